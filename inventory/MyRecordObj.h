@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "platform/TreeNodes.h"
+#include "platform/WindowHandle.h"
+
+namespace vitrine {
+
+// What a tree node stands for. Owned by its node; set once when the node is
+// made.
+class MyRecordObj final : public TObject {
+ public:
+  HWND Handle = 0;
+  std::string Title;  // the window's text when the node was made, UTF-8
+};
+
+}  // namespace vitrine

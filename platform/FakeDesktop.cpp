@@ -1,0 +1,80 @@
+#include "platform/FakeDesktop.h"
+
+#include <stdexcept>
+
+#include "platform/Utf8.h"
+
+namespace vitrine {
+
+HWND FakeDesktop::Add(HWND parent, std::string text, bool mapped, HWND handle) {
+  if (handle == 0) {
+    while (windows_.count(nextHandle_) != 0) ++nextHandle_;
+    handle = nextHandle_++;
+  }
+  if (windows_.count(handle) != 0) throw std::invalid_argument("FakeDesktop: handle in use");
+  Window window;
+  window.parent = parent;
+  window.text = std::move(text);
+  std::vector<HWND>* siblings = &topLevel_;
+  bool parentViewable = true;
+  if (parent != 0) {
+    auto it = windows_.find(parent);
+    if (it == windows_.end()) throw std::invalid_argument("FakeDesktop: no such parent");
+    siblings = &it->second.children;
+    parentViewable = it->second.viewable;
+  }
+  window.viewable = mapped && parentViewable;
+  window.index = siblings->size();
+  siblings->push_back(handle);
+  windows_.emplace(handle, std::move(window));
+  return handle;
+}
+
+void FakeDesktop::Destroy(HWND window) {
+  const Window* w = Find(window);
+  if (w == nullptr) return;
+  std::vector<HWND>& siblings = w->parent == 0 ? topLevel_ : windows_.at(w->parent).children;
+  siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(w->index));
+  for (std::size_t i = w->index; i < siblings.size(); ++i) windows_.at(siblings[i]).index = i;
+  std::vector<HWND> pending{window};
+  while (!pending.empty()) {
+    const HWND h = pending.back();
+    pending.pop_back();
+    auto it = windows_.find(h);
+    pending.insert(pending.end(), it->second.children.begin(), it->second.children.end());
+    windows_.erase(it);
+  }
+}
+
+const FakeDesktop::Window* FakeDesktop::Find(HWND window) const {
+  auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+HWND FakeDesktop::GetWindow(HWND window, unsigned command) {
+  if (command == GW_HWNDFIRST) return topLevel_.empty() ? 0 : topLevel_.front();
+  if (command != GW_HWNDNEXT) return 0;
+  const Window* w = Find(window);
+  if (w == nullptr) return 0;
+  const std::vector<HWND>& siblings = w->parent == 0 ? topLevel_ : windows_.at(w->parent).children;
+  return w->index + 1 < siblings.size() ? siblings[w->index + 1] : 0;
+}
+
+HWND FakeDesktop::FindWindowExA(HWND parent, HWND childAfter) {
+  if (childAfter != 0) return GetWindow(childAfter, GW_HWNDNEXT);
+  const Window* w = Find(parent);
+  return w == nullptr || w->children.empty() ? 0 : w->children.front();
+}
+
+int FakeDesktop::GetWindowTextA(HWND window, std::string& text, int maxCount) {
+  const Window* w = Find(window);
+  text = w == nullptr || maxCount <= 0 ? std::string() : SanitizeUtf8(w->text, maxCount - 1);
+  return Utf8Length(text);
+}
+
+bool FakeDesktop::IsWindowVisible(HWND window) {
+  const Window* w = Find(window);
+  return w != nullptr && w->viewable;
+}
+
+}  // namespace vitrine

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include "platform/WindowHandle.h"
+
+namespace vitrine {
+
+constexpr unsigned GW_HWNDFIRST = 0;
+constexpr unsigned GW_HWNDNEXT = 2;
+
+// The window-system queries the window walk is written against. Order is the
+// window system's Z order, topmost first, at every level.
+//
+// A window that no longer exists has an empty text, is not shown, has no
+// child and no next window. No call reports an error.
+class WindowHierarchy {
+ public:
+  virtual ~WindowHierarchy() = default;
+
+  // GW_HWNDFIRST: the topmost top-level window of the screen `window` is on
+  // (the default screen for 0). GW_HWNDNEXT: the next window below `window`
+  // at its level. 0 when there is none.
+  virtual HWND GetWindow(HWND window, unsigned command) = 0;
+
+  // The topmost child of `parent` (childAfter 0), or the child below
+  // `childAfter`; 0 when there is none.
+  virtual HWND FindWindowExA(HWND parent, HWND childAfter) = 0;
+
+  // Replaces `text` with the window's text in UTF-8, cut to at most
+  // maxCount - 1 characters (maxCount counts the terminating null, as on the
+  // original platform) and never inside a UTF-8 sequence. Returns the number
+  // of characters.
+  virtual int GetWindowTextA(HWND window, std::string& text, int maxCount) = 0;
+
+  // True when the window and all its ancestors are shown.
+  virtual bool IsWindowVisible(HWND window) = 0;
+};
+
+}  // namespace vitrine

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/TreeNodes.h"
+
+namespace vitrine::testing {
+
+// The tree as one line per node in display order, indented two spaces a
+// level, so a whole expected shape reads as a list.
+inline std::vector<std::string> TreeLines(const TreeNodes& tree) {
+  std::vector<std::string> lines;
+  std::vector<TreeNodes::NodeId> pending;
+  for (auto n = tree.FirstRoot(); n != TreeNodes::kNone; n = tree.NextSibling(n)) pending.push_back(n);
+  std::vector<TreeNodes::NodeId> stack(pending.rbegin(), pending.rend());
+  while (!stack.empty()) {
+    const auto n = stack.back();
+    stack.pop_back();
+    lines.push_back(std::string(static_cast<std::size_t>(tree.Level(n)) * 2, ' ') + tree.Caption(n));
+    std::vector<TreeNodes::NodeId> children;
+    for (auto c = tree.FirstChild(n); c != TreeNodes::kNone; c = tree.NextSibling(c)) children.push_back(c);
+    stack.insert(stack.end(), children.rbegin(), children.rend());
+  }
+  return lines;
+}
+
+}  // namespace vitrine::testing

@@ -1,0 +1,286 @@
+#include "inventory/WindowTreeBuilder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "inventory/HandleText.h"
+#include "inventory/MyRecordObj.h"
+#include "platform/FakeDesktop.h"
+#include "tests/inventory/TreeText.h"
+
+namespace vitrine {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::TreeLines;
+
+TreeOptions Options(const std::string& ticked) {
+  TreeOptions o;
+  o.Visible = ticked.find('V') != std::string::npos;
+  o.Handls = ticked.find('S') != std::string::npos;
+  o.Hex = ticked.find('X') != std::string::npos;
+  o.Main = ticked.find('M') != std::string::npos;
+  o.Chiled = ticked.find('C') != std::string::npos;
+  return o;
+}
+
+struct HandleCase {
+  HWND handle;
+  const char* decimal;
+  const char* hex;
+};
+
+TEST(HandleText, DecimalAndHexForms) {
+  const HandleCase cases[] = {
+      {0, "0", "0000"},
+      {18, "18", "0012"},
+      {1234, "1234", "04D2"},
+      {66104, "66104", "10238"},
+      {2147483648u, "2147483648", "80000000"},
+      {4294967295u, "4294967295", "FFFFFFFF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HandleDecimal(c.handle), c.decimal) << c.handle;
+    EXPECT_EQ(HandleHex(c.handle), c.hex) << c.handle;
+  }
+}
+
+struct CaptionCase {
+  const char* name;
+  const char* title;
+  const char* ticked;
+  const char* caption;
+};
+
+class NodeCaptionTable : public ::testing::TestWithParam<CaptionCase> {};
+
+TEST_P(NodeCaptionTable, FollowsTheOptions) {
+  const auto& c = GetParam();
+  EXPECT_EQ(NodeCaption(1234, c.title, Options(c.ticked)), c.caption);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NodeCaptionTable,
+    ::testing::Values(CaptionCase{"TitledPlain", "Report", "", "Report"},
+                      CaptionCase{"TitledHexAloneChangesNothing", "Report", "X", "Report"},
+                      CaptionCase{"TitledWithHandle", "Report", "S", "1234  Report"},
+                      CaptionCase{"TitledWithHexHandle", "Report", "SX", "04D2  Report"},
+                      CaptionCase{"UntitledIsHandleEvenWithoutShowHandls", "", "", "1234"},
+                      CaptionCase{"UntitledHex", "", "X", "04D2"},
+                      CaptionCase{"UntitledIgnoresShowHandls", "", "SX", "04D2"},
+                      CaptionCase{"OtherOptionsDoNotMatter", "Report", "VMC", "Report"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct ListingCase {
+  const char* name;
+  bool shown, titled, topLevel;
+  const char* ticked;
+  bool listed;
+};
+
+class ListingRuleTable : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(ListingRuleTable, DecidesWhoGetsANode) {
+  const auto& c = GetParam();
+  EXPECT_EQ(IsListed(c.shown, c.titled, c.topLevel, Options(c.ticked)), c.listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListingRuleTable,
+    ::testing::Values(ListingCase{"ShownTitled", true, true, true, "", true},
+                      ListingCase{"HiddenTitled", false, true, false, "", false},
+                      ListingCase{"HiddenTitledShowNotVisible", false, true, false, "V", true},
+                      ListingCase{"UntitledTopNeedsMain", true, false, true, "C", false},
+                      ListingCase{"UntitledTopWithMain", true, false, true, "M", true},
+                      ListingCase{"UntitledChildNeedsChild", true, false, false, "M", false},
+                      ListingCase{"UntitledChildWithChild", true, false, false, "C", true},
+                      ListingCase{"HiddenUntitledNeedsBoth", false, false, false, "C", false},
+                      ListingCase{"HiddenUntitledWithBoth", false, false, false, "VC", true},
+                      ListingCase{"HandleOptionsDoNotList", true, false, true, "SX", false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A small desktop whose shape exercises every placement rule:
+//   Alpha (shown) > "" (shown) > Grandchild; Alpha > Two > Deep
+//   "" (untitled top) > Bee child
+//   Gamma (unmapped) > Hidden kid
+//   Delta (shown)
+class WalkShape : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    alpha = desktop.Add(0, "Alpha", true, 0x100);
+    const HWND blank = desktop.Add(alpha, "", true, 0x101);
+    desktop.Add(blank, "Grandchild", true, 0x102);
+    const HWND two = desktop.Add(alpha, "Two", true, 0x103);
+    desktop.Add(two, "Deep", true, 0x104);
+    const HWND untitled = desktop.Add(0, "", true, 0x200);
+    desktop.Add(untitled, "Bee child", true, 0x201);
+    const HWND gamma = desktop.Add(0, "Gamma", false, 0x300);
+    desktop.Add(gamma, "Hidden kid", true, 0x301);
+    desktop.Add(0, "Delta", true, 0x400);
+  }
+
+  std::vector<std::string> Walk(const std::string& ticked) {
+    WindowTreeBuilder builder(desktop, tree);
+    builder.BuildWindowTree(0, Options(ticked));
+    return TreeLines(tree);
+  }
+
+  FakeDesktop desktop;
+  TreeNodes tree;
+  HWND alpha = 0;
+};
+
+TEST_F(WalkShape, AllUntickedListsShownTitledWindowsOnly) {
+  // Grandchild of an unlisted child goes under the grandparent's node (no
+  // node at its parent's level yet); Bee child of the unlisted untitled top
+  // goes under Alpha, the last root added before it.
+  EXPECT_THAT(Walk(""), ElementsAre("Alpha", "  Grandchild", "  Two", "    Deep", "  Bee child", "Delta"));
+}
+
+TEST_F(WalkShape, EmptyTitleBoxesListUntitledWindows) {
+  EXPECT_THAT(Walk("MC"), ElementsAre("Alpha", "  257", "    Grandchild", "  Two", "    Deep", "512",
+                                      "  Bee child", "Delta"));
+  // Main alone: the untitled child stays out, the untitled top comes in.
+  EXPECT_THAT(Walk("M"), ElementsAre("Alpha", "  Grandchild", "  Two", "    Deep", "512", "  Bee child", "Delta"));
+}
+
+TEST_F(WalkShape, ShowNotVisibleBringsHiddenWindowsAndTheirChildren) {
+  // Hidden kid is mapped but its parent is not, so it is never shown itself.
+  EXPECT_THAT(Walk(""), ::testing::Not(::testing::Contains("  Hidden kid")));
+  EXPECT_THAT(Walk("V"), ElementsAre("Alpha", "  Grandchild", "  Two", "    Deep", "  Bee child", "Gamma",
+                                     "  Hidden kid", "Delta"));
+}
+
+TEST_F(WalkShape, HexWithoutShowHandlsChangesOnlyUntitledCaptions) {
+  EXPECT_THAT(Walk("XMC"), ElementsAre("Alpha", "  0101", "    Grandchild", "  Two", "    Deep", "0200",
+                                       "  Bee child", "Delta"));
+  EXPECT_THAT(Walk("SXMC"), ElementsAre("0100  Alpha", "  0101", "    0102  Grandchild", "  0103  Two",
+                                        "    0104  Deep", "0200", "  0201  Bee child", "0400  Delta"));
+}
+
+TEST_F(WalkShape, RecordsCarryHandleAndTitle) {
+  Walk("C");
+  const auto root = tree.FirstRoot();
+  const auto* record = dynamic_cast<const MyRecordObj*>(tree.Data(root));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->Handle, alpha);
+  EXPECT_EQ(record->Title, "Alpha");
+  const auto* untitled = dynamic_cast<const MyRecordObj*>(tree.Data(tree.FirstChild(root)));
+  ASSERT_NE(untitled, nullptr);
+  EXPECT_EQ(untitled->Handle, 0x101u);
+  EXPECT_EQ(untitled->Title, "");
+}
+
+TEST_F(WalkShape, RebuildFreesEveryOldRecordAndGivesTheSameTree) {
+  std::vector<HWND> deleted;
+  tree.OnDeletion = [&](TreeNodes::NodeId n) {
+    deleted.push_back(dynamic_cast<MyRecordObj&>(*tree.Data(n)).Handle);
+    tree.TakeData(n).reset();
+  };
+  const auto first = Walk("VMC");
+  const std::size_t count = tree.Count();
+  EXPECT_TRUE(deleted.empty());
+  const auto second = Walk("VMC");
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(deleted.size(), count);
+}
+
+TEST(WalkOrder, UnlistedFirstTopLevelWindowsGiveRootsAheadOfTheFirstListed) {
+  FakeDesktop desktop;
+  const HWND frame1 = desktop.Add(0, "");
+  desktop.Add(frame1, "Editor");
+  const HWND frame2 = desktop.Add(0, "");
+  desktop.Add(frame2, "Terminal");
+  desktop.Add(0, "Panel");
+  desktop.Add(0, "");
+  TreeNodes tree;
+  WindowTreeBuilder(desktop, tree).BuildWindowTree(0, {});
+  EXPECT_THAT(TreeLines(tree), ElementsAre("Editor", "Terminal", "Panel"));
+}
+
+TEST(WalkOrder, EmptyDesktopGivesEmptyTree) {
+  FakeDesktop desktop;
+  TreeNodes tree;
+  WindowTreeBuilder builder(desktop, tree);
+  builder.BuildWindowTree(0, Options("VMC"));
+  EXPECT_EQ(tree.Count(), 0u);
+  EXPECT_EQ(builder.CurrentTop, 0u);
+}
+
+TEST(WalkTitles, LongTitlesAreCutTo254Characters) {
+  FakeDesktop desktop;
+  desktop.Add(0, std::string(300, 'x'));
+  std::string accented;
+  for (int i = 0; i < 300; ++i) accented += "\xC3\xA9";  // é, two bytes each
+  desktop.Add(0, accented);
+  TreeNodes tree;
+  WindowTreeBuilder(desktop, tree).BuildWindowTree(0, {});
+  ASSERT_EQ(tree.Count(), 2u);
+  const auto first = tree.FirstRoot();
+  EXPECT_EQ(tree.Caption(first), std::string(254, 'x'));
+  EXPECT_EQ(dynamic_cast<MyRecordObj&>(*tree.Data(first)).Title, std::string(254, 'x'));
+  EXPECT_EQ(tree.Caption(tree.NextSibling(first)), accented.substr(0, 508));
+}
+
+TEST(WalkTitles, InvalidBytesBecomeReplacementCharacters) {
+  FakeDesktop desktop;
+  desktop.Add(0, "ab\xFF\xC3(c");
+  TreeNodes tree;
+  WindowTreeBuilder(desktop, tree).BuildWindowTree(0, {});
+  EXPECT_EQ(tree.Caption(tree.FirstRoot()), "ab\xEF\xBF\xBD\xEF\xBF\xBD(c");
+}
+
+// Destroys one window at the moment the walk reads its text, as another
+// program may at any time.
+class VanishingDesktop final : public WindowHierarchy {
+ public:
+  VanishingDesktop(FakeDesktop& inner, HWND victim) : inner_(inner), victim_(victim) {}
+  HWND GetWindow(HWND w, unsigned c) override { return inner_.GetWindow(w, c); }
+  HWND FindWindowExA(HWND p, HWND a) override { return inner_.FindWindowExA(p, a); }
+  int GetWindowTextA(HWND w, std::string& text, int max) override {
+    if (w == victim_) inner_.Destroy(w);
+    return inner_.GetWindowTextA(w, text, max);
+  }
+  bool IsWindowVisible(HWND w) override { return inner_.IsWindowVisible(w); }
+
+ private:
+  FakeDesktop& inner_;
+  HWND victim_;
+};
+
+TEST(WalkVanishing, AWindowGoneDuringTheWalkEndsItsLevel) {
+  FakeDesktop desktop;
+  const HWND top = desktop.Add(0, "Top");
+  desktop.Add(top, "Before");
+  const HWND victim = desktop.Add(top, "Victim");
+  desktop.Add(victim, "Victim's child");
+  desktop.Add(top, "After");
+  desktop.Add(0, "Next top");
+  VanishingDesktop vanishing(desktop, victim);
+  TreeNodes tree;
+  WindowTreeBuilder(vanishing, tree).BuildWindowTree(0, Options("VC"));
+  // Listed as untitled (hidden boxes ticked), no children, and "After" is not
+  // reached; the next top-level window still is.
+  EXPECT_THAT(TreeLines(tree), ElementsAre("Top", "  Before", "  " + HandleDecimal(victim), "Next top"));
+}
+
+TEST(WalkDepth, AMillionNestedWindowsDoNotOverflowTheStack) {
+  constexpr int kDepth = 1'000'000;
+  FakeDesktop desktop;
+  HWND parent = desktop.Add(0, "level 0");
+  for (int i = 1; i <= kDepth; ++i) parent = desktop.Add(parent, i == kDepth ? "bottom" : "");
+  desktop.Add(0, "after the nest");
+  TreeNodes tree;
+  WindowTreeBuilder builder(desktop, tree);
+  builder.BuildWindowTree(0, Options("C"));
+  ASSERT_EQ(tree.Count(), static_cast<std::size_t>(kDepth) + 2);
+  TreeNodes::NodeId deepest = static_cast<TreeNodes::NodeId>(kDepth);
+  EXPECT_EQ(tree.Caption(deepest), "bottom");
+  EXPECT_EQ(tree.Level(deepest), kDepth);
+  EXPECT_EQ(tree.RootCount(), 2);
+  builder.BuildWindowTree(0, Options(""));  // clearing the deep tree is flat too
+  EXPECT_THAT(TreeLines(tree), ElementsAre("level 0", "  bottom", "after the nest"));
+}
+
+}  // namespace
+}  // namespace vitrine
