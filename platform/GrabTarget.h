@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/Bitmap32.h"
+
+namespace vitrine {
+
+// Where a grab puts its picture: the bitmap of an image view, or the picture
+// of a plain image control. The grab clears it, sizes it one axis at a time
+// (each change may re-lay out the owner), reads the size back, copies into
+// Surface() and then calls Changed() so the owner repaints.
+class GrabTarget {
+ public:
+  virtual ~GrabTarget() = default;
+
+  virtual void Clear() = 0;
+  virtual void SetWidth(int width) = 0;
+  virtual void SetHeight(int height) = 0;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  // Pixels of Width() x Height(), valid until the next size change.
+  virtual Bitmap32& Surface() = 0;
+  virtual void Changed() = 0;
+};
+
+}  // namespace vitrine
