@@ -51,6 +51,7 @@ struct CaptionCase {
   const char* ticked;
   const char* caption;
 };
+void PrintTo(const CaptionCase& c, std::ostream* os) { *os << c.name; }
 
 class NodeCaptionTable : public ::testing::TestWithParam<CaptionCase> {};
 
@@ -77,6 +78,7 @@ struct ListingCase {
   const char* ticked;
   bool listed;
 };
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.name; }
 
 class ListingRuleTable : public ::testing::TestWithParam<ListingCase> {};
 
