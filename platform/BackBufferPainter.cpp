@@ -14,8 +14,7 @@ void BuildMap(std::vector<int>& map, int visibleStart, int visibleEnd, int pictu
   map.resize(static_cast<std::size_t>(std::max(visibleEnd - visibleStart, 0)));
   const float ratio = static_cast<float>(bitmapSize) / static_cast<float>(displayed);
   for (int v = visibleStart; v < visibleEnd; ++v) {
-    int index = displayed == 1 ? (bitmapSize - 1) / 2
-                               : static_cast<int>(static_cast<float>(v - pictureStart) * ratio);
+    int index = displayed == 1 ? (bitmapSize - 1) / 2 : static_cast<int>(static_cast<float>(v - pictureStart) * ratio);
     // Float rounding must never step past the last pixel.
     index = std::clamp(index, 0, bitmapSize - 1);
     map[static_cast<std::size_t>(v - visibleStart)] = index;

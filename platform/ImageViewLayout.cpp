@@ -39,13 +39,10 @@ BitmapPointF ViewMapping::ViewToBitmap(ViewPointF p) const {
   return {(p.x - offsetX) * rX, (p.y - offsetY) * rY};
 }
 
-ViewPointF ViewMapping::BitmapToView(BitmapPointF p) const {
-  return {p.x * scaleX + offsetX, p.y * scaleY + offsetY};
-}
+ViewPointF ViewMapping::BitmapToView(BitmapPointF p) const { return {p.x * scaleX + offsetX, p.y * scaleY + offsetY}; }
 
 FloatRect ViewMapping::BitmapToView(const FloatRect& r) const {
-  return {r.left * scaleX + offsetX, r.top * scaleY + offsetY, r.right * scaleX + offsetX,
-          r.bottom * scaleY + offsetY};
+  return {r.left * scaleX + offsetX, r.top * scaleY + offsetY, r.right * scaleX + offsetX, r.bottom * scaleY + offsetY};
 }
 
 void ImageViewLayout::SetViewSize(int width, int height) {

@@ -118,9 +118,9 @@ Layer* LayerCollection::LayerAt(ViewPointF p) const {
 }
 
 bool LayerCollection::MouseDown(const LayerMouseEvent& event) {
-  Layer* target = capture_ != nullptr ? capture_
-                                      : LayerAt({static_cast<float>(event.position.x),
-                                                 static_cast<float>(event.position.y)});
+  Layer* target = capture_ != nullptr
+                      ? capture_
+                      : LayerAt({static_cast<float>(event.position.x), static_cast<float>(event.position.y)});
   if (target == nullptr) return false;
   capture_ = target;
   target->MouseDown(event);
@@ -128,9 +128,9 @@ bool LayerCollection::MouseDown(const LayerMouseEvent& event) {
 }
 
 bool LayerCollection::MouseMove(const LayerMouseEvent& event) {
-  Layer* target = capture_ != nullptr ? capture_
-                                      : LayerAt({static_cast<float>(event.position.x),
-                                                 static_cast<float>(event.position.y)});
+  Layer* target = capture_ != nullptr
+                      ? capture_
+                      : LayerAt({static_cast<float>(event.position.x), static_cast<float>(event.position.y)});
   if (target == nullptr) return false;
   target->MouseMove(event);
   return true;

@@ -134,10 +134,9 @@ const Bitmap32& TImgView32::ComposeBackBuffer() {
   const ClipRect viewport = layout_.Viewport();
   if (backBuffer_.Width() != viewport.right || backBuffer_.Height() != viewport.bottom) {
     backBuffer_.SetSize(viewport.right, viewport.bottom);
-    screenImage_ = backBuffer_.Empty()
-                       ? QImage()
-                       : QImage(reinterpret_cast<const uchar*>(backBuffer_.Bits()), backBuffer_.Width(),
-                                backBuffer_.Height(), backBuffer_.Width() * 4, QImage::Format_RGB32);
+    screenImage_ = backBuffer_.Empty() ? QImage()
+                                       : QImage(reinterpret_cast<const uchar*>(backBuffer_.Bits()), backBuffer_.Width(),
+                                                backBuffer_.Height(), backBuffer_.Width() * 4, QImage::Format_RGB32);
   }
   painter_.Paint(layout_, picture_, backBuffer_, &layers_);
   return backBuffer_;

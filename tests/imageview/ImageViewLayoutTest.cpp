@@ -25,10 +25,10 @@ struct ModeCase {
   const char* name;
   int bw, bh;
   ScaleMode mode;
-  int w, h;             // displayed size
-  int left, top;        // picture rectangle's corner
-  float px, py;         // scroll positions
-  float maxX, maxY;     // largest scroll positions
+  int w, h;          // displayed size
+  int left, top;     // picture rectangle's corner
+  float px, py;      // scroll positions
+  float maxX, maxY;  // largest scroll positions
 };
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -114,8 +114,8 @@ TEST(ImageViewLayout, NewPictureSizeScrollsToItsMiddle) {
   layout.SetBitmapSize(1000, 0);
   EXPECT_EQ(layout.DisplayedWidth(), 0);
   layout.SetBitmapSize(1000, 2000);
-  EXPECT_EQ(layout.HorizontalScroll().Position(), 238);   // 500 − 262
-  EXPECT_EQ(layout.VerticalScroll().Position(), 718);     // 1000 − 282
+  EXPECT_EQ(layout.HorizontalScroll().Position(), 238);  // 500 − 262
+  EXPECT_EQ(layout.VerticalScroll().Position(), 718);    // 1000 − 282
   // Odd sizes use the integer half: 1001 div 2 = 500.
   layout.SetBitmapSize(1001, 2001);
   EXPECT_EQ(layout.HorizontalScroll().Position(), 238);

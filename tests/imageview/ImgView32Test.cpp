@@ -37,12 +37,10 @@ class QtEnvironment : public ::testing::Environment {
   char* argv_[2] = {name_, nullptr};
   std::unique_ptr<QApplication> app_;
 };
-[[maybe_unused]] ::testing::Environment* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 class ImgView32Test : public ::testing::Test {
  protected:
-
   void SetUp() override {
     window_ = std::make_unique<QWidget>();
     window_->resize(800, 700);
@@ -183,8 +181,10 @@ TEST_F(ImgView32Test, ScaledLayerPaintsWhereThePictureIsAndTakesTheMouse) {
   constexpr std::uint32_t kMark = 0xFF00FF00u;
   layer.OnPaint = [](Layer& self, Bitmap32& buffer, const ClipRect& clip) {
     const FloatRect r = self.ViewRect();
-    for (int y = std::max(static_cast<int>(r.top), clip.top); y < std::min(static_cast<int>(r.bottom), clip.bottom); ++y)
-      for (int x = std::max(static_cast<int>(r.left), clip.left); x < std::min(static_cast<int>(r.right), clip.right); ++x)
+    for (int y = std::max(static_cast<int>(r.top), clip.top); y < std::min(static_cast<int>(r.bottom), clip.bottom);
+         ++y)
+      for (int x = std::max(static_cast<int>(r.left), clip.left); x < std::min(static_cast<int>(r.right), clip.right);
+           ++x)
         buffer.SetPixel(x, y, kMark);
   };
   std::vector<ViewPoint> presses;

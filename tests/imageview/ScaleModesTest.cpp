@@ -23,7 +23,7 @@ class LayoutTarget : public ScaleModeTarget {
 TEST(ScaleModeTable, ItemISelectsModeI) {
   const ScaleModeTable table;
   EXPECT_EQ(table.bytes, (std::array<std::uint8_t, 6>{0, 1, 2, 3, 4, 5}));
-  const ScaleMode expected[] = {ScaleMode::smNormal, ScaleMode::smStretch,  ScaleMode::smScale,
+  const ScaleMode expected[] = {ScaleMode::smNormal, ScaleMode::smStretch, ScaleMode::smScale,
                                 ScaleMode::smResize, ScaleMode::smOptimal, ScaleMode::smOptimalScaled};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(table.ModeFor(i), expected[i]) << i;
 }
