@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 
 #include "platform/ExecutablePath.h"
 #include "tests/version/VersionFixtures.h"
