@@ -63,25 +63,33 @@ void XcbWindowHierarchy::Read(XcbConnection& connection, HWND root) {
   index_.emplace(root, 0);
 
   struct Requests {
+    bool askAttributes;
     xcb_query_tree_cookie_t tree;
     xcb_get_window_attributes_cookie_t attributes;
     xcb_get_property_cookie_t netName;
     xcb_get_property_cookie_t wmName;
   };
   std::vector<Requests> requests;
-  std::vector<std::uint32_t> level{0};
-  std::vector<std::uint32_t> nextLevel;
+  struct Visit {
+    std::uint32_t node;
+    bool parentViewable;  // the root's "parent" counts as viewable
+  };
+  std::vector<Visit> level{{0, true}};
+  std::vector<Visit> nextLevel;
 
   // Level by level: all requests of a level go out before the first reply
   // is read, so a level costs one round trip however wide it is.
   while (!level.empty()) {
     requests.clear();
     requests.reserve(level.size());
-    for (const std::uint32_t i : level) {
-      const xcb_window_t w = nodes_[i].window;
+    for (const Visit& visit : level) {
+      const xcb_window_t w = nodes_[visit.node].window;
       Requests r{};
+      // Below a window that is not viewable no window is: its map state
+      // need not be asked.
+      r.askAttributes = visit.parentViewable;
       r.tree = xcb_query_tree(c, w);
-      r.attributes = xcb_get_window_attributes(c, w);
+      if (r.askAttributes) r.attributes = xcb_get_window_attributes(c, w);
       if (askNetName) r.netName = xcb_get_property(c, 0, w, netNameAtom, utf8StringAtom, 0, kTextLongs);
       r.wmName = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kTextLongs);
       requests.push_back(r);
@@ -89,22 +97,23 @@ void XcbWindowHierarchy::Read(XcbConnection& connection, HWND root) {
 
     nextLevel.clear();
     for (std::size_t k = 0; k < level.size(); ++k) {
-      const std::uint32_t i = level[k];
+      const std::uint32_t i = level[k].node;
       const Requests& r = requests[k];
       // Every reply is collected, also after a failure, so none is left
       // queued in the connection.
       auto tree = xcb::Fetch(c, r.tree, xcb_query_tree_reply);
-      auto attributes = xcb::Fetch(c, r.attributes, xcb_get_window_attributes_reply);
+      xcb::Result<xcb_get_window_attributes_reply_t> attributes;
+      if (r.askAttributes) attributes = xcb::Fetch(c, r.attributes, xcb_get_window_attributes_reply);
       xcb::Result<xcb_get_property_reply_t> netName;
       if (askNetName) netName = xcb::Fetch(c, r.netName, xcb_get_property_reply);
       auto wmName = xcb::Fetch(c, r.wmName, xcb_get_property_reply);
 
-      if (!tree || !attributes || (askNetName && !netName) || !wmName) {
+      if (!tree || (r.askAttributes && !attributes) || (askNetName && !netName) || !wmName) {
         // Destroyed while we read: the walk stops at it, at its level too.
         nodes_[i].next = kNone;
         continue;
       }
-      nodes_[i].viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+      nodes_[i].viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
       const std::string text = WindowName(netName.reply.get(), wmName.reply.get(), utf8StringAtom);
       nodes_[i].textOffset = static_cast<std::uint32_t>(texts_.size());
       nodes_[i].textLength = static_cast<std::uint32_t>(text.size());
@@ -126,7 +135,7 @@ void XcbWindowHierarchy::Read(XcbConnection& connection, HWND root) {
           nodes_[previous].next = childIndex;
         }
         previous = childIndex;
-        nextLevel.push_back(childIndex);
+        nextLevel.push_back({childIndex, nodes_[i].viewable});
       }
     }
     level.swap(nextLevel);
