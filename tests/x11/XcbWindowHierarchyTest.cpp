@@ -217,6 +217,7 @@ TEST_F(XcbWindowHierarchyTest, SnapshotAnswersTheWindowQueries) {
   const HWND first = windows->GetWindow(0, GW_HWNDFIRST);
   EXPECT_NE(first, 0u);
   EXPECT_EQ(windows->GetWindow(top, GW_HWNDFIRST), first);
+  EXPECT_EQ(XcbWindowHierarchy::Capture(*connection_, top)->Root(), client_.Root());
 }
 
 TEST_F(XcbWindowHierarchyTest, ManagedWindowIsListedInsideItsFrame) {
