@@ -17,10 +17,13 @@ namespace vitrine {
 
 namespace {
 
-// Rows are fetched in bands of about this many bytes: small enough that a
-// band is still in the cache when it is converted, large enough that the
-// requests cost little.
-constexpr std::size_t kBandBytes = std::size_t{2} << 20;
+// Rows are fetched in bands of about this many bytes: small enough that
+// converting starts soon and a band is still in the cache when it is
+// converted, large enough that the requests cost little.
+constexpr std::size_t kBandBytes = std::size_t{1} << 20;
+// The shared segment is kept between grabs up to this size (a 4K screen
+// needs 33 MB).
+constexpr std::size_t kKeptSegmentBytes = std::size_t{64} << 20;
 // WM_STATE values (ICCCM 4.1.3.1).
 constexpr std::uint32_t kIconicState = 3;
 // Below a top-level window that carries no WM_STATE (a window manager's
@@ -274,9 +277,19 @@ XcbWindowPictures::Area XcbWindowPictures::Intersect(Area a, Area b) {
 }
 
 void XcbWindowPictures::Fill(Bitmap32& dest, Area area, std::uint32_t value) {
+  if (area.Empty()) return;
   for (int y = area.y; y < area.y + area.height; ++y) {
     std::fill_n(dest.ScanLine(y) + area.x, area.width, value);
   }
+}
+
+void XcbWindowPictures::FillAround(Bitmap32& dest, Area whole, Area inner, std::uint32_t value) {
+  Fill(dest, Area{whole.x, whole.y, whole.width, inner.y - whole.y}, value);
+  Fill(dest, Area{whole.x, inner.y + inner.height, whole.width, whole.y + whole.height - (inner.y + inner.height)},
+       value);
+  Fill(dest, Area{whole.x, inner.y, inner.x - whole.x, inner.height}, value);
+  Fill(dest, Area{inner.x + inner.width, inner.y, whole.x + whole.width - (inner.x + inner.width), inner.height},
+       value);
 }
 
 bool XcbWindowPictures::StretchBlt(Bitmap32& dest, int dx, int dy, int dw, int dh, WindowDC& src, int sx, int sy,
@@ -284,8 +297,6 @@ bool XcbWindowPictures::StretchBlt(Bitmap32& dest, int dx, int dy, int dw, int d
   if (rop != SRCCOPY || src.Owner() != this || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return false;
   const Area destArea = Intersect(Area{dx, dy, dw, dh}, Area{0, 0, dest.Width(), dest.Height()});
   if (destArea.Empty()) return false;
-  // Whatever cannot be read stays 0; nothing of an earlier picture remains.
-  Fill(dest, destArea, 0);
   const xcb_window_t window = Resolve(src.Window());
 
   if (dw == sw && dh == sh) {
@@ -294,9 +305,12 @@ bool XcbWindowPictures::StretchBlt(Bitmap32& dest, int dx, int dy, int dw, int d
   }
   // Scaled: read the part of the source inside the window, then map.
   const auto facts = ReadFacts(window);
-  if (!facts) return false;
-  const Area known = Intersect(Area{sx, sy, sw, sh}, Area{0, 0, facts->width, facts->height});
-  if (known.Empty()) return false;
+  const Area known =
+      facts ? Intersect(Area{sx, sy, sw, sh}, Area{0, 0, facts->width, facts->height}) : Area{};
+  if (known.Empty()) {
+    Fill(dest, destArea, 0);
+    return false;
+  }
   Bitmap32 picture(known.width, known.height);
   const bool read = ReadWindowArea(window, known, picture, 0, 0);
   StretchNearest(picture, known.x - sx, known.y - sy, sw, sh, dest, dx, dy, dw, dh);
@@ -304,18 +318,26 @@ bool XcbWindowPictures::StretchBlt(Bitmap32& dest, int dx, int dy, int dw, int d
 }
 
 bool XcbWindowPictures::ReadWindowArea(std::uint32_t window, Area source, Bitmap32& dest, int destX, int destY) {
+  // Every pixel of `whole` is written: read where the window can be read,
+  // 0 elsewhere, so nothing of an earlier picture remains.
+  const Area whole{destX, destY, source.width, source.height};
+  auto blank = [&] {
+    Fill(dest, whole, 0);
+    return false;
+  };
   const auto facts = ReadFacts(window);
-  if (!facts || !facts->readable) return false;
+  if (!facts || !facts->readable) return blank();
   const Area inWindow = Intersect(source, Area{0, 0, facts->width, facts->height});
-  if (inWindow.Empty()) return false;
+  if (inWindow.Empty()) return blank();
 
   // Reads `part` (window coordinates, inside `source`) from `drawable`, where
   // the window's origin lies at (originX, originY).
   auto read = [&](std::uint32_t drawable, Area part, int originX, int originY, int depth,
                   const PixelDecoder& decoder) {
-    const Area there{part.x + originX, part.y + originY, part.width, part.height};
-    return ReadDrawable(drawable, there, depth, decoder, dest, destX + (part.x - source.x),
-                        destY + (part.y - source.y));
+    const Area inDest{destX + (part.x - source.x), destY + (part.y - source.y), part.width, part.height};
+    FillAround(dest, whole, inDest, 0);
+    return ReadDrawable(drawable, Area{part.x + originX, part.y + originY, part.width, part.height}, depth, decoder,
+                        dest, inDest.x, inDest.y);
   };
 
   if (CompositeInUse() && facts->topLevel != 0) {
@@ -328,20 +350,20 @@ bool XcbWindowPictures::ReadWindowArea(std::uint32_t window, Area source, Bitmap
       const Area pixmapInWindow{-facts->xInTopPixmap, -facts->yInTopPixmap, facts->topPixmapWidth,
                                 facts->topPixmapHeight};
       const Area part = Intersect(inWindow, pixmapInWindow);
-      if (part.Empty()) return false;
+      if (part.Empty()) return blank();
       return read(pixmap, part, facts->xInTopPixmap, facts->yInTopPixmap, facts->topDepth, decoder);
     }
   }
   // GetImage on a window must stay within the screen.
   const Area part = Intersect(inWindow, facts->screenInWindow);
-  if (part.Empty()) return false;
+  if (part.Empty()) return blank();
   return read(window, part, 0, 0, facts->depth, DecoderFor(facts->visual));
 }
 
 bool XcbWindowPictures::ReadDrawable(std::uint32_t drawable, Area area, int depth, const PixelDecoder& decoder,
                                      Bitmap32& dest, int destX, int destY) {
   bool read = false;
-  if (sharedMemory_ && EnsureSegments(decoder.Stride(area.width))) {
+  if (sharedMemory_ && EnsureSegment(decoder.Stride(area.width) * static_cast<std::size_t>(area.height))) {
     read = ReadShared(drawable, area, depth, decoder, dest, destX, destY);
   } else {
     read = ReadPlain(drawable, area, depth, decoder, dest, destX, destY);
@@ -352,19 +374,17 @@ bool XcbWindowPictures::ReadDrawable(std::uint32_t drawable, Area area, int dept
   return read;
 }
 
-bool XcbWindowPictures::EnsureSegments(std::size_t stride) {
-  const std::size_t bytes = std::max(bandBytes_, stride);
-  for (auto& segment : segments_) {
-    if (segment && segment->Size() >= bytes) continue;
-    segment.reset();
-    segment = ShmSegment::Create(c_, bytes);
-    if (!segment) {
-      // The server cannot share memory with us (another machine, or no
-      // System V shared memory): plain requests from now on.
-      sharedMemory_ = false;
-      segments_ = {};
-      return false;
-    }
+bool XcbWindowPictures::EnsureSegment(std::size_t bytes) {
+  if (segment_ && segment_->Size() >= bytes) return true;
+  segment_.reset();
+  // Rounded up, so that windows of about the same size share one segment.
+  constexpr std::size_t kGrain = std::size_t{1} << 20;
+  segment_ = ShmSegment::Create(c_, (bytes + kGrain - 1) / kGrain * kGrain);
+  if (!segment_) {
+    // The server cannot share memory with us (another machine, or no
+    // System V shared memory): plain requests from now on.
+    sharedMemory_ = false;
+    return false;
   }
   return true;
 }
@@ -372,29 +392,28 @@ bool XcbWindowPictures::EnsureSegments(std::size_t stride) {
 bool XcbWindowPictures::ReadShared(std::uint32_t drawable, Area area, int depth, const PixelDecoder& decoder,
                                    Bitmap32& dest, int destX, int destY) {
   const std::size_t stride = decoder.Stride(area.width);
-  const int rowsPerBand = static_cast<int>(std::clamp<std::size_t>(segments_[0]->Size() / stride, 1,
-                                                                   static_cast<std::size_t>(area.height)));
+  const int rowsPerBand =
+      static_cast<int>(std::clamp<std::size_t>(bandBytes_ / stride, 1, static_cast<std::size_t>(area.height)));
   const int bands = (area.height + rowsPerBand - 1) / rowsPerBand;
 
-  // Two bands in flight, one per segment: the server writes band k + 1 while
-  // band k is converted here.
-  std::array<xcb_shm_get_image_cookie_t, 2> cookies{};
-  int issued = 0;
-  auto issue = [&] {
-    const int top = issued * rowsPerBand;
+  // Every band is asked for at once, each into its own place in the
+  // segment: the server never waits for us, and each band is converted as
+  // soon as it is there, while the server writes the next ones.
+  std::vector<xcb_shm_get_image_cookie_t> cookies;
+  cookies.reserve(static_cast<std::size_t>(bands));
+  for (int band = 0; band < bands; ++band) {
+    const int top = band * rowsPerBand;
     const auto rows = static_cast<std::uint16_t>(std::min(rowsPerBand, area.height - top));
-    cookies[static_cast<std::size_t>(issued % 2)] =
-        xcb_shm_get_image(c_, drawable, static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y + top),
-                          static_cast<std::uint16_t>(area.width), rows, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                          segments_[static_cast<std::size_t>(issued % 2)]->Id(), 0);
-    ++issued;
-  };
-  while (issued < std::min(2, bands)) issue();
+    cookies.push_back(xcb_shm_get_image(c_, drawable, static_cast<std::int16_t>(area.x),
+                                        static_cast<std::int16_t>(area.y + top), static_cast<std::uint16_t>(area.width),
+                                        rows, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->Id(),
+                                        static_cast<std::uint32_t>(static_cast<std::size_t>(top) * stride)));
+  }
+  xcb_flush(c_);
 
   bool ok = true;
-  for (int band = 0; band < issued; ++band) {
-    const auto slot = static_cast<std::size_t>(band % 2);
-    auto reply = xcb::Fetch(c_, cookies[slot], xcb_shm_get_image_reply);
+  for (int band = 0; band < bands; ++band) {
+    auto reply = xcb::Fetch(c_, cookies[static_cast<std::size_t>(band)], xcb_shm_get_image_reply);
     if (!ok) continue;  // only collecting what is still in flight
     if (!reply || reply->depth != depth) {
       ok = false;
@@ -402,13 +421,14 @@ bool XcbWindowPictures::ReadShared(std::uint32_t drawable, Area area, int depth,
     }
     const int top = band * rowsPerBand;
     const int rows = std::min(rowsPerBand, area.height - top);
-    const std::uint8_t* data = segments_[slot]->Data();
+    const std::uint8_t* data = segment_->Data() + static_cast<std::size_t>(top) * stride;
     for (int row = 0; row < rows; ++row) {
       decoder.DecodeRow(data + static_cast<std::size_t>(row) * stride, dest.ScanLine(destY + top + row) + destX,
                         area.width);
     }
-    if (issued < bands) issue();
   }
+  // A segment for a rare giant window is not kept.
+  if (segment_->Size() > kKeptSegmentBytes) segment_.reset();
   return ok;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,9 +28,9 @@ namespace vitrine {
 // cannot be named, the window is read as the screen shows it and the parts
 // off the screen stay 0.
 //
-// Pixels are read through MIT-SHM into two reused segments, band by band,
-// so that the server fills one band while the previous one is converted;
-// plain GetImage in bands otherwise.
+// Pixels are read through MIT-SHM into one segment reused between grabs,
+// in bands, so that the server fills the next bands while the previous ones
+// are converted; plain GetImage in bands otherwise.
 class XcbWindowPictures final : public WindowPictures {
  public:
   struct Options {
@@ -81,17 +80,19 @@ class XcbWindowPictures final : public WindowPictures {
                   int destX, int destY);
   bool ReadPlain(std::uint32_t drawable, Area area, int depth, const PixelDecoder& decoder, Bitmap32& dest,
                  int destX, int destY);
-  bool EnsureSegments(std::size_t bytes);
+  bool EnsureSegment(std::size_t bytes);
 
   static Area Intersect(Area a, Area b);
   static void Fill(Bitmap32& dest, Area area, std::uint32_t value);
+  // Fills the part of `whole` outside `inner`, which lies inside `whole`.
+  static void FillAround(Bitmap32& dest, Area whole, Area inner, std::uint32_t value);
 
   XcbConnection& connection_;
   xcb_connection_t* c_;
   std::vector<std::uint32_t> redirectedRoots_;
   bool sharedMemory_ = false;
   std::size_t bandBytes_;
-  std::array<std::unique_ptr<ShmSegment>, 2> segments_;
+  std::unique_ptr<ShmSegment> segment_;
   std::unordered_map<std::uint32_t, std::optional<PixelDecoder>> decoders_;
   int openContexts_ = 0;
 };
