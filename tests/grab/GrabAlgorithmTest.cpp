@@ -3,6 +3,9 @@
 // the release of the context on every path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "grab/ClientAreaGrab.h"
 #include "grab/GrabCommand.h"
 #include "tests/grab/GrabFakes.h"
@@ -39,8 +42,8 @@ TEST_P(GrabToViewRect, ZeroSizeShowsNoticeElseCopiesPixelForPixel) {
   const RectCase& c = GetParam();
   FakeWindowPictures pictures;
   pictures.rects[kWindow] = c.rect;
-  const int width = c.rect.Right - c.rect.Left;
-  const int height = c.rect.Bottom - c.rect.Top;
+  const auto width = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{c.rect.Right} - c.rect.Left, 0, 1000));
+  const auto height = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{c.rect.Bottom} - c.rect.Top, 0, 1000));
   if (width > 0 && height > 0) pictures.pictures[kWindow] = Pattern(width, height);
   FakeTarget view;
   view.bitmap = Pattern(7, 5);  // an earlier picture

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <optional>
 
 #include "grab/ClientAreaGrab.h"
@@ -107,6 +108,10 @@ void ExpectRect(const RECT& rect, int width, int height) {
 // The same grabs with and without a compositing manager: ours must not
 // depend on one.
 enum class Compositor { kNone, kXcompmgr };
+
+void PrintTo(Compositor compositor, std::ostream* os) {
+  *os << (compositor == Compositor::kNone ? "no compositing manager" : "xcompmgr");
+}
 
 class XGrabOwnContent : public XGrab, public ::testing::WithParamInterface<Compositor> {
  protected:
