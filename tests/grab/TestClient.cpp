@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace vitrine::testing {
 
@@ -29,6 +30,21 @@ Bitmap32 Pattern(int width, int height, int seed, std::uint8_t alpha) {
     }
   }
   return picture;
+}
+
+Bitmap32 As565(const Bitmap32& picture) {
+  auto widen = [](std::uint32_t value, int bits) {
+    const std::uint32_t max = (1u << bits) - 1;
+    return static_cast<std::uint8_t>(((value >> (8 - bits)) * 255 + max / 2) / max);
+  };
+  Bitmap32 shown(picture.Width(), picture.Height());
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x) {
+      const std::uint32_t p = picture.Pixel(x, y);
+      shown.SetPixel(x, y, Color32(widen((p >> 16) & 0xFF, 5), widen((p >> 8) & 0xFF, 6), widen(p & 0xFF, 5)));
+    }
+  }
+  return shown;
 }
 
 TestClient::TestClient() : c_(xcb_connect(nullptr, nullptr)) {
@@ -188,16 +204,32 @@ void TestClient::Draw(xcb_window_t window, const Bitmap32& picture) {
   std::free(geometry);
   const xcb_gcontext_t gc = xcb_generate_id(c_);
   xcb_create_gc(c_, gc, window, 0, nullptr);
+  // Rows as the server lays them out for the window's depth.
+  const int bytesPerPixel = depth == 16 ? 2 : 4;
+  const std::size_t rowBytes = (static_cast<std::size_t>(picture.Width()) * bytesPerPixel + 3) / 4 * 4;
+  std::vector<std::uint8_t> rows(rowBytes * static_cast<std::size_t>(picture.Height()));
+  for (int y = 0; y < picture.Height(); ++y) {
+    std::uint8_t* row = rows.data() + rowBytes * static_cast<std::size_t>(y);
+    if (bytesPerPixel == 4) {
+      std::memcpy(row, picture.ScanLine(y), static_cast<std::size_t>(picture.Width()) * 4);
+      continue;
+    }
+    for (int x = 0; x < picture.Width(); ++x) {
+      const std::uint32_t p = picture.Pixel(x, y);
+      const auto value = static_cast<std::uint16_t>(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
+      row[2 * x] = static_cast<std::uint8_t>(value & 0xFF);
+      row[2 * x + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+  }
   // Bands that fit in one request.
-  const std::size_t rowBytes = static_cast<std::size_t>(picture.Width()) * 4;
   const std::size_t limit = std::size_t{xcb_get_maximum_request_length(c_)} * 4 - 64;
   const int rowsPerBand = std::max(1, static_cast<int>(limit / rowBytes));
   for (int top = 0; top < picture.Height(); top += rowsPerBand) {
-    const int rows = std::min(rowsPerBand, picture.Height() - top);
+    const int count = std::min(rowsPerBand, picture.Height() - top);
     xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, static_cast<std::uint16_t>(picture.Width()),
-                  static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(top), 0, depth,
-                  static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(rows)),
-                  reinterpret_cast<const std::uint8_t*>(picture.ScanLine(top)));
+                  static_cast<std::uint16_t>(count), 0, static_cast<std::int16_t>(top), 0, depth,
+                  static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(count)),
+                  rows.data() + rowBytes * static_cast<std::size_t>(top));
   }
   xcb_free_gc(c_, gc);
   Sync();

@@ -20,6 +20,10 @@ namespace vitrine::testing {
 // pictures apart.
 Bitmap32 Pattern(int width, int height, int seed, std::uint8_t alpha = 255);
 
+// What a screen of depth 16 (red 5, green 6, blue 5 bits) shows of
+// `picture`, each channel widened back to 8 bits.
+Bitmap32 As565(const Bitmap32& picture);
+
 class TestClient {
  public:
   struct WindowSpec {
@@ -57,6 +61,7 @@ class TestClient {
   // Iconic.
   void IconifyAndWait(xcb_window_t window);
   // Draws `picture` into `window` at its origin; done when this returns.
+  // Windows of depth 24, 32 and 16 (565).
   void Draw(xcb_window_t window, const Bitmap32& picture);
   xcb_window_t Parent(xcb_window_t window);
   // A round trip: everything sent before has been carried out.

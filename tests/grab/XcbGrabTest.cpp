@@ -181,6 +181,19 @@ TEST_F(XGrab, ArgbWindowKeepsItsAlpha) {
   EXPECT_TRUE(SamePicture(Grab(window), Pattern(160, 120, 8, 0x80)));
 }
 
+// Run by grab_tests_depth16 on a screen of its own.
+TEST_F(XGrab, Depth16WindowIsConvertedThroughItsMasks) {
+  if (client_.Screen().root_depth != 16) GTEST_SKIP() << "needs a depth-16 screen";
+  for (const bool composite : {true, false}) {
+    SCOPED_TRACE(composite ? "window pixmap" : "screen");
+    pictures_.reset();
+    Pictures(XcbWindowPictures::Options{.composite = composite});
+    const xcb_window_t window = Shown(WindowSpec{.x = 30, .y = 30, .width = 200, .height = 100}, 18);
+    EXPECT_TRUE(SamePicture(Grab(window), testing::As565(Pattern(200, 100, 18))));
+    client_.Destroy(window);
+  }
+}
+
 TEST_F(XGrab, WithoutCompositeTheOffScreenPartIsBlack) {
   Pictures(XcbWindowPictures::Options{.composite = false});
   ASSERT_FALSE(Pictures().CompositeInUse());
