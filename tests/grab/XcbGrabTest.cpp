@@ -8,6 +8,7 @@
 
 #include "grab/ClientAreaGrab.h"
 #include "grab/GrabCommand.h"
+#include "platform/Exceptions.h"
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbWindowPictures.h"
 #include "tests/grab/CompositingManager.h"
@@ -192,6 +193,19 @@ TEST_F(XGrab, Depth16WindowIsConvertedThroughItsMasks) {
     EXPECT_TRUE(SamePicture(Grab(window), testing::As565(Pattern(200, 100, 18))));
     client_.Destroy(window);
   }
+}
+
+// Run by grab_tests_depth8 on a screen of its own: a colour-mapped screen
+// cannot be read, and says so instead of showing garbage.
+TEST_F(XGrab, ColourMappedWindowFailsClearly) {
+  if (client_.Screen().root_depth != 8) GTEST_SKIP() << "needs a depth-8 screen";
+  const xcb_window_t window = client_.Create(WindowSpec{.x = 30, .y = 30, .width = 40, .height = 30});
+  client_.MapAndWait(window);
+  FakeTarget view;
+  FakeNotice notice;
+  EXPECT_THROW(GrabToView(view, window, Pictures(), notice), Exception);
+  EXPECT_EQ(Pictures().OpenContexts(), 0);
+  EXPECT_FALSE(notice.shown);
 }
 
 TEST_F(XGrab, WithoutCompositeTheOffScreenPartIsBlack) {
