@@ -72,7 +72,9 @@ class WindowPictures {
   // centre (nearest neighbour). Parts of the source that cannot be read
   // (outside the window, not on screen, a window that vanished) come out as
   // 0 in all four bytes. Only SRCCOPY is known. False when nothing could be
-  // read. Throws Exception when the window's pixel format cannot be read.
+  // read. The fourth byte is the window's own alpha for a window of depth
+  // 32 and 255 for windows without alpha. Throws Exception when the
+  // window's pixel format cannot be read (a colour-mapped visual).
   virtual bool StretchBlt(Bitmap32& dest, int dx, int dy, int dw, int dh, WindowDC& src, int sx, int sy, int sw,
                           int sh, std::uint32_t rop) = 0;
 
