@@ -1,0 +1,21 @@
+#pragma once
+
+#include "grab/ZeroSizeNotice.h"
+#include "platform/GrabTarget.h"
+#include "platform/WindowHandle.h"
+#include "platform/WindowPictures.h"
+
+namespace vitrine {
+
+// Copies `window`'s client area pixel for pixel into `view` (the main image
+// view's bitmap). A window of zero size shows `notice` and leaves `view`
+// empty; window 0 only empties `view`.
+void GrabToView(GrabTarget& view, HWND window, WindowPictures& pictures, ZeroSizeNotice& notice);
+
+// Copies `window`'s client area into the plain image `image`, stretched to
+// the size the image keeps after being asked for the client size. A window
+// of zero size shows `notice` and also empties `mainView`.
+void GrabToImage(GrabTarget& image, HWND window, WindowPictures& pictures, ZeroSizeNotice& notice,
+                 GrabTarget& mainView);
+
+}  // namespace vitrine

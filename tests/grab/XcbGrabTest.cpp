@@ -1,0 +1,343 @@
+// Grabs of real windows on the test server: windows that this test draws
+// with known pictures, read back through the grab operations.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <optional>
+
+#include "grab/ClientAreaGrab.h"
+#include "grab/GrabCommand.h"
+#include "platform/Exceptions.h"
+#include "platform/x11/XcbConnection.h"
+#include "platform/x11/XcbWindowPictures.h"
+#include "tests/grab/CompositingManager.h"
+#include "tests/grab/GrabFakes.h"
+#include "tests/grab/TestClient.h"
+
+namespace vitrine {
+namespace {
+
+using testing::CompositingManager;
+using testing::FakeNotice;
+using testing::FakeTarget;
+using testing::Pattern;
+using testing::TestClient;
+using WindowSpec = TestClient::WindowSpec;
+
+// Counts the pixels that differ, so a failure says how much is wrong, not
+// 60000 lines.
+::testing::AssertionResult SamePicture(const Bitmap32& actual, const Bitmap32& expected) {
+  if (actual.Width() != expected.Width() || actual.Height() != expected.Height()) {
+    return ::testing::AssertionFailure() << "size " << actual.Width() << "x" << actual.Height() << ", expected "
+                                         << expected.Width() << "x" << expected.Height();
+  }
+  int wrong = 0;
+  int firstX = -1;
+  int firstY = -1;
+  for (int y = 0; y < actual.Height(); ++y) {
+    for (int x = 0; x < actual.Width(); ++x) {
+      if (actual.Pixel(x, y) == expected.Pixel(x, y)) continue;
+      if (wrong++ == 0) {
+        firstX = x;
+        firstY = y;
+      }
+    }
+  }
+  if (wrong == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << wrong << " pixels differ, first at (" << firstX << ", " << firstY
+                                       << "): " << std::hex << actual.Pixel(firstX, firstY) << " instead of "
+                                       << expected.Pixel(firstX, firstY);
+}
+
+// `picture` with the columns from `fromX` on set to 0.
+Bitmap32 ClearedFrom(Bitmap32 picture, int fromX) {
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = fromX; x < picture.Width(); ++x) picture.SetPixel(x, y, 0);
+  }
+  return picture;
+}
+
+class XGrab : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    connection_ = XcbConnection::Open();
+    ASSERT_TRUE(connection_) << "no X server on DISPLAY";
+  }
+
+  // Opened before the test's windows exist, as the program is.
+  XcbWindowPictures& Pictures(XcbWindowPictures::Options options = {}) {
+    if (!pictures_) pictures_ = std::make_unique<XcbWindowPictures>(*connection_, options);
+    return *pictures_;
+  }
+
+  // A shown, override-redirect window holding Pattern(width, height, seed).
+  xcb_window_t Shown(WindowSpec spec, int seed, std::uint8_t alpha = 255) {
+    const xcb_window_t window = client_.Create(spec);
+    client_.MapAndWait(window);
+    client_.Draw(window, Pattern(spec.width, spec.height, seed, alpha));
+    return window;
+  }
+
+  Bitmap32 Grab(HWND window, bool* noticeShown = nullptr) {
+    FakeTarget view;
+    FakeNotice notice(true);
+    GrabToView(view, window, Pictures(), notice);
+    if (noticeShown != nullptr) *noticeShown = notice.shown;
+    EXPECT_EQ(Pictures().OpenContexts(), 0);
+    return view.bitmap;
+  }
+
+  RECT ClientRect(HWND window) {
+    RECT rect{-1, -1, -1, -1};
+    Pictures().GetClientRect(window, rect);
+    return rect;
+  }
+
+  TestClient client_;
+  std::unique_ptr<XcbConnection> connection_;
+  std::unique_ptr<XcbWindowPictures> pictures_;
+};
+
+void ExpectRect(const RECT& rect, int width, int height) {
+  EXPECT_EQ(rect.Left, 0);
+  EXPECT_EQ(rect.Top, 0);
+  EXPECT_EQ(rect.Right, width);
+  EXPECT_EQ(rect.Bottom, height);
+}
+
+// The same grabs with and without a compositing manager: ours must not
+// depend on one.
+enum class Compositor { kNone, kXcompmgr };
+
+void PrintTo(Compositor compositor, std::ostream* os) {
+  *os << (compositor == Compositor::kNone ? "no compositing manager" : "xcompmgr");
+}
+
+class XGrabOwnContent : public XGrab, public ::testing::WithParamInterface<Compositor> {
+ protected:
+  void SetUp() override {
+    XGrab::SetUp();
+    if (GetParam() == Compositor::kXcompmgr) {
+      manager_.emplace(client_);
+      ASSERT_TRUE(manager_->Running());
+    }
+    Pictures();
+  }
+  void TearDown() override { manager_.reset(); }
+
+  std::optional<CompositingManager> manager_;
+};
+
+TEST_P(XGrabOwnContent, ClientArea300x200PixelForPixel) {
+  const xcb_window_t window = Shown(WindowSpec{.x = 40, .y = 40, .width = 300, .height = 200}, 1);
+  ExpectRect(ClientRect(window), 300, 200);
+  bool noticeShown = true;
+  EXPECT_TRUE(SamePicture(Grab(window, &noticeShown), Pattern(300, 200, 1)));
+  EXPECT_FALSE(noticeShown);
+}
+
+TEST_P(XGrabOwnContent, CoveredWindowGivesItsOwnContent) {
+  const xcb_window_t covered = Shown(WindowSpec{.x = 100, .y = 100, .width = 300, .height = 200}, 2);
+  Shown(WindowSpec{.x = 150, .y = 120, .width = 320, .height = 240}, 3);
+  ASSERT_TRUE(Pictures().CompositeInUse());
+  EXPECT_TRUE(SamePicture(Grab(covered), Pattern(300, 200, 2)));
+}
+
+TEST_P(XGrabOwnContent, PartlyOffScreenWindowGivesItsOwnContent) {
+  const xcb_window_t window = Shown(WindowSpec{.x = -120, .y = -60, .width = 300, .height = 200}, 4);
+  ASSERT_TRUE(Pictures().CompositeInUse());
+  EXPECT_TRUE(SamePicture(Grab(window), Pattern(300, 200, 4)));
+}
+
+TEST_P(XGrabOwnContent, NestedChildGivesItsOwnArea) {
+  const xcb_window_t parent = client_.Create(WindowSpec{.x = 60, .y = 60, .width = 400, .height = 300});
+  const xcb_window_t child =
+      client_.Create(WindowSpec{.x = 30, .y = 20, .width = 120, .height = 80, .parent = parent});
+  const xcb_window_t grandchild =
+      client_.Create(WindowSpec{.x = 50, .y = 40, .width = 30, .height = 20, .parent = child});
+  client_.MapAndWait(parent);
+  client_.MapAndWait(child);
+  client_.MapAndWait(grandchild);
+  client_.Draw(parent, Pattern(400, 300, 5));
+  client_.Draw(child, Pattern(120, 80, 6));
+  client_.Draw(grandchild, Pattern(30, 20, 7));
+
+  Bitmap32 expectedChild = Pattern(120, 80, 6);
+  const Bitmap32 inner = Pattern(30, 20, 7);
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 30; ++x) expectedChild.SetPixel(50 + x, 40 + y, inner.Pixel(x, y));
+  }
+  EXPECT_TRUE(SamePicture(Grab(child), expectedChild));
+  EXPECT_TRUE(SamePicture(Grab(grandchild), inner));
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, XGrabOwnContent, ::testing::Values(Compositor::kNone, Compositor::kXcompmgr),
+                         [](const auto& row) { return row.param == Compositor::kNone ? "None" : "Xcompmgr"; });
+
+TEST_F(XGrab, ArgbWindowKeepsItsAlpha) {
+  if (client_.ArgbVisual() == 0) GTEST_SKIP() << "the server has no depth-32 visual";
+  Pictures();
+  const xcb_window_t window = Shown(WindowSpec{.x = 70, .y = 90, .width = 160, .height = 120, .argb = true}, 8, 0x80);
+  EXPECT_TRUE(SamePicture(Grab(window), Pattern(160, 120, 8, 0x80)));
+}
+
+// Run by grab_tests_depth16 on a screen of its own.
+TEST_F(XGrab, Depth16WindowIsConvertedThroughItsMasks) {
+  if (client_.Screen().root_depth != 16) GTEST_SKIP() << "needs a depth-16 screen";
+  for (const bool composite : {true, false}) {
+    SCOPED_TRACE(composite ? "window pixmap" : "screen");
+    pictures_.reset();
+    Pictures(XcbWindowPictures::Options{.composite = composite});
+    const xcb_window_t window = Shown(WindowSpec{.x = 30, .y = 30, .width = 200, .height = 100}, 18);
+    EXPECT_TRUE(SamePicture(Grab(window), testing::As565(Pattern(200, 100, 18))));
+    client_.Destroy(window);
+  }
+}
+
+// Run by grab_tests_depth8 on a screen of its own: a colour-mapped screen
+// cannot be read, and says so instead of showing garbage.
+TEST_F(XGrab, ColourMappedWindowFailsClearly) {
+  if (client_.Screen().root_depth != 8) GTEST_SKIP() << "needs a depth-8 screen";
+  const xcb_window_t window = client_.Create(WindowSpec{.x = 30, .y = 30, .width = 40, .height = 30});
+  client_.MapAndWait(window);
+  FakeTarget view;
+  FakeNotice notice;
+  EXPECT_THROW(GrabToView(view, window, Pictures(), notice), Exception);
+  EXPECT_EQ(Pictures().OpenContexts(), 0);
+  EXPECT_FALSE(notice.shown);
+}
+
+TEST_F(XGrab, WithoutCompositeTheOffScreenPartIsBlack) {
+  Pictures(XcbWindowPictures::Options{.composite = false});
+  ASSERT_FALSE(Pictures().CompositeInUse());
+  const int onScreen = 150;
+  const int x = client_.Screen().width_in_pixels - onScreen;
+  const xcb_window_t window = Shown(WindowSpec{.x = x, .y = 300, .width = 300, .height = 200}, 9);
+  EXPECT_TRUE(SamePicture(Grab(window), ClearedFrom(Pattern(300, 200, 9), onScreen)));
+}
+
+TEST_F(XGrab, PlainRequestsGiveTheSamePicture) {
+  Pictures(XcbWindowPictures::Options{.sharedMemory = false});
+  ASSERT_FALSE(Pictures().SharedMemoryInUse());
+  // Taller than one band, so the bands meet inside the picture.
+  const xcb_window_t window = Shown(WindowSpec{.x = 10, .y = 10, .width = 1500, .height = 900}, 10);
+  EXPECT_TRUE(SamePicture(Grab(window), Pattern(1500, 900, 10)));
+}
+
+TEST_F(XGrab, SharedMemoryBandsGiveTheSamePicture) {
+  ASSERT_TRUE(Pictures().SharedMemoryInUse());
+  const xcb_window_t window = Shown(WindowSpec{.x = 10, .y = 10, .width = 1500, .height = 900}, 11);
+  EXPECT_TRUE(SamePicture(Grab(window), Pattern(1500, 900, 11)));
+}
+
+TEST_F(XGrab, DestroyedWindowTakesTheZeroSizePath) {
+  Pictures();
+  const xcb_window_t window = Shown(WindowSpec{.x = 40, .y = 40, .width = 300, .height = 200}, 12);
+  client_.Destroy(window);
+  ExpectRect(ClientRect(window), 0, 0);
+  bool noticeShown = false;
+  EXPECT_TRUE(Grab(window, &noticeShown).Empty());
+  EXPECT_TRUE(noticeShown);
+}
+
+TEST_F(XGrab, WindowGoneDuringTheCopyLeavesNothingStale) {
+  const xcb_window_t window = Shown(WindowSpec{.x = 40, .y = 40, .width = 300, .height = 200}, 13);
+  WindowDC dc = Pictures().GetDC(window);
+  RECT rect;
+  ASSERT_TRUE(Pictures().GetClientRect(window, rect));
+  client_.Destroy(window);
+  Bitmap32 dest(300, 200);
+  std::fill_n(dest.Bits(), dest.PixelCount(), 0x12345678u);
+
+  EXPECT_FALSE(Pictures().StretchBlt(dest, 0, 0, 300, 200, dc, 0, 0, rect.Right, rect.Bottom, SRCCOPY));
+  EXPECT_TRUE(SamePicture(dest, Bitmap32(300, 200)));
+  dc.Release();
+  EXPECT_EQ(Pictures().OpenContexts(), 0);
+}
+
+TEST_F(XGrab, IconifiedWindowAndEverythingInsideItAreEmpty) {
+  Pictures();
+  const xcb_window_t window = client_.Create(WindowSpec{.width = 200, .height = 150, .overrideRedirect = false});
+  const xcb_window_t child = client_.Create(WindowSpec{.x = 10, .y = 10, .width = 50, .height = 40, .parent = window});
+  client_.Map(child);  // shown with its parent
+  client_.MapManagedAndWait(window);
+  const xcb_window_t frame = client_.Parent(window);
+  ExpectRect(ClientRect(window), 200, 150);
+
+  client_.IconifyAndWait(window);
+
+  for (const xcb_window_t w : {window, child, frame}) {
+    SCOPED_TRACE(w == window ? "client" : w == child ? "child" : "frame");
+    RECT rect{1, 1, 1, 1};
+    EXPECT_FALSE(Pictures().GetClientRect(w, rect));
+    ExpectRect(rect, 0, 0);
+  }
+  bool noticeShown = false;
+  EXPECT_TRUE(Grab(window, &noticeShown).Empty());
+  EXPECT_TRUE(noticeShown);
+}
+
+TEST_F(XGrab, UnmappedWindowKeepsItsSizeAndComesOutBlack) {
+  Pictures();
+  const xcb_window_t unmapped = Shown(WindowSpec{.x = 40, .y = 40, .width = 300, .height = 200}, 14);
+  client_.UnmapAndWait(unmapped);
+  const xcb_window_t neverMapped = client_.Create(WindowSpec{.x = 40, .y = 40, .width = 120, .height = 90});
+  client_.Sync();
+
+  for (const auto& [window, width, height] : {std::tuple{unmapped, 300, 200}, std::tuple{neverMapped, 120, 90}}) {
+    ExpectRect(ClientRect(window), width, height);
+    bool noticeShown = true;
+    EXPECT_TRUE(SamePicture(Grab(window, &noticeShown), Bitmap32(width, height)));
+    EXPECT_FALSE(noticeShown);
+  }
+}
+
+TEST_F(XGrab, ConsecutiveGrabsKeepNothingOfTheEarlierPicture) {
+  const xcb_window_t large = Shown(WindowSpec{.x = 20, .y = 20, .width = 400, .height = 300}, 15);
+  const xcb_window_t small = Shown(WindowSpec{.x = 500, .y = 20, .width = 200, .height = 100}, 16);
+  FakeTarget view;
+  FakeNotice notice;
+  GrabToView(view, large, Pictures(), notice);
+  ASSERT_TRUE(SamePicture(view.bitmap, Pattern(400, 300, 15)));
+  GrabToView(view, small, Pictures(), notice);
+  EXPECT_TRUE(SamePicture(view.bitmap, Pattern(200, 100, 16)));
+}
+
+TEST_F(XGrab, PreviewScalesEachAxisByItsOwnFactor) {
+  const xcb_window_t window = Shown(WindowSpec{.x = 40, .y = 40, .width = 300, .height = 200}, 17);
+  FakeTarget preview(150, 400);
+  FakeTarget mainView;
+  mainView.bitmap = Pattern(9, 9, 0);
+  FakeNotice notice;
+
+  GrabToImage(preview, window, Pictures(), notice, mainView);
+
+  const Bitmap32 source = Pattern(300, 200, 17);
+  Bitmap32 expected(150, 400);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 150; ++x) expected.SetPixel(x, y, source.Pixel((2 * x + 1) * 300 / 300, (2 * y + 1) * 200 / 800));
+  }
+  EXPECT_TRUE(SamePicture(preview.bitmap, expected));
+  EXPECT_TRUE(SamePicture(mainView.bitmap, Pattern(9, 9, 0)));
+  EXPECT_FALSE(notice.shown);
+}
+
+TEST_F(XGrab, GrabCommandWithNothingSelectedChangesNothing) {
+  FakeTarget view;
+  view.bitmap = Pattern(9, 9, 0);
+  FakeNotice notice(true);
+  int normals = 0;
+  int lenses = 0;
+
+  GrabCommand(GrabCommandParts{0, view, Pictures(), notice, [&] { ++normals; }, [&](bool) { ++lenses; }});
+
+  EXPECT_FALSE(notice.shown);
+  EXPECT_TRUE(SamePicture(view.bitmap, Pattern(9, 9, 0)));
+  EXPECT_EQ(normals, 0);
+  EXPECT_EQ(lenses, 0);
+  EXPECT_EQ(Pictures().OpenContexts(), 0);
+}
+
+}  // namespace
+}  // namespace vitrine
