@@ -33,7 +33,7 @@ class BitmapTarget final : public GrabTarget {
  public:
   void Clear() override { bitmap.Clear(); }
   void SetWidth(int width) override { bitmap.SetWidth(width); }
-  void SetHeight(int height) override { bitmap.SetHeight(height); }
+  void SetHeight(int height) override { bitmap.SetSizeForOverwrite(bitmap.Width(), height); }  // as the view does
   int Width() const override { return bitmap.Width(); }
   int Height() const override { return bitmap.Height(); }
   Bitmap32& Surface() override { return bitmap; }

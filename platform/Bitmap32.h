@@ -1,10 +1,33 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vitrine {
+
+namespace detail {
+// Leaves new elements uninitialised, so a bitmap that is about to be
+// overwritten whole (a grab) does not pay for zeroing it first.
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+}  // namespace detail
 
 // A 32-bit bitmap: rows from the top down, each pixel the bytes blue, green,
 // red, alpha in memory order (so 0xAARRGGBB as a little-endian 32-bit value).
@@ -19,13 +42,15 @@ class Bitmap32 {
 
   // A negative size becomes 0. New pixels are 0; the content is not kept.
   void SetSize(int width, int height) {
+    SetSizeForOverwrite(width, height);
+    std::fill(pixels_.begin(), pixels_.end(), 0u);
+  }
+  // As SetSize, but the pixels are left undefined: for a caller that writes
+  // every one of them next.
+  void SetSizeForOverwrite(int width, int height) {
     width_ = width > 0 ? width : 0;
     height_ = height > 0 ? height : 0;
-    if (width_ == 0 || height_ == 0) {
-      pixels_.clear();
-    } else {
-      pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0u);
-    }
+    pixels_.resize(width_ == 0 || height_ == 0 ? 0 : static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
   }
   // Same size rules as SetSize, one axis at a time.
   void SetWidth(int width) { SetSize(width, height_); }
@@ -48,7 +73,7 @@ class Bitmap32 {
  private:
   int width_ = 0;
   int height_ = 0;
-  std::vector<std::uint32_t> pixels_;
+  std::vector<std::uint32_t, detail::DefaultInitAllocator<std::uint32_t>> pixels_;
 };
 
 // Builds a pixel value from its channels.

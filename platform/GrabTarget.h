@@ -17,7 +17,8 @@ class GrabTarget {
   virtual void SetHeight(int height) = 0;
   virtual int Width() const = 0;
   virtual int Height() const = 0;
-  // Pixels of Width() x Height(), valid until the next size change.
+  // Pixels of Width() x Height(), valid until the next size change. After
+  // SetHeight their values are undefined: the grab's copy writes every one.
   virtual Bitmap32& Surface() = 0;
   virtual void Changed() = 0;
 };

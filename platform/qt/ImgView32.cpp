@@ -91,7 +91,9 @@ void TImgView32::SetWidth(int width) {
 }
 
 void TImgView32::SetHeight(int height) {
-  picture_.SetHeight(height);
+  // The grab writes every pixel right after this, so zeroing first would
+  // only cost time.
+  picture_.SetSizeForOverwrite(picture_.Width(), height);
   PictureSizeChanged();
 }
 

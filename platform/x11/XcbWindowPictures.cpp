@@ -294,9 +294,15 @@ void XcbWindowPictures::FillAround(Bitmap32& dest, Area whole, Area inner, std::
 
 bool XcbWindowPictures::StretchBlt(Bitmap32& dest, int dx, int dy, int dw, int dh, WindowDC& src, int sx, int sy,
                                    int sw, int sh, std::uint32_t rop) {
-  if (rop != SRCCOPY || src.Owner() != this || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return false;
+  if (dw <= 0 || dh <= 0) return false;
   const Area destArea = Intersect(Area{dx, dy, dw, dh}, Area{0, 0, dest.Width(), dest.Height()});
   if (destArea.Empty()) return false;
+  if (rop != SRCCOPY || src.Owner() != this || sw <= 0 || sh <= 0) {
+    // The destination may hold undefined pixels (a grab sizes it for
+    // overwriting): never leave them to be shown.
+    Fill(dest, destArea, 0);
+    return false;
+  }
   const xcb_window_t window = Resolve(src.Window());
 
   if (dw == sw && dh == sh) {
