@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+namespace vitrine {
+
+std::string OwnExecutablePath();
+
+}  // namespace vitrine
