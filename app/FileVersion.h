@@ -1,9 +1,0 @@
-#pragma once
-
-#include <string>
-
-namespace vitrine {
-
-std::string ReadFileVersion(const std::string& path);
-
-}  // namespace vitrine

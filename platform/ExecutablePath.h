@@ -1,9 +1,0 @@
-#pragma once
-
-#include <string>
-
-namespace vitrine {
-
-std::string OwnExecutablePath();
-
-}  // namespace vitrine
