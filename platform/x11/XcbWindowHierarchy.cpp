@@ -1,0 +1,175 @@
+#include "platform/x11/XcbWindowHierarchy.h"
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/Utf8.h"
+#include "platform/x11/XcbReply.h"
+
+namespace vitrine {
+namespace {
+
+// The walk reads at most 254 characters of a text; a character takes up to
+// 4 bytes in UTF-8, so 256 32-bit units (1024 bytes) always hold them.
+constexpr int kMaxTextChars = 254;
+constexpr std::uint32_t kTextLongs = 256;
+
+std::string_view PropertyBytes(const xcb_get_property_reply_t& reply) {
+  if (reply.format != 8) return {};
+  const int length = xcb_get_property_value_length(&reply);
+  if (length <= 0) return {};
+  return {static_cast<const char*>(xcb_get_property_value(&reply)), static_cast<std::size_t>(length)};
+}
+
+// _NET_WM_NAME when it holds a text, else WM_NAME in the encoding its type
+// names; valid UTF-8 of at most kMaxTextChars characters.
+std::string WindowName(const xcb_get_property_reply_t* netName, const xcb_get_property_reply_t* wmName,
+                       std::uint32_t utf8StringAtom) {
+  if (netName != nullptr && netName->type == utf8StringAtom) {
+    std::string text = SanitizeUtf8(PropertyBytes(*netName), kMaxTextChars);
+    if (!text.empty()) return text;
+  }
+  if (wmName == nullptr) return {};
+  const std::string_view bytes = PropertyBytes(*wmName);
+  if (wmName->type == XCB_ATOM_STRING) {
+    // Latin-1: one byte per character, so the cut can come first.
+    return Latin1ToUtf8(bytes.substr(0, std::min<std::size_t>(bytes.size(), kMaxTextChars)));
+  }
+  // UTF8_STRING as it is. COMPOUND_TEXT is read the same way: its ASCII
+  // part is the same bytes in UTF-8, and whatever other character sets it
+  // switches to come out as replacement characters, never as invalid bytes.
+  return SanitizeUtf8(bytes, kMaxTextChars);
+}
+
+}  // namespace
+
+std::unique_ptr<XcbWindowHierarchy> XcbWindowHierarchy::Capture(XcbConnection& connection,
+                                                                 HWND applicationWindow) {
+  std::unique_ptr<XcbWindowHierarchy> hierarchy(new XcbWindowHierarchy());
+  const xcb_screen_t* screen = connection.ScreenOf(applicationWindow);
+  if (screen != nullptr) hierarchy->Read(connection, screen->root);
+  return hierarchy;
+}
+
+void XcbWindowHierarchy::Read(XcbConnection& connection, HWND root) {
+  xcb_connection_t* const c = connection.get();
+  const std::uint32_t netNameAtom = connection.Atom("_NET_WM_NAME");
+  const std::uint32_t utf8StringAtom = connection.Atom("UTF8_STRING");
+  const bool askNetName = netNameAtom != 0 && utf8StringAtom != 0;
+
+  nodes_.push_back(Node{root});
+  index_.emplace(root, 0);
+
+  struct Requests {
+    xcb_query_tree_cookie_t tree;
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_property_cookie_t netName;
+    xcb_get_property_cookie_t wmName;
+  };
+  std::vector<Requests> requests;
+  std::vector<std::uint32_t> level{0};
+  std::vector<std::uint32_t> nextLevel;
+
+  // Level by level: all requests of a level go out before the first reply
+  // is read, so a level costs one round trip however wide it is.
+  while (!level.empty()) {
+    requests.clear();
+    requests.reserve(level.size());
+    for (const std::uint32_t i : level) {
+      const xcb_window_t w = nodes_[i].window;
+      Requests r{};
+      r.tree = xcb_query_tree(c, w);
+      r.attributes = xcb_get_window_attributes(c, w);
+      if (askNetName) r.netName = xcb_get_property(c, 0, w, netNameAtom, utf8StringAtom, 0, kTextLongs);
+      r.wmName = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kTextLongs);
+      requests.push_back(r);
+    }
+
+    nextLevel.clear();
+    for (std::size_t k = 0; k < level.size(); ++k) {
+      const std::uint32_t i = level[k];
+      const Requests& r = requests[k];
+      // Every reply is collected, also after a failure, so none is left
+      // queued in the connection.
+      auto tree = xcb::Fetch(c, r.tree, xcb_query_tree_reply);
+      auto attributes = xcb::Fetch(c, r.attributes, xcb_get_window_attributes_reply);
+      xcb::Result<xcb_get_property_reply_t> netName;
+      if (askNetName) netName = xcb::Fetch(c, r.netName, xcb_get_property_reply);
+      auto wmName = xcb::Fetch(c, r.wmName, xcb_get_property_reply);
+
+      if (!tree || !attributes || (askNetName && !netName) || !wmName) {
+        // Destroyed while we read: the walk stops at it, at its level too.
+        nodes_[i].next = kNone;
+        continue;
+      }
+      nodes_[i].viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+      const std::string text = WindowName(netName.reply.get(), wmName.reply.get(), utf8StringAtom);
+      nodes_[i].textOffset = static_cast<std::uint32_t>(texts_.size());
+      nodes_[i].textLength = static_cast<std::uint32_t>(text.size());
+      texts_ += text;
+
+      // The server lists children bottom first; the walk wants topmost first.
+      const xcb_window_t* children = xcb_query_tree_children(tree.reply.get());
+      std::uint32_t previous = kNone;
+      for (int n = xcb_query_tree_children_length(tree.reply.get()) - 1; n >= 0; --n) {
+        const auto childIndex = static_cast<std::uint32_t>(nodes_.size());
+        // A window reparented while we read (a window manager framing a new
+        // window) can be met at two levels. Keeping only the first keeps the
+        // snapshot a tree, so no walk can loop.
+        if (!index_.try_emplace(children[n], childIndex).second) continue;
+        nodes_.push_back(Node{children[n]});
+        if (previous == kNone) {
+          nodes_[i].firstChild = childIndex;
+        } else {
+          nodes_[previous].next = childIndex;
+        }
+        previous = childIndex;
+        nextLevel.push_back(childIndex);
+      }
+    }
+    level.swap(nextLevel);
+  }
+}
+
+const XcbWindowHierarchy::Node* XcbWindowHierarchy::Find(HWND window) const {
+  const auto it = index_.find(window);
+  return it == index_.end() ? nullptr : &nodes_[it->second];
+}
+
+HWND XcbWindowHierarchy::GetWindow(HWND window, unsigned command) {
+  if (command == GW_HWNDFIRST) {
+    return nodes_.empty() || nodes_.front().firstChild == kNone ? 0 : nodes_[nodes_.front().firstChild].window;
+  }
+  if (command != GW_HWNDNEXT) return 0;
+  const Node* node = Find(window);
+  return node == nullptr || node->next == kNone ? 0 : nodes_[node->next].window;
+}
+
+HWND XcbWindowHierarchy::FindWindowExA(HWND parent, HWND childAfter) {
+  if (childAfter != 0) return GetWindow(childAfter, GW_HWNDNEXT);
+  const Node* node = Find(parent);
+  return node == nullptr || node->firstChild == kNone ? 0 : nodes_[node->firstChild].window;
+}
+
+int XcbWindowHierarchy::GetWindowTextA(HWND window, std::string& text, int maxCount) {
+  const Node* node = Find(window);
+  if (node == nullptr || maxCount <= 0) {
+    text.clear();
+    return 0;
+  }
+  text = SanitizeUtf8(std::string_view(texts_).substr(node->textOffset, node->textLength), maxCount - 1);
+  return Utf8Length(text);
+}
+
+bool XcbWindowHierarchy::IsWindowVisible(HWND window) {
+  const Node* node = Find(window);
+  return node != nullptr && node->viewable;
+}
+
+std::unique_ptr<WindowHierarchy> CaptureWindowHierarchy(XcbConnection& connection, HWND applicationWindow) {
+  return XcbWindowHierarchy::Capture(connection, applicationWindow);
+}
+
+}  // namespace vitrine

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/WindowHierarchy.h"
+#include "platform/x11/XcbConnection.h"
+
+namespace vitrine {
+
+// A snapshot of the whole window hierarchy of one screen, read from the X
+// server once and then served from memory, so that a walk costs one round
+// trip per level of nesting instead of several per window.
+//
+// Order at every level is topmost first. A window that vanished while the
+// snapshot was taken (the server refused a request for it) has an empty
+// text, is not shown, and has no child and no next window.
+class XcbWindowHierarchy final : public WindowHierarchy {
+ public:
+  // Reads every window below the root of the screen `applicationWindow` is
+  // on (the default screen for 0). Never fails: a broken connection gives
+  // an empty desktop.
+  static std::unique_ptr<XcbWindowHierarchy> Capture(XcbConnection& connection, HWND applicationWindow);
+
+  HWND GetWindow(HWND window, unsigned command) override;
+  HWND FindWindowExA(HWND parent, HWND childAfter) override;
+  int GetWindowTextA(HWND window, std::string& text, int maxCount) override;
+  bool IsWindowVisible(HWND window) override;
+
+  // The root window the snapshot was taken below, and the number of windows
+  // in it, the root included.
+  HWND Root() const { return nodes_.empty() ? 0 : nodes_.front().window; }
+  std::size_t WindowCount() const { return nodes_.size(); }
+
+ private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  struct Node {
+    HWND window = 0;
+    std::uint32_t firstChild = kNone;  // topmost child
+    std::uint32_t next = kNone;        // the sibling below
+    std::uint32_t textOffset = 0;      // into texts_, UTF-8
+    std::uint32_t textLength = 0;
+    bool viewable = false;
+  };
+
+  XcbWindowHierarchy() = default;
+  void Read(XcbConnection& connection, HWND root);
+  const Node* Find(HWND window) const;
+
+  std::vector<Node> nodes_;  // nodes_[0] is the root
+  std::unordered_map<HWND, std::uint32_t> index_;
+  std::string texts_;
+};
+
+// The hierarchy the window walk reads: a fresh snapshot of the screen of
+// `applicationWindow` (the default screen for 0).
+std::unique_ptr<WindowHierarchy> CaptureWindowHierarchy(XcbConnection& connection, HWND applicationWindow);
+
+}  // namespace vitrine
