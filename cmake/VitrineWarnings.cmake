@@ -13,3 +13,11 @@ if(VITRINE_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# The fuzz preset instruments every target for libFuzzer's coverage and the
+# sanitizers; fuzz/ links libFuzzer's main into its targets only.
+if(VITRINE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
