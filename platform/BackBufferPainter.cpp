@@ -1,0 +1,89 @@
+#include "platform/BackBufferPainter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vitrine {
+namespace {
+
+// For each view position of [visibleStart, visibleEnd) the bitmap index it
+// shows: trunc((v − pictureStart) × (bitmapSize / displayedSize)) with the
+// ratio as a 32-bit float; a displayed size of 1 shows the middle.
+void BuildMap(std::vector<int>& map, int visibleStart, int visibleEnd, int pictureStart, int displayed,
+              int bitmapSize) {
+  map.resize(static_cast<std::size_t>(std::max(visibleEnd - visibleStart, 0)));
+  const float ratio = static_cast<float>(bitmapSize) / static_cast<float>(displayed);
+  for (int v = visibleStart; v < visibleEnd; ++v) {
+    int index = displayed == 1 ? (bitmapSize - 1) / 2 : static_cast<int>(static_cast<float>(v - pictureStart) * ratio);
+    // Float rounding must never step past the last pixel.
+    index = std::clamp(index, 0, bitmapSize - 1);
+    map[static_cast<std::size_t>(v - visibleStart)] = index;
+  }
+}
+
+void Fill(std::uint32_t* row, int from, int to, std::uint32_t color) {
+  if (to > from) std::fill(row + from, row + to, color);
+}
+
+}  // namespace
+
+void BackBufferPainter::UpdateMaps(const MapKey& key) {
+  if (haveMaps_ && key == key_) return;
+  key_ = key;
+  haveMaps_ = true;
+  BuildMap(columns_, key.visible.left, key.visible.right, key.picture.left, key.picture.Width(), key.bitmapWidth);
+  BuildMap(rows_, key.visible.top, key.visible.bottom, key.picture.top, key.picture.Height(), key.bitmapHeight);
+  columnsIdentity_ = key.picture.Width() == key.bitmapWidth;
+}
+
+void BackBufferPainter::Paint(const ImageViewLayout& layout, const Bitmap32& picture, Bitmap32& buffer,
+                              LayerCollection* layers) {
+  const ClipRect clip = layout.Viewport();
+  if (buffer.Width() < clip.right || buffer.Height() < clip.bottom) {
+    buffer.SetSize(std::max(buffer.Width(), clip.right), std::max(buffer.Height(), clip.bottom));
+  }
+  const std::uint32_t background = layout.Settings().backgroundColor;
+
+  // The layout and the picture must agree; a picture resized behind the
+  // layout's back is painted as empty rather than read out of bounds.
+  const bool sizesAgree = picture.Width() == layout.BitmapWidth() && picture.Height() == layout.BitmapHeight();
+  const ClipRect pictureRect = layout.PictureRect();
+  ClipRect visible{std::max(pictureRect.left, clip.left), std::max(pictureRect.top, clip.top),
+                   std::min(pictureRect.right, clip.right), std::min(pictureRect.bottom, clip.bottom)};
+  if (!sizesAgree || picture.Empty() || visible.Empty()) visible = {};
+
+  if (visible.Empty()) {
+    for (int y = clip.top; y < clip.bottom; ++y) Fill(buffer.ScanLine(y), clip.left, clip.right, background);
+  } else {
+    UpdateMaps({pictureRect, visible, picture.Width(), picture.Height()});
+    const std::size_t rowBytes = static_cast<std::size_t>(visible.Width()) * sizeof(std::uint32_t);
+    const int* columns = columns_.data();
+    const int count = visible.Width();
+    for (int y = clip.top; y < clip.bottom; ++y) {
+      std::uint32_t* row = buffer.ScanLine(y);
+      if (y < visible.top || y >= visible.bottom) {
+        Fill(row, clip.left, clip.right, background);
+        continue;
+      }
+      Fill(row, clip.left, visible.left, background);
+      Fill(row, visible.right, clip.right, background);
+      std::uint32_t* out = row + visible.left;
+      const int sourceRow = rows_[static_cast<std::size_t>(y - visible.top)];
+      if (y > visible.top && rows_[static_cast<std::size_t>(y - 1 - visible.top)] == sourceRow) {
+        // A magnified row repeats the one above it.
+        std::memcpy(out, buffer.ScanLine(y - 1) + visible.left, rowBytes);
+        continue;
+      }
+      const std::uint32_t* source = picture.ScanLine(sourceRow);
+      if (columnsIdentity_) {
+        std::memcpy(out, source + columns[0], rowBytes);
+      } else {
+        for (int x = 0; x < count; ++x) out[x] = source[columns[x]];
+      }
+    }
+  }
+
+  if (layers != nullptr) layers->Paint(buffer, clip);
+}
+
+}  // namespace vitrine
