@@ -24,6 +24,7 @@
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/Glyphs.h"
 #include "platform/qt/GradientBitBtn.h"
+#include "platform/qt/ImgView32.h"
 #include "platform/qt/Panel.h"
 #include "platform/qt/RadioGroup.h"
 #include "platform/qt/RealSpinEdit.h"
@@ -129,11 +130,9 @@ void TChooseForm::CreateControls() {
   auto* imageRow = new QHBoxLayout(Panel1);
   imageRow->setContentsMargins(1, 1, 1, 1);
   imageRow->setSpacing(0);
-  auto* imageView = new QFrame(Panel1);
-  imageView->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-  SetVclColors(*imageView, clBtnShadow);
-  ImgView321 = imageView;
+  ImgView321 = new TImgView32(Panel1);
   ImgView321->setObjectName(QStringLiteral("ImgView321"));
+  ImgView321->SetCornerGrip(true);
   rgScaleMode = new RadioGroup(Panel1);
   rgScaleMode->setObjectName(QStringLiteral("rgScaleMode"));
   rgScaleMode->setFixedWidth(s(105));
@@ -362,9 +361,23 @@ void TChooseForm::FocusWindowChanged(QWindow* window) {
   // Null: the program lost the focus to another program, which is no
   // activation of ours when it comes back.
   if (window == nullptr) return;
+  // Menus and tips take no activation from the window they open over.
+  if (window->type() == Qt::Popup || window->type() == Qt::ToolTip) return;
   const bool activated = window == windowHandle() && lastActiveWindow_ != window;
   lastActiveWindow_ = window;
   if (activated) FormActivate();
+}
+
+bool TChooseForm::event(QEvent* event) {
+  // A modal window of the program has closed: the main window is the
+  // program's active window again, whether or not the window manager moves
+  // the focus back to it. The focus that may follow is then no new
+  // activation.
+  if (event->type() == QEvent::WindowUnblocked) {
+    lastActiveWindow_ = windowHandle();
+    RunGuarded([this] { FormActivate(); });
+  }
+  return QMainWindow::event(event);
 }
 
 void TChooseForm::FormActivate() {

@@ -27,6 +27,7 @@ class Panel;
 class RadioGroup;
 class RealSpinEdit;
 class StatusBar;
+class TImgView32;
 class TreeView;
 
 // The partial image: the lens content, alive from FormCreate to the end of
@@ -58,7 +59,7 @@ class TChooseForm final : public QMainWindow {
 
   // Controls, named as in the form designer. Owned by the window.
   Panel* Panel1;
-  QWidget* ImgView321;
+  TImgView32* ImgView321;
   QLabel* Label6;
   RadioGroup* rgScaleMode;
   Panel* Panel2;
@@ -151,6 +152,7 @@ class TChooseForm final : public QMainWindow {
   void BuildWindowTree();
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
