@@ -167,6 +167,8 @@ void TChooseForm::CreateControls() {
   TreeView1 = new TreeView(Panel2);
   TreeView1->setObjectName(QStringLiteral("TreeView1"));
   TreeView1->SetIndent(s(19));
+  // The tree is where the user starts.
+  TreeView1->setFocus();
   treeColumn->addWidget(Panel3, 0);
   treeColumn->addWidget(TreeView1, 1);
 

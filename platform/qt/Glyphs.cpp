@@ -67,19 +67,17 @@ void DrawViewer(QPainter& p) {
 }
 
 void DrawTreeSign(QPainter& p, bool expand) {
-  // Three tree rows with a plus (open everything) or minus (close everything).
-  p.setPen(QPen(QColor(90, 90, 90), 1.2, Qt::DotLine));
-  p.drawLine(QPointF(6, 6), QPointF(6, 26));
-  for (double y : {10.0, 18.0, 26.0}) p.drawLine(QPointF(6, y), QPointF(12, y));
-  p.setPen(QPen(QColor(0, 0, 128), 1.2));
-  p.setBrush(QColor(255, 255, 230));
-  for (double y : {10.0, 18.0, 26.0}) p.drawRect(QRectF(13, y - 2.5, 7, 5));
-  p.setPen(QPen(QColor(20, 20, 20), 1.2));
-  p.setBrush(Qt::white);
-  p.drawRect(QRectF(19, 1.5, 12, 12));
-  p.setPen(QPen(expand ? QColor(0, 120, 0) : QColor(170, 0, 0), 2.4));
-  p.drawLine(QPointF(21.5, 7.5), QPointF(28.5, 7.5));
-  if (expand) p.drawLine(QPointF(25, 4), QPointF(25, 11));
+  // The tree's own open/close sign, large: plus opens everything, minus
+  // closes everything.
+  QLinearGradient face(QPointF(0, 4), QPointF(0, 28));
+  face.setColorAt(0, Qt::white);
+  face.setColorAt(1, QColor(205, 215, 235));
+  p.setPen(QPen(QColor(60, 70, 100), 2));
+  p.setBrush(face);
+  p.drawRoundedRect(QRectF(4, 4, 24, 24), 3, 3);
+  p.setPen(QPen(expand ? QColor(0, 110, 0) : QColor(170, 0, 0), 4.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(10, 16), QPointF(22, 16));
+  if (expand) p.drawLine(QPointF(16, 10), QPointF(16, 22));
 }
 
 }  // namespace
