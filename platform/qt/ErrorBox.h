@@ -27,19 +27,33 @@ void RunGuarded(Handler&& handler) noexcept {
   }
 }
 
-// `handler` wrapped for a signal connection; it receives the signal's
+// `handler` wrapped for a signal connection: it receives the signal's
 // arguments when it takes them, else none.
 template <class Handler>
-auto Guarded(Handler handler) {
-  return [handler = std::move(handler)](auto&&... args) {
-    RunGuarded([&] {
-      if constexpr (std::is_invocable_v<const Handler&, decltype(args)...>) {
-        handler(std::forward<decltype(args)>(args)...);
-      } else {
-        handler();
-      }
-    });
-  };
+class GuardedHandler {
+ public:
+  explicit GuardedHandler(Handler handler) : handler_(std::move(handler)) {}
+
+  template <class... Args>
+    requires std::is_invocable_v<const Handler&, Args...>
+  void operator()(Args&&... args) const noexcept {
+    RunGuarded([&] { handler_(std::forward<Args>(args)...); });
+  }
+
+  template <class... Args>
+    requires(sizeof...(Args) > 0 && !std::is_invocable_v<const Handler&, Args...> &&
+             std::is_invocable_v<const Handler&>)
+  void operator()(Args&&...) const noexcept {
+    RunGuarded([&] { handler_(); });
+  }
+
+ private:
+  Handler handler_;
+};
+
+template <class Handler>
+GuardedHandler<Handler> Guarded(Handler handler) {
+  return GuardedHandler<Handler>(std::move(handler));
 }
 
 }  // namespace vitrine
