@@ -57,58 +57,77 @@ void XcbWindowHierarchy::Read(XcbConnection& connection, HWND root) {
   xcb_connection_t* const c = connection.get();
   const std::uint32_t netNameAtom = connection.Atom("_NET_WM_NAME");
   const std::uint32_t utf8StringAtom = connection.Atom("UTF8_STRING");
-  const bool askNetName = netNameAtom != 0 && utf8StringAtom != 0;
+  const bool readNetName = netNameAtom != 0 && utf8StringAtom != 0;
 
   nodes_.push_back(Node{root});
   index_.emplace(root, 0);
 
-  struct Requests {
+  // What is asked of each window of a level.
+  struct Visit {
+    std::uint32_t node;
+    // Below a window that is not viewable no window is, so its children's
+    // map state need not be asked.
+    bool askAttributes;
     xcb_query_tree_cookie_t tree;
     xcb_get_window_attributes_cookie_t attributes;
+    xcb_list_properties_cookie_t properties;
+  };
+  // The text of a window of the level before that has a name property.
+  struct NameVisit {
+    std::uint32_t node;
+    bool askNetName;
+    bool askWmName;
     xcb_get_property_cookie_t netName;
     xcb_get_property_cookie_t wmName;
   };
-  std::vector<Requests> requests;
-  std::vector<std::uint32_t> level{0};
-  std::vector<std::uint32_t> nextLevel;
+  std::vector<Visit> level{{0, true, {}, {}, {}}};
+  std::vector<Visit> nextLevel;
+  std::vector<NameVisit> names;
+  std::vector<NameVisit> nextNames;
 
-  // Level by level: all requests of a level go out before the first reply
-  // is read, so a level costs one round trip however wide it is.
-  while (!level.empty()) {
-    requests.clear();
-    requests.reserve(level.size());
-    for (const std::uint32_t i : level) {
-      const xcb_window_t w = nodes_[i].window;
-      Requests r{};
-      r.tree = xcb_query_tree(c, w);
-      r.attributes = xcb_get_window_attributes(c, w);
-      if (askNetName) r.netName = xcb_get_property(c, 0, w, netNameAtom, utf8StringAtom, 0, kTextLongs);
-      r.wmName = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kTextLongs);
-      requests.push_back(r);
+  // Level by level, every request of a level out before the first reply is
+  // read, so a level costs one round trip however wide it is. The server
+  // writes each reply on its own, which makes the number of replies the
+  // cost: most windows have no text, so the property list says which
+  // windows have one, and their texts are asked along with the next level.
+  while (!level.empty() || !names.empty()) {
+    for (Visit& v : level) {
+      const xcb_window_t w = nodes_[v.node].window;
+      v.tree = xcb_query_tree(c, w);
+      if (v.askAttributes) v.attributes = xcb_get_window_attributes(c, w);
+      v.properties = xcb_list_properties(c, w);
+    }
+    for (NameVisit& v : names) {
+      const xcb_window_t w = nodes_[v.node].window;
+      if (v.askNetName) v.netName = xcb_get_property(c, 0, w, netNameAtom, utf8StringAtom, 0, kTextLongs);
+      if (v.askWmName) {
+        v.wmName = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kTextLongs);
+      }
     }
 
     nextLevel.clear();
-    for (std::size_t k = 0; k < level.size(); ++k) {
-      const std::uint32_t i = level[k];
-      const Requests& r = requests[k];
+    nextNames.clear();
+    for (const Visit& v : level) {
+      const std::uint32_t i = v.node;
       // Every reply is collected, also after a failure, so none is left
       // queued in the connection.
-      auto tree = xcb::Fetch(c, r.tree, xcb_query_tree_reply);
-      auto attributes = xcb::Fetch(c, r.attributes, xcb_get_window_attributes_reply);
-      xcb::Result<xcb_get_property_reply_t> netName;
-      if (askNetName) netName = xcb::Fetch(c, r.netName, xcb_get_property_reply);
-      auto wmName = xcb::Fetch(c, r.wmName, xcb_get_property_reply);
-
-      if (!tree || !attributes || (askNetName && !netName) || !wmName) {
-        // Destroyed while we read: the walk stops at it, at its level too.
-        nodes_[i].next = kNone;
+      auto tree = xcb::Fetch(c, v.tree, xcb_query_tree_reply);
+      xcb::Result<xcb_get_window_attributes_reply_t> attributes;
+      if (v.askAttributes) attributes = xcb::Fetch(c, v.attributes, xcb_get_window_attributes_reply);
+      auto properties = xcb::Fetch(c, v.properties, xcb_list_properties_reply);
+      if (!tree || (v.askAttributes && !attributes) || !properties) {
+        Vanished(i);
         continue;
       }
-      nodes_[i].viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-      const std::string text = WindowName(netName.reply.get(), wmName.reply.get(), utf8StringAtom);
-      nodes_[i].textOffset = static_cast<std::uint32_t>(texts_.size());
-      nodes_[i].textLength = static_cast<std::uint32_t>(text.size());
-      texts_ += text;
+      nodes_[i].viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+
+      NameVisit name{i, false, false, {}, {}};
+      const xcb_atom_t* atoms = xcb_list_properties_atoms(properties.reply.get());
+      for (int n = xcb_list_properties_atoms_length(properties.reply.get()) - 1; n >= 0; --n) {
+        if (atoms[n] == XCB_ATOM_WM_NAME) name.askWmName = true;
+        if (readNetName && atoms[n] == netNameAtom) name.askNetName = true;
+      }
+      if (name.askNetName || name.askWmName) nextNames.push_back(name);
 
       // The server lists children bottom first; the walk wants topmost first.
       const xcb_window_t* children = xcb_query_tree_children(tree.reply.get());
@@ -126,11 +145,37 @@ void XcbWindowHierarchy::Read(XcbConnection& connection, HWND root) {
           nodes_[previous].next = childIndex;
         }
         previous = childIndex;
-        nextLevel.push_back(childIndex);
+        nextLevel.push_back({childIndex, nodes_[i].viewable, {}, {}, {}});
       }
     }
+
+    for (const NameVisit& v : names) {
+      xcb::Result<xcb_get_property_reply_t> netName;
+      xcb::Result<xcb_get_property_reply_t> wmName;
+      if (v.askNetName) netName = xcb::Fetch(c, v.netName, xcb_get_property_reply);
+      if (v.askWmName) wmName = xcb::Fetch(c, v.wmName, xcb_get_property_reply);
+      if ((v.askNetName && !netName) || (v.askWmName && !wmName)) {
+        Vanished(v.node);
+        continue;
+      }
+      const std::string text = WindowName(netName.reply.get(), wmName.reply.get(), utf8StringAtom);
+      nodes_[v.node].textOffset = static_cast<std::uint32_t>(texts_.size());
+      nodes_[v.node].textLength = static_cast<std::uint32_t>(text.size());
+      texts_ += text;
+    }
     level.swap(nextLevel);
+    names.swap(nextNames);
   }
+}
+
+void XcbWindowHierarchy::Vanished(std::uint32_t node) {
+  // Destroyed while we read: the walk stops at it, at its level too. Its
+  // children, if already listed, are no longer reached.
+  Node& n = nodes_[node];
+  n.firstChild = kNone;
+  n.next = kNone;
+  n.textLength = 0;
+  n.viewable = false;
 }
 
 const XcbWindowHierarchy::Node* XcbWindowHierarchy::Find(HWND window) const {

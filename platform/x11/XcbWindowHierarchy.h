@@ -49,6 +49,7 @@ class XcbWindowHierarchy final : public WindowHierarchy {
 
   XcbWindowHierarchy() = default;
   void Read(XcbConnection& connection, HWND root);
+  void Vanished(std::uint32_t node);
   const Node* Find(HWND window) const;
 
   std::vector<Node> nodes_;  // nodes_[0] is the root

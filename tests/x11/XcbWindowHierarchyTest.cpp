@@ -217,6 +217,7 @@ TEST_F(XcbWindowHierarchyTest, SnapshotAnswersTheWindowQueries) {
   const HWND first = windows->GetWindow(0, GW_HWNDFIRST);
   EXPECT_NE(first, 0u);
   EXPECT_EQ(windows->GetWindow(top, GW_HWNDFIRST), first);
+  EXPECT_EQ(XcbWindowHierarchy::Capture(*connection_, top)->Root(), client_.Root());
 }
 
 TEST_F(XcbWindowHierarchyTest, ManagedWindowIsListedInsideItsFrame) {
@@ -272,21 +273,27 @@ TEST_F(XcbWindowHierarchyTest, RestackingChangesTheOrder) {
   }
 
   // Top-level order too: the raised window's node comes first.
-  const auto rootIndex = [&](xcb_window_t w) {
-    const auto n = FindNode(tree_, w);
-    return n == TreeNodes::kNone ? -1 : tree_.IndexInParent(n);
+  const auto rootIndices = [&] {
+    const auto u = FindNode(tree_, upper);
+    const auto l = FindNode(tree_, lower);
+    EXPECT_TRUE(u != TreeNodes::kNone && l != TreeNodes::kNone);
+    return u == TreeNodes::kNone || l == TreeNodes::kNone
+               ? std::pair{-1, -1}
+               : std::pair{tree_.IndexInParent(u), tree_.IndexInParent(l)};
   };
-  EXPECT_LT(rootIndex(upper), rootIndex(lower));
+  const auto [upperFirst, lowerSecond] = rootIndices();
+  EXPECT_LT(upperFirst, lowerSecond);
   client_.Raise(lower);
   ASSERT_TRUE(client_.Sync());
   Build(Options(""));
-  EXPECT_LT(rootIndex(lower), rootIndex(upper));
+  const auto [upperSecond, lowerFirst] = rootIndices();
+  EXPECT_LT(lowerFirst, upperSecond);
 }
 
-TEST_F(XcbWindowHierarchyTest, WindowsDestroyedDuringWalksAreNoError) {
-  std::atomic<bool> stop{false};
+TEST_F(XcbWindowHierarchyTest, WindowsDestroyedOrMovedDuringWalksAreNoError) {
   std::atomic<int> churnErrors{0};
-  std::thread churn([&] {
+  // Stopped and joined however the test ends.
+  std::jthread churn([&](const std::stop_token& stop) {
     TestWindows other;
     if (!other.Ok()) {
       churnErrors = -1;
@@ -298,7 +305,19 @@ TEST_F(XcbWindowHierarchyTest, WindowsDestroyedDuringWalksAreNoError) {
     const xcb_window_t box = other.Create(other.Root(), {.overrideRedirect = true});
     other.SetNetWmName(box, "Vitrine churn");
     other.Map(box);
-    for (int round = 0; !stop; ++round) {
+    // A window that moves between the top level and deep inside the box, on
+    // top of the box in Z order, can be met twice in one snapshot: at the
+    // top level and again below. Were both kept, the walk below would go on
+    // with the top level's windows, the box among them, and never end.
+    const xcb_window_t middle = other.Create(box);
+    const xcb_window_t inner = other.Create(middle);
+    other.Map(middle);
+    other.Map(inner);
+    const xcb_window_t moving = other.Create(other.Root(), {.overrideRedirect = true});
+    other.SetNetWmName(moving, "Vitrine moving window");
+    other.Map(moving);
+    for (int round = 0; !stop.stop_requested(); ++round) {
+      xcb_reparent_window(other.get(), moving, round % 2 == 0 ? inner : other.Root(), 0, 0);
       const xcb_window_t parent = other.Create(box);
       xcb_window_t below = parent;
       for (int i = 0; i < 40; ++i) {
@@ -324,7 +343,7 @@ TEST_F(XcbWindowHierarchyTest, WindowsDestroyedDuringWalksAreNoError) {
       ASSERT_TRUE(seen.insert(HandleOf(tree_, n)).second) << "window met twice in build " << build;
     }
   }
-  stop = true;
+  churn.request_stop();
   churn.join();
   EXPECT_EQ(churnErrors, 0);
   EXPECT_EQ(xcb_connection_has_error(connection_->get()), 0);

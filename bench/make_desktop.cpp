@@ -1,0 +1,121 @@
+// make_desktop MANAGED CHILDREN: fills the desktop for the window-walk
+// benchmark. Makes MANAGED top-level windows that the window manager frames,
+// each with CHILDREN nested child windows (titled and untitled, some
+// unmapped), waits until every top-level window is shown, prints
+// "ready WINDOWS" (the number of windows it made) and stays until killed.
+
+#include <poll.h>
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/x11/XcbReply.h"
+
+namespace {
+
+using vitrine::xcb::Fetch;
+
+xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
+  auto reply = Fetch(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::string(name).size()), name),
+                     xcb_intern_atom_reply);
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make_desktop MANAGED CHILDREN\n");
+    return 2;
+  }
+  const int managed = std::atoi(argv[1]);
+  const int children = std::atoi(argv[2]);
+
+  int screenNumber = 0;
+  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+  if (xcb_connection_has_error(c) != 0) {
+    std::fprintf(stderr, "make_desktop: no X server\n");
+    return 1;
+  }
+  auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&it);
+  const xcb_screen_t* screen = it.data;
+  const xcb_atom_t netWmName = Intern(c, "_NET_WM_NAME");
+  const xcb_atom_t utf8String = Intern(c, "UTF8_STRING");
+
+  const auto title = [&](xcb_window_t w, const std::string& text) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netWmName, utf8String, 8,
+                        static_cast<std::uint32_t>(text.size()), text.data());
+  };
+  const auto create = [&](xcb_window_t parent, std::int16_t x, std::int16_t y, std::uint16_t width,
+                          std::uint16_t height, std::uint32_t eventMask) {
+    const xcb_window_t w = xcb_generate_id(c);
+    const std::uint32_t values[] = {0x808080u, eventMask};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, parent, x, y, width, height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    return w;
+  };
+
+  std::vector<xcb_window_t> tops;
+  int made = 0;
+  for (int m = 0; m < managed; ++m) {
+    const auto x = static_cast<std::int16_t>((m * 37) % 3400);
+    const auto y = static_cast<std::int16_t>((m * 23) % 1900);
+    const xcb_window_t top = create(screen->root, x, y, 320, 200, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    ++made;
+    title(top, "Bench window " + std::to_string(m));
+    // WM_NORMAL_HINTS with a user-given position: the manager places the
+    // window where asked instead of searching for room among hundreds.
+    std::uint32_t hints[18] = {};
+    hints[0] = 1 | 2;  // USPosition | USSize
+    hints[1] = static_cast<std::uint32_t>(x);
+    hints[2] = static_cast<std::uint32_t>(y);
+    hints[3] = 320;
+    hints[4] = 200;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, top, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        hints);
+    // A ternary tree of children: deep enough to have several levels.
+    std::vector<xcb_window_t> nodes{top};
+    for (int k = 0; k < children; ++k) {
+      const xcb_window_t parent = nodes[static_cast<std::size_t>(k / 3)];
+      const xcb_window_t w = create(parent, static_cast<std::int16_t>(2 + (k % 3) * 8),
+                                    static_cast<std::int16_t>(2 + (k % 5) * 6), 60, 40, 0);
+      ++made;
+      if (k % 3 != 0) title(w, "Child " + std::to_string(k));
+      if (k % 7 != 0) xcb_map_window(c, w);
+      nodes.push_back(w);
+    }
+    xcb_map_window(c, top);
+    tops.push_back(top);
+  }
+  xcb_flush(c);
+
+  // Wait until every top-level window is viewable: mapped by the manager
+  // inside its mapped frame.
+  for (;;) {
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    cookies.reserve(tops.size());
+    for (const xcb_window_t w : tops) cookies.push_back(xcb_get_window_attributes(c, w));
+    std::size_t shown = 0;
+    for (const auto& cookie : cookies) {
+      auto attributes = Fetch(c, cookie, xcb_get_window_attributes_reply);
+      if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) ++shown;
+    }
+    if (shown == tops.size()) break;
+    if (xcb_connection_has_error(c) != 0) return 1;
+    // Not all there yet: wait for the manager's next change (or a moment).
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) std::free(event);
+    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+    poll(&fd, 1, 100);
+  }
+  std::printf("ready %d\n", made);
+  std::fflush(stdout);
+
+  // Stay until killed, reading events so the server never blocks on us.
+  while (xcb_generic_event_t* event = xcb_wait_for_event(c)) std::free(event);
+  xcb_disconnect(c);
+  return 0;
+}
