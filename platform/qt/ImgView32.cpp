@@ -171,7 +171,13 @@ void TImgView32::changeEvent(QEvent* event) {
 }
 
 void TImgView32::mousePressEvent(QMouseEvent* event) {
-  if (!layers_.MouseDown(ToLayerEvent(*event))) QWidget::mousePressEvent(event);
+  const LayerMouseEvent layerEvent = ToLayerEvent(*event);
+  // Layers may reach beyond the viewport; the plain corner square is not
+  // theirs. A drag that started inside still follows the mouse anywhere.
+  const bool inViewport = layout_.Viewport().Contains(layerEvent.position.x, layerEvent.position.y);
+  if (!(inViewport || layers_.MouseCapture() != nullptr) || !layers_.MouseDown(layerEvent)) {
+    QWidget::mousePressEvent(event);
+  }
 }
 
 void TImgView32::mouseMoveEvent(QMouseEvent* event) {

@@ -198,6 +198,11 @@ TEST_F(ImgView32Test, ScaledLayerPaintsWhereThePictureIsAndTakesTheMouse) {
   QTest::mouseClick(view_, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));  // misses
   ASSERT_EQ(presses.size(), 1u);
   EXPECT_EQ(presses[0], (ViewPoint{5, 6}));
+  // A layer reaching under the plain corner square gets no press there.
+  layer.SetLocation({698, 258, 1300, 900});
+  QTest::mouseClick(view_, Qt::LeftButton, Qt::NoModifier, QPoint(530, 570));
+  EXPECT_EQ(presses.size(), 1u);
+  layer.SetLocation({700, 260, 710, 270});
 
   // Scrolling moves the layer with the picture.
   view_->ScrollTo(690, 258);

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Repaint of a 3840 × 2160 image view against memcpy of the same bytes, in
+# one run. Prints the medians and the ratios with their goals (Normal at most
+# 3 × memcpy, Stretch at most 6 ×). The widget row adds Qt's blit into the
+# backing store and the flush to the X server. Expects the release build and
+# a display (scripts/bench provides both).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bin=build/release/bench/imageview_bench
+csv=$("$bin" --benchmark_repetitions=15 --benchmark_report_aggregates_only=true \
+  --benchmark_format=csv 2>/dev/null)
+
+echo "== image view repaint, 3840x2160 viewport (medians of 15 runs)"
+echo "$csv" | awk -F, '
+  /_median"?,/ {
+    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); sub(/\/real_time$/, "", name)
+    ms[name] = $3; order[++n] = name
+  }
+  END {
+    base = ms["BM_Memcpy"]
+    if (base == "" || base == 0) { print "imageview: no memcpy median" > "/dev/stderr"; exit 1 }
+    goal["BM_RepaintNormal"] = 3; goal["BM_RepaintStretch"] = 6
+    for (i = 1; i <= n; i++) {
+      name = order[i]; ratio = ms[name] / base
+      line = sprintf("%-22s %8.3f ms  %5.2f x memcpy", name, ms[name], ratio)
+      if (name in goal) line = line sprintf("  (goal <= %d x: %s)", goal[name], ratio <= goal[name] ? "met" : "MISSED")
+      print line
+    }
+  }'
