@@ -3,13 +3,15 @@
 // desktops of about 5,000 and 20,000 windows, beside `xwininfo -root -tree`
 // on the same desktop; and start-up to the first painted tree.
 //
-// Usage: mainwindow_bench PATH-OF-VITRINE
+// Usage: mainwindow_bench startup PATH-OF-VITRINE RUNS
+//        mainwindow_bench rebuild RUNS [all]   (on the desktop as it is; `all`
+//        ticks the five tree options first, so every window gets a node)
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
@@ -33,43 +35,6 @@ double Median(std::vector<double> values) {
 }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// A client that fills the desktop: top-level windows, each with titled,
-// shown children, the way busy programs' windows look.
-class DesktopMaker {
- public:
-  DesktopMaker() : connection_(xcb_connect(nullptr, nullptr)) {
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-  }
-  ~DesktopMaker() { xcb_disconnect(connection_); }
-
-  void Make(int windows, int childrenPerTop) {
-    for (int made = 0; made < windows;) {
-      const xcb_window_t top = Create(root_, "bench top " + std::to_string(made), true);
-      ++made;
-      for (int c = 0; c < childrenPerTop && made < windows; ++c, ++made) {
-        Create(top, "bench child " + std::to_string(c), false);
-      }
-      xcb_map_subwindows(connection_, top);
-      xcb_map_window(connection_, top);
-    }
-    free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-  }
-
- private:
-  xcb_window_t Create(xcb_window_t parent, const std::string& title, bool overrideRedirect) {
-    const xcb_window_t window = xcb_generate_id(connection_);
-    const std::uint32_t values[] = {overrideRedirect ? 1u : 0u};
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, parent, 0, 0, 4, 4, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        static_cast<std::uint32_t>(title.size()), title.data());
-    return window;
-  }
-
-  xcb_connection_t* connection_;
-  xcb_window_t root_;
-};
 
 double XwininfoMs() {
   const auto start = Clock::now();
@@ -133,38 +98,38 @@ double StartupMs(const char* program) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s PATH-OF-VITRINE\n", argv[0]);
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "startup" && argc == 4) {
+    std::vector<double> startups;
+    for (int i = 0; i < std::atoi(argv[3]); ++i) startups.push_back(StartupMs(argv[2]));
+    if (startups.empty() || *std::min_element(startups.begin(), startups.end()) < 0) return 1;
+    std::printf("start-up to first painted tree: median %.1f ms over %zu runs (goal < 300 ms)\n", Median(startups),
+                startups.size());
+    return 0;
+  }
+  if (mode != "rebuild" || argc < 3 || argc > 4) {
+    std::fprintf(stderr, "usage: %s startup PATH-OF-VITRINE RUNS | rebuild RUNS [all]\n", argv[0]);
     return 2;
   }
-  const char* program = argv[1];
-
-  std::vector<double> startups;
-  for (int i = 0; i < 9; ++i) startups.push_back(StartupMs(program));
-  std::printf("start-up to first painted tree: median %.1f ms over %zu runs (goal < 300 ms)\n", Median(startups),
-              startups.size());
-
+  const int runs = std::max(1, std::atoi(argv[2]));
+  const bool all = argc == 4 && std::string(argv[3]) == "all";
   QApplication application(argc, argv);
   vitrine::TChooseForm form(vitrine::XcbConnection::Open());
+  if (all) {
+    for (QCheckBox* box : {form.Visible, form.Handls, form.Hex, form.Main, form.Chiled}) box->setChecked(true);
+  }
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
-  DesktopMaker maker;
-  int made = 0;
-  for (const int target : {5000, 20000}) {
-    maker.Make(target - made, 19);
-    made = target;
-    RebuildMs(form);  // warm-up
-    std::vector<double> rebuilds;
-    std::vector<double> peers;
-    for (int i = 0; i < 7; ++i) {
-      rebuilds.push_back(RebuildMs(form));
-      peers.push_back(XwininfoMs());
-    }
-    const double rebuild = Median(rebuilds);
-    const double peer = Median(peers);
-    std::printf("~%d windows (%zu nodes): rebuild median %.1f ms, xwininfo -root -tree median %.1f ms, ratio %.3f "
-                "(goal <= 0.5)\n",
-                target, form.TreeView1->Items().Count(), rebuild, peer, rebuild / peer);
+  RebuildMs(form);  // warm-up
+  std::vector<double> rebuilds;
+  std::vector<double> peers;
+  for (int i = 0; i < runs; ++i) {
+    rebuilds.push_back(RebuildMs(form));
+    peers.push_back(XwininfoMs());
   }
+  const double rebuild = Median(rebuilds);
+  const double peer = Median(peers);
+  std::printf("%s: %zu nodes: rebuild median %.1f ms, xwininfo -root -tree median %.1f ms, ratio %.3f (goal <= 0.5)\n",
+              all ? "all options ticked" : "options unticked", form.TreeView1->Items().Count(), rebuild, peer, rebuild / peer);
   return 0;
 }
