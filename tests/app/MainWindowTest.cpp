@@ -65,8 +65,9 @@ class MainWindowTest : public ::testing::Test {
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     ASSERT_TRUE(Activate());
-    // The first activation fills the tree.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Items().Count() > 0; }));
+    // The first activation fills the tree; under a busy server the walk may
+    // have missed our window (see ListedAfterRebuilds).
+    ASSERT_TRUE(Listed(titled_));
   }
 
   void TearDown() override { form_.reset(); }
