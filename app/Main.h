@@ -1,0 +1,173 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "inventory/WindowTreeBuilder.h"
+#include "platform/Bitmap32.h"
+#include "platform/TreeNodes.h"
+#include "platform/WindowHandle.h"
+#include "platform/x11/XcbConnection.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QToolButton;
+class QWindow;
+
+namespace vitrine {
+
+class GradientBitBtn;
+class Panel;
+class RadioGroup;
+class RealSpinEdit;
+class StatusBar;
+class TImgView32;
+class TreeView;
+
+// The partial image: the lens content, alive from FormCreate to the end of
+// the program.
+extern std::unique_ptr<Bitmap32> AreaBitmap;
+
+// The help file, a bare file name without a folder.
+extern QString HelpFile;
+
+// The program's main window: the tree of the desktop's windows on the left
+// below the options panel, the image view on the right, the status bar along
+// the bottom. Every user action starts here.
+class TChooseForm final : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // `connection` is the program's own connection to the X server; null
+  // gives an empty tree.
+  explicit TChooseForm(std::unique_ptr<XcbConnection> connection, QWidget* parent = nullptr);
+  ~TChooseForm() override;
+
+  // State beyond the controls.
+  QPointer<QWidget> FloatingForm;  // the floating preview; null until first asked for
+  HWND SelectedHandle = 0;         // the window Grab grabs
+  HWND CurrentTop = 0;             // cursor of the top-level window walk
+
+  // The tree options as their boxes stand.
+  TreeOptions Options() const;
+
+  // Controls, named as in the form designer. Owned by the window.
+  Panel* Panel1;
+  TImgView32* ImgView321;
+  QLabel* Label6;
+  RadioGroup* rgScaleMode;
+  Panel* Panel2;
+  Panel* Panel3;
+  QLabel* Label5;
+  QLabel* Label4;
+  QLabel* Label3;
+  QLabel* Label7;
+  RealSpinEdit* RxSpinEdit1;
+  QLabel* Label1;
+  QToolButton* SpeedButton1;
+  QToolButton* SpeedButton2;
+  QGroupBox* GroupBox1;
+  QCheckBox* Visible;
+  QCheckBox* Handls;
+  QCheckBox* Hex;
+  QLabel* Label2;
+  QCheckBox* Main;
+  QCheckBox* Chiled;
+  GradientBitBtn* cyBitBtn2;
+  GradientBitBtn* cyBitBtn3;
+  GradientBitBtn* cyBitBtn1;
+  TreeView* TreeView1;
+  StatusBar* StatusBar1;
+
+  QMenuBar* MainMenu1;
+  QMenu* SaveBMP1;
+  QAction* oBMP1;
+  QAction* oJPG1;
+  QAction* N1;
+  QAction* PartialBMP1;
+  QAction* PartialJPG1;
+  QAction* N2;
+  QAction* Exit1;
+  QMenu* View1;
+  QAction* ViewFloatingForm2;
+  QAction* N4;
+  QAction* ImageArea1;
+  QMenu* Utils1;
+  QAction* Grab1;
+  QAction* SendToClipBoard1;
+  QAction* PartialToClipBoard1;
+  QAction* PictureViewer1;
+  QMenu* Refresh;
+  QAction* Refresh2;
+  QMenu* About;
+  QAction* Help1;
+  QAction* About1;
+  QMenu* PopupMenu1;
+  QAction* Grab2;
+  QAction* N3;
+  QAction* Refresh1;
+  QAction* ViewFloatingForm1;
+  QAction* ImageArea2;
+
+  // Handlers, bound to their controls' events by the constructor.
+  void FormCreate();
+  void FormActivate();
+  void FormClose();
+  void RefreshClick();
+  void VisibleClick();
+  void SpeedButton1Click();
+  void SpeedButton2Click();
+  void Exit1Click();
+  void TreeView1Change(TreeNodes::NodeId node);
+  void TreeView1Click();
+  void TreeView1DblClick();
+  void TreeView1Deletion(TreeNodes::NodeId node);
+  void cyBitBtn1Click();
+  void Grab1Click();
+  void rgScaleModeClick();
+  void RxSpinEdit1Change();
+  void ImageArea1Click();
+  void oBMP1Click();
+  void oJPG1Click();
+  void PartialBMP1Click();
+  void PartialJPG1Click();
+  void cyBitBtn2Click();
+  void SendToClipBoard1Click();
+  void PartialToClipBoard1Click();
+  void ViewFloatingForm1Click();
+  void cyBitBtn3Click();
+  void PictureViewer1Click();
+  void About1Click();
+  void Help1Click();
+
+  // Refits status panel 0 to its text.
+  void FitStatusPanel();
+  // Empties the tree and fills it again from a fresh look at the desktop.
+  void BuildWindowTree();
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void CreateControls();
+  void CreateMenus();
+  void FocusWindowChanged(QWindow* window);
+
+  std::unique_ptr<XcbConnection> connection_;
+  // The program's window that had the focus last, to tell a return from
+  // another of its windows from a return from another program.
+  QPointer<QWindow> lastActiveWindow_;
+};
+
+// The main window, while it exists.
+extern TChooseForm* ChooseForm;
+
+}  // namespace vitrine

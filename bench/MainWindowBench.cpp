@@ -1,0 +1,135 @@
+// The main window as a user meets it: a full rebuild of the tree (the walk
+// and the filling of the real, shown tree view, until it has painted) on
+// desktops of about 5,000 and 20,000 windows, beside `xwininfo -root -tree`
+// on the same desktop; and start-up to the first painted tree.
+//
+// Usage: mainwindow_bench startup PATH-OF-VITRINE RUNS
+//        mainwindow_bench rebuild RUNS [all]   (on the desktop as it is; `all`
+//        ticks the five tree options first, so every window gets a node)
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/Main.h"
+#include "platform/qt/TreeView.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double XwininfoMs() {
+  const auto start = Clock::now();
+  if (std::system("xwininfo -root -tree >/dev/null 2>&1") != 0) std::fprintf(stderr, "xwininfo failed\n");
+  return Ms(Clock::now() - start);
+}
+
+double RebuildMs(vitrine::TChooseForm& form) {
+  bool painted = false;
+  const auto connection = QObject::connect(form.TreeView1, &vitrine::TreeView::Painted, [&] { painted = true; });
+  const auto start = Clock::now();
+  form.RefreshClick();
+  while (!painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  const double ms = Ms(Clock::now() - start);
+  QObject::disconnect(connection);
+  return ms;
+}
+
+// Process start to the first painted tree, as the program reports it.
+double StartupMs(const char* program) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  env.emplace_back("VITRINE_REPORT_FIRST_PAINT=1");
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(program), nullptr};
+  const auto startWall = std::chrono::system_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  double ms = -1;
+  if (spawned == 0) {
+    FILE* in = fdopen(out[0], "r");
+    char line[128];
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+      long long paintUs = 0;
+      if (std::sscanf(line, "first-paint %lld", &paintUs) == 1) {
+        const long long startUs =
+            std::chrono::duration_cast<std::chrono::microseconds>(startWall.time_since_epoch()).count();
+        ms = static_cast<double>(paintUs - startUs) / 1000.0;
+        break;
+      }
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    std::fclose(in);
+  } else {
+    close(out[0]);
+  }
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "startup" && argc == 4) {
+    std::vector<double> startups;
+    for (int i = 0; i < std::atoi(argv[3]); ++i) startups.push_back(StartupMs(argv[2]));
+    if (startups.empty() || *std::min_element(startups.begin(), startups.end()) < 0) return 1;
+    std::printf("start-up to first painted tree: median %.1f ms over %zu runs (goal < 300 ms)\n", Median(startups),
+                startups.size());
+    return 0;
+  }
+  if (mode != "rebuild" || argc < 3 || argc > 4) {
+    std::fprintf(stderr, "usage: %s startup PATH-OF-VITRINE RUNS | rebuild RUNS [all]\n", argv[0]);
+    return 2;
+  }
+  const int runs = std::max(1, std::atoi(argv[2]));
+  const bool all = argc == 4 && std::string(argv[3]) == "all";
+  QApplication application(argc, argv);
+  vitrine::TChooseForm form(vitrine::XcbConnection::Open());
+  if (all) {
+    for (QCheckBox* box : {form.Visible, form.Handls, form.Hex, form.Main, form.Chiled}) box->setChecked(true);
+  }
+  form.show();
+  if (!QTest::qWaitForWindowExposed(&form)) return 1;
+  RebuildMs(form);  // warm-up
+  std::vector<double> rebuilds;
+  std::vector<double> peers;
+  for (int i = 0; i < runs; ++i) {
+    rebuilds.push_back(RebuildMs(form));
+    peers.push_back(XwininfoMs());
+  }
+  const double rebuild = Median(rebuilds);
+  const double peer = Median(peers);
+  std::printf("%s: %zu nodes: rebuild median %.1f ms, xwininfo -root -tree median %.1f ms, ratio %.3f (goal <= 0.5)\n",
+              all ? "all options ticked" : "options unticked", form.TreeView1->Items().Count(), rebuild, peer, rebuild / peer);
+  return 0;
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The main window as a user meets it: start-up to the first painted tree
+# (median over several starts), and the full rebuild (walk and filling of
+# the shown tree view, until painted) beside `xwininfo -root -tree` on
+# desktops of about 5,000 and 20,000 windows made by make_desktop. Prints
+# medians and ratios from one run. Runs on DISPLAY, or on a private server.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ -z "${DISPLAY:-}" ]; then exec scripts/with-display "$0" "$@"; fi
+
+build=${VITRINE_BUILD:-build/release}
+runs=${VITRINE_BENCH_REPETITIONS:-9}
+children=20  # nested child windows per managed top-level window
+if [ ! -x "$build/bench/mainwindow_bench" ] || [ ! -x "$build/bench/make_desktop" ]; then
+  scripts/install-deps
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j "$(nproc)" --target vitrine mainwindow_bench make_desktop
+fi
+
+workdir=$(mktemp -d)
+desktop_pid=""
+stop_desktop() {
+  if [ -n "$desktop_pid" ]; then
+    kill "$desktop_pid" 2>/dev/null || true
+    wait "$desktop_pid" 2>/dev/null || true
+    desktop_pid=""
+  fi
+}
+trap 'stop_desktop; rm -rf "$workdir"' EXIT
+
+count_windows() { xwininfo -root -tree | grep -c '0x'; }
+start_desktop() {
+  : >"$workdir/desktop.out"
+  "$build/bench/make_desktop" "$1" "$children" >"$workdir/desktop.out" &
+  desktop_pid=$!
+  until grep -q '^ready' "$workdir/desktop.out"; do
+    kill -0 "$desktop_pid" 2>/dev/null || { echo "run-mainwindow: make_desktop failed" >&2; exit 1; }
+    sleep 0.1
+  done
+}
+
+"$build/bench/mainwindow_bench" startup "$PWD/$build/app/vitrine" "$runs"
+
+base=$(count_windows)
+start_desktop 10
+per_window=$(( ($(count_windows) - base) / 10 ))
+stop_desktop
+for target in 5000 20000; do
+  start_desktop $(( (target - base) / per_window ))
+  windows=$(count_windows)
+  for options in unticked all; do
+    echo "$windows windows, $("$build/bench/mainwindow_bench" rebuild "$runs" "$options" 2>/dev/null)"
+  done
+  stop_desktop
+done

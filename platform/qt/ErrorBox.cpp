@@ -1,0 +1,33 @@
+#include "platform/qt/ErrorBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "platform/Exceptions.h"
+
+namespace vitrine {
+
+void ShowErrorBox(const std::string& message) {
+  const std::string title = ApplicationTitle(QCoreApplication::applicationFilePath().toStdString());
+  QMessageBox box(QMessageBox::Critical, QString::fromStdString(title),
+                  QString::fromUtf8(ErrorBoxText(message).c_str()), QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.setObjectName(QStringLiteral("ErrorBox"));
+  box.exec();
+}
+
+void HandleException(const std::exception_ptr& failure) {
+  // The box itself must not let a second failure escape into the event loop.
+  try {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      ShowErrorBox(e.what());
+    } catch (...) {
+      ShowErrorBox("Unknown failure");
+    }
+  } catch (...) {
+  }
+}
+
+}  // namespace vitrine

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <cstdint>
+
+class QWidget;
+
+namespace vitrine {
+
+// Colours as the form designer names them: 0x00BBGGRR values, or one of the
+// system colours below (top byte set).
+using TColor = std::uint32_t;
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clRed = 0x0000FF;
+constexpr TColor clLime = 0x00FF00;
+constexpr TColor clYellow = 0x00FFFF;
+constexpr TColor clAqua = 0xFFFF00;
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clSkyBlue = 0xF0CAA6;
+constexpr TColor clBtnFace = 0xFF00000F;
+constexpr TColor clWindow = 0xFF000005;
+constexpr TColor clWindowText = 0xFF000008;
+constexpr TColor clHighlight = 0xFF00000D;
+constexpr TColor clHighlightText = 0xFF00000E;
+constexpr TColor clBtnShadow = 0xFF000010;
+constexpr TColor clGrayText = 0xFF000011;
+
+// The one place where designer colours become screen colours.
+QColor VclColor(TColor color);
+
+enum FontStyle : unsigned { fsNone = 0, fsBold = 1, fsItalic = 2, fsUnderline = 4 };
+
+// Layout sizes are designed for 120 dots per inch; this scales them to the
+// screen the widget is on.
+class DpiScale {
+ public:
+  explicit DpiScale(double factor = 1.0) : factor_(factor) {}
+  // From the logical resolution of the primary screen.
+  static DpiScale ForScreen();
+
+  double Factor() const { return factor_; }
+  // A design length in pixels at 120 dpi, in screen pixels.
+  int operator()(int designPx) const;
+
+ private:
+  double factor_;
+};
+
+// A designer font: `face` as named on the original desktop, `height` in
+// design pixels (negative: character height without internal leading), the
+// styles as FontStyle bits. Faces that Linux lacks map onto installed ones.
+QFont VclFont(const QString& face, int height, unsigned styles, const DpiScale& scale);
+
+// Fills the widget's background with `color` and sets its text colour.
+void SetVclColors(QWidget& widget, TColor background, TColor text = clWindowText);
+void SetVclTextColor(QWidget& widget, TColor text);
+
+}  // namespace vitrine

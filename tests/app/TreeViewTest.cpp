@@ -1,0 +1,172 @@
+#include "platform/qt/TreeView.h"
+
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "inventory/MyRecordObj.h"
+#include "inventory/WindowTreeBuilder.h"
+#include "platform/FakeDesktop.h"
+
+namespace vitrine {
+namespace {
+
+using NodeId = TreeNodes::NodeId;
+
+class TreeViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view_.resize(400, 300);
+    view_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view_));
+  }
+
+  void Fill(FakeDesktop& desktop, const TreeOptions& options = {}) {
+    WindowTreeBuilder builder(desktop, view_.Items());
+    builder.BuildWindowTree(0, options);
+  }
+
+  // Waits for the next paint of the rows.
+  bool Painted() {
+    QSignalSpy painted(&view_, &TreeView::Painted);
+    view_.viewport()->update();
+    return painted.wait(5000);
+  }
+
+  TreeView view_;
+};
+
+TEST_F(TreeViewTest, NestTenThousandDeepFillsExpandsCollapsesAndClears) {
+  constexpr int kDepth = 10000;
+  FakeDesktop desktop;
+  HWND parent = 0;
+  for (int i = 0; i < kDepth; ++i) parent = desktop.Add(parent, "level " + std::to_string(i));
+  int deleted = 0;
+  view_.Items().OnDeletion = [&](NodeId node) {
+    view_.Items().TakeData(node).reset();
+    ++deleted;
+  };
+
+  Fill(desktop);
+  ASSERT_EQ(view_.Items().Count(), static_cast<std::size_t>(kDepth));
+  EXPECT_EQ(view_.VisibleRowCount(), 1);
+
+  view_.FullExpand();
+  EXPECT_EQ(view_.VisibleRowCount(), kDepth);
+  ASSERT_TRUE(Painted());
+  // The deepest node: selecting it scrolls down and across to it.
+  QTest::keyClick(&view_, Qt::Key_End);
+  const NodeId deepest = view_.Selected();
+  ASSERT_NE(deepest, TreeNodes::kNone);
+  EXPECT_EQ(view_.Items().Level(deepest), kDepth - 1);
+  EXPECT_GT(view_.horizontalScrollBar()->value(), 0);
+  EXPECT_TRUE(view_.viewport()->rect().intersects(view_.NodeRect(deepest)));
+  ASSERT_TRUE(Painted());
+
+  view_.FullCollapse();
+  EXPECT_EQ(view_.VisibleRowCount(), 1);
+  EXPECT_EQ(view_.Selected(), view_.Items().FirstRoot());
+  ASSERT_TRUE(Painted());
+
+  view_.FullExpand();
+  view_.Items().Clear();
+  EXPECT_EQ(deleted, kDepth);
+  EXPECT_EQ(view_.VisibleRowCount(), 0);
+  EXPECT_EQ(view_.Selected(), TreeNodes::kNone);
+  ASSERT_TRUE(Painted());
+}
+
+TEST_F(TreeViewTest, OneBulkFillResetsTheViewOnceAndStartsClosed) {
+  FakeDesktop desktop;
+  for (int i = 0; i < 3000; ++i) {
+    const HWND top = desktop.Add(0, "top " + std::to_string(i));
+    desktop.Add(top, "child");
+  }
+  Fill(desktop);
+  EXPECT_EQ(view_.VisibleRowCount(), 3000);
+  EXPECT_FALSE(view_.Expanded(view_.Items().FirstRoot()));
+  view_.FullExpand();
+  EXPECT_EQ(view_.VisibleRowCount(), 6000);
+  // A rebuild starts closed again, with nothing selected.
+  view_.SetSelected(3);
+  Fill(desktop);
+  EXPECT_EQ(view_.VisibleRowCount(), 3000);
+  EXPECT_EQ(view_.Selected(), TreeNodes::kNone);
+}
+
+TEST_F(TreeViewTest, KeyboardMovesSelectionOpensAndClosesNodes) {
+  FakeDesktop desktop;
+  const HWND a = desktop.Add(0, "A");
+  desktop.Add(a, "A1");
+  desktop.Add(a, "A2");
+  desktop.Add(0, "B");
+  Fill(desktop);
+  QSignalSpy changes(&view_, &TreeView::Change);
+  const auto caption = [&] { return view_.Items().Caption(view_.Selected()); };
+
+  QTest::keyClick(&view_, Qt::Key_Down);  // nothing selected: the first row
+  EXPECT_EQ(caption(), "A");
+  QTest::keyClick(&view_, Qt::Key_Right);  // opens
+  EXPECT_TRUE(view_.Expanded(view_.Selected()));
+  QTest::keyClick(&view_, Qt::Key_Right);  // into the first child
+  EXPECT_EQ(caption(), "A1");
+  QTest::keyClick(&view_, Qt::Key_Down);
+  EXPECT_EQ(caption(), "A2");
+  QTest::keyClick(&view_, Qt::Key_Down);
+  EXPECT_EQ(caption(), "B");
+  QTest::keyClick(&view_, Qt::Key_Down);  // stays on the last row
+  EXPECT_EQ(caption(), "B");
+  QTest::keyClick(&view_, Qt::Key_Home);
+  EXPECT_EQ(caption(), "A");
+  QTest::keyClick(&view_, Qt::Key_Left);  // closes
+  EXPECT_FALSE(view_.Expanded(view_.Selected()));
+  QTest::keyClick(&view_, Qt::Key_End);
+  EXPECT_EQ(caption(), "B");
+  // One change per move, none for the key that did not move.
+  EXPECT_EQ(changes.count(), 6);
+}
+
+TEST_F(TreeViewTest, MouseSelectsTogglesAndRaisesClicks) {
+  FakeDesktop desktop;
+  const HWND a = desktop.Add(0, "Alpha");
+  desktop.Add(a, "Alpha child");
+  desktop.Add(0, "Beta");
+  Fill(desktop);
+  const NodeId alpha = view_.Items().FirstRoot();
+  const NodeId beta = view_.Items().NextSibling(alpha);
+  QSignalSpy changes(&view_, &TreeView::Change);
+  QSignalSpy clicks(&view_, &TreeView::Click);
+  QSignalSpy doubleClicks(&view_, &TreeView::DblClick);
+
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, view_.NodeRect(beta).center());
+  EXPECT_EQ(view_.Selected(), beta);
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_EQ(clicks.count(), 1);
+
+  // The sign opens the node without selecting it.
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, view_.ButtonRect(alpha).center());
+  EXPECT_TRUE(view_.Expanded(alpha));
+  EXPECT_EQ(view_.Selected(), beta);
+
+  // A double click on a caption selects the node and closes it again.
+  QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, view_.NodeRect(alpha).center());
+  EXPECT_EQ(view_.Selected(), alpha);
+  EXPECT_FALSE(view_.Expanded(alpha));
+  EXPECT_EQ(doubleClicks.count(), 1);
+
+  // A click below the last row changes no selection but is still a click.
+  const int before = static_cast<int>(changes.count());
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, QPoint(5, view_.viewport()->height() - 3));
+  EXPECT_EQ(view_.Selected(), alpha);
+  EXPECT_EQ(changes.count(), before);
+
+  // A right click selects the node under the pointer.
+  QTest::mouseClick(view_.viewport(), Qt::RightButton, {}, view_.NodeRect(beta).center());
+  EXPECT_EQ(view_.Selected(), beta);
+}
+
+}  // namespace
+}  // namespace vitrine
