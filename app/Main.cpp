@@ -17,6 +17,7 @@
 
 #include "app/FileVersion.h"
 #include "app/StatusPanelFit.h"
+#include "grab/GrabCommand.h"
 #include "inventory/HandleText.h"
 #include "inventory/MyRecordObj.h"
 #include "platform/ExecutablePath.h"
@@ -80,6 +81,9 @@ QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& captio
 
 TChooseForm::TChooseForm(std::unique_ptr<XcbConnection> connection, QWidget* parent)
     : QMainWindow(parent), connection_(std::move(connection)) {
+  // Opened first: it keeps the desktop's windows redirected, so their own
+  // content can be grabbed even where they are covered or off the screen.
+  if (connection_) pictures_ = OpenWindowPictures(*connection_);
   setObjectName(QStringLiteral("ChooseForm"));
   ChooseForm = this;
   // System menu and close button only; the frame stays resizable.
@@ -132,7 +136,8 @@ void TChooseForm::CreateControls() {
   imageRow->setSpacing(0);
   ImgView321 = new TImgView32(Panel1);
   ImgView321->setObjectName(QStringLiteral("ImgView321"));
-  ImgView321->SetCornerGrip(true);
+  // The view does not fill its window, so its corner square stays plain.
+  ImgView321->SetCornerGrip(false);
   rgScaleMode = new RadioGroup(Panel1);
   rgScaleMode->setObjectName(QStringLiteral("rgScaleMode"));
   rgScaleMode->setFixedWidth(s(105));
@@ -460,11 +465,34 @@ void TChooseForm::FitStatusPanel() {
 
 void TChooseForm::TreeView1Deletion(TreeNodes::NodeId node) { TreeView1->Items().TakeData(node).reset(); }
 
-// Commands whose work arrives with the grab, the lens, the writers and the
-// secondary windows.
-void TChooseForm::cyBitBtn1Click() {}
+void TChooseForm::Label6Notice::Show() { label_->show(); }
+void TChooseForm::Label6Notice::Hide() { label_->hide(); }
+
+void TChooseForm::cyBitBtn1Click() {
+  if (!pictures_) {  // no X server: nothing can have been selected
+    Label6->hide();
+    return;
+  }
+  GrabCommand(GrabCommandParts{
+      .selectedHandle = SelectedHandle,
+      .mainView = *ImgView321,
+      .pictures = *pictures_,
+      .notice = notice_,
+      .showNormal =
+          [this] {
+            rgScaleMode->SetItemIndex(0);
+            rgScaleModeClick();
+          },
+      .renewLens = {},
+  });
+}
+
 void TChooseForm::Grab1Click() { cyBitBtn1Click(); }
-void TChooseForm::rgScaleModeClick() {}
+
+void TChooseForm::rgScaleModeClick() { ApplyScaleModeChoice(scaleModes_, rgScaleMode->ItemIndex(), *ImgView321); }
+
+// Commands whose work arrives with the lens, the writers and the secondary
+// windows.
 void TChooseForm::RxSpinEdit1Change() {}
 void TChooseForm::ImageArea1Click() {}
 void TChooseForm::oBMP1Click() {}

@@ -5,9 +5,12 @@
 #include <QString>
 #include <memory>
 
+#include "grab/ScaleModes.h"
+#include "grab/ZeroSizeNotice.h"
 #include "inventory/WindowTreeBuilder.h"
 #include "platform/Bitmap32.h"
 #include "platform/TreeNodes.h"
+#include "platform/WindowPictures.h"
 #include "platform/WindowHandle.h"
 #include "platform/x11/XcbConnection.h"
 
@@ -23,6 +26,7 @@ class QWindow;
 namespace vitrine {
 
 class GradientBitBtn;
+class Layer;
 class Panel;
 class RadioGroup;
 class RealSpinEdit;
@@ -51,6 +55,7 @@ class TChooseForm final : public QMainWindow {
 
   // State beyond the controls.
   QPointer<QWidget> FloatingForm;  // the floating preview; null until first asked for
+  Layer* ActiveLayer = nullptr;    // the layer the rubber band frames; null while no lens is shown
   HWND SelectedHandle = 0;         // the window Grab grabs
   HWND CurrentTop = 0;             // cursor of the top-level window walk
 
@@ -162,6 +167,19 @@ class TChooseForm final : public QMainWindow {
   void FocusWindowChanged(QWindow* window);
 
   std::unique_ptr<XcbConnection> connection_;
+  // Pictures of windows, on the same connection; null without one.
+  std::unique_ptr<WindowPictures> pictures_;
+  vitrine::ScaleModeTable scaleModes_;
+  // Label6 as the grab sees it.
+  class Label6Notice final : public ZeroSizeNotice {
+   public:
+    explicit Label6Notice(QLabel*& label) : label_(label) {}
+    void Show() override;
+    void Hide() override;
+
+   private:
+    QLabel*& label_;
+  } notice_{Label6};
   // The program's window that had the focus last, to tell a return from
   // another of its windows from a return from another program.
   QPointer<QWindow> lastActiveWindow_;
