@@ -144,8 +144,8 @@ void TChooseForm::CreateControls() {
   rgScaleMode->setTitle(QStringLiteral("ScaleMode"));
   rgScaleMode->setFont(VclFont(QStringLiteral("Tahoma"), -17, fsBold, s));
   SetVclColors(*rgScaleMode, clSkyBlue, clWindowText);
-  rgScaleMode->SetItems({QStringLiteral("Normal"), QStringLiteral("Stretch"), QStringLiteral("Scale"),
-                         QStringLiteral("Resize")});
+  rgScaleMode->SetItems(
+      {QStringLiteral("Normal"), QStringLiteral("Stretch"), QStringLiteral("Scale"), QStringLiteral("Resize")});
   rgScaleMode->SetItemIndex(0);
   imageRow->addWidget(ImgView321, 1);
   imageRow->addWidget(rgScaleMode, 0);
@@ -217,16 +217,16 @@ void TChooseForm::CreateControls() {
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   SetVclTextColor(*GroupBox1, clBlack);
   Place(*GroupBox1, s, 8, 6, 159, 115);
-  Visible = MakeCheckBox(Panel3, "Visible", QStringLiteral("Show Not Visible"), QStringLiteral("Show not vidsible HANDLE"),
-                         boxFont, s, 17, 43, 144, 20);
-  Handls = MakeCheckBox(Panel3, "Handls", QStringLiteral("ShowHandls"), QStringLiteral("Show Handle number"), boxFont, s,
-                        17, 65, 120, 21);
+  Visible = MakeCheckBox(Panel3, "Visible", QStringLiteral("Show Not Visible"),
+                         QStringLiteral("Show not vidsible HANDLE"), boxFont, s, 17, 43, 144, 20);
+  Handls = MakeCheckBox(Panel3, "Handls", QStringLiteral("ShowHandls"), QStringLiteral("Show Handle number"), boxFont,
+                        s, 17, 65, 120, 21);
   Hex = MakeCheckBox(Panel3, "Hex", QStringLiteral("Handle As Hex"), QStringLiteral("Show handle as HEX number"),
                      boxFont, s, 17, 90, 136, 21);
   Label2 = MakeLabel(Panel3, "Label2", QStringLiteral("SHOW EMPTY NODES"),
                      VclFont(QStringLiteral("MS Sans Serif"), -13, fsBold, s), s, 14, 127, 160, 16);
-  Main = MakeCheckBox(Panel3, "Main", QStringLiteral("Main"), QStringLiteral("Will add the Handle main"), boxFont, s, 16,
-                      145, 63, 21);
+  Main = MakeCheckBox(Panel3, "Main", QStringLiteral("Main"), QStringLiteral("Will add the Handle main"), boxFont, s,
+                      16, 145, 63, 21);
   Chiled = MakeCheckBox(Panel3, "Chiled", QStringLiteral("Child"), QStringLiteral("Show chiled nodes "), boxFont, s, 89,
                         147, 78, 21);
 
@@ -243,8 +243,8 @@ void TChooseForm::CreateControls() {
     SetVclTextColor(*button, clBlack);
     return button;
   };
-  cyBitBtn2 = makeBitBtn("cyBitBtn2", QStringLiteral("Clip Board"), QStringLiteral("Send Bit Map To Clip Board"), clLime,
-                         Glyph::ClipBoard, 36, buttonFont);
+  cyBitBtn2 = makeBitBtn("cyBitBtn2", QStringLiteral("Clip Board"), QStringLiteral("Send Bit Map To Clip Board"),
+                         clLime, Glyph::ClipBoard, 36, buttonFont);
   Place(*cyBitBtn2, s, 376, 4, 107, 85);
   cyBitBtn3 = makeBitBtn("cyBitBtn3", QStringLiteral("Viewer"), QStringLiteral("View Imag in Viewer"), clAqua,
                          Glyph::Viewer, 36, buttonFont);

@@ -10,8 +10,8 @@
 #include "inventory/WindowTreeBuilder.h"
 #include "platform/Bitmap32.h"
 #include "platform/TreeNodes.h"
-#include "platform/WindowPictures.h"
 #include "platform/WindowHandle.h"
+#include "platform/WindowPictures.h"
 #include "platform/x11/XcbConnection.h"
 
 class QAction;

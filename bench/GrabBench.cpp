@@ -74,7 +74,8 @@ struct Desktop {
   void FillPattern() {
     std::vector<std::uint32_t> row(width);
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(x * 2654435761u ^ y);
+      for (int x = 0; x < width; ++x)
+        row[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(x * 2654435761u ^ y);
       xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, source, gc, width, 1, 0, static_cast<std::int16_t>(y), 0,
                     screen->root_depth, width * 4, reinterpret_cast<const std::uint8_t*>(row.data()));
     }
@@ -166,8 +167,7 @@ void BM_RawShmGetImage(benchmark::State& state) {
   shmctl(id, IPC_RMID, nullptr);
   for (auto _ : state) {
     std::free(xcb_shm_get_image_reply(
-        c,
-        xcb_shm_get_image(c, d.shown, 0, 0, d.width, d.height, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
+        c, xcb_shm_get_image(c, d.shown, 0, 0, d.width, d.height, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
         nullptr));
     benchmark::DoNotOptimize(memory);
   }
@@ -184,8 +184,8 @@ void BM_Xwd(benchmark::State& state) {
   const int fd = mkstemp(tmpl);
   if (fd >= 0) close(fd);
   std::string args[] = {"xwd", "-id", id, "-silent", "-out", tmpl};
-  char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(), args[5].data(),
-                  nullptr};
+  char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
+                  args[4].data(), args[5].data(), nullptr};
   for (auto _ : state) {
     pid_t pid;
     if (posix_spawnp(&pid, "xwd", nullptr, nullptr, argv, environ) != 0) {

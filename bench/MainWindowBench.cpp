@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
   const double rebuild = Median(rebuilds);
   const double peer = Median(peers);
   std::printf("%s: %zu nodes: rebuild median %.1f ms, xwininfo -root -tree median %.1f ms, ratio %.3f (goal <= 0.5)\n",
-              all ? "all options ticked" : "options unticked", form.TreeView1->Items().Count(), rebuild, peer, rebuild / peer);
+              all ? "all options ticked" : "options unticked", form.TreeView1->Items().Count(), rebuild, peer,
+              rebuild / peer);
   return 0;
 }

@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
   const xcb_atom_t utf8String = Intern(c, "UTF8_STRING");
 
   const auto title = [&](xcb_window_t w, const std::string& text) {
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netWmName, utf8String, 8,
-                        static_cast<std::uint32_t>(text.size()), text.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netWmName, utf8String, 8, static_cast<std::uint32_t>(text.size()),
+                        text.data());
   };
   const auto create = [&](xcb_window_t parent, std::int16_t x, std::int16_t y, std::uint16_t width,
                           std::uint16_t height, std::uint32_t eventMask) {
@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
     hints[2] = static_cast<std::uint32_t>(y);
     hints[3] = 320;
     hints[4] = 200;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, top, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
-                        hints);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, top, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
     // A ternary tree of children: deep enough to have several levels.
     std::vector<xcb_window_t> nodes{top};
     for (int k = 0; k < children; ++k) {

@@ -12,13 +12,11 @@ namespace {
 // negative size into 0.
 int Extent(std::int32_t from, std::int32_t to) {
   const std::int64_t extent = std::int64_t{to} - from;
-  return static_cast<int>(std::clamp<std::int64_t>(extent, std::numeric_limits<int>::min(),
-                                                   std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<std::int64_t>(extent, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-bool ZeroSize(const RECT& rect) {
-  return (rect.Right == 0 && rect.Left == 0) || (rect.Bottom == 0 && rect.Top == 0);
-}
+bool ZeroSize(const RECT& rect) { return (rect.Right == 0 && rect.Left == 0) || (rect.Bottom == 0 && rect.Top == 0); }
 
 // Tells the owners of the targets that were touched to repaint, on every
 // way out.

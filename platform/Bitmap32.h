@@ -50,14 +50,17 @@ class Bitmap32 {
   void SetSizeForOverwrite(int width, int height) {
     width_ = width > 0 ? width : 0;
     height_ = height > 0 ? height : 0;
-    pixels_.resize(width_ == 0 || height_ == 0 ? 0 : static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    pixels_.resize(width_ == 0 || height_ == 0 ? 0
+                                               : static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
   }
   // Same size rules as SetSize, one axis at a time.
   void SetWidth(int width) { SetSize(width, height_); }
   void SetHeight(int height) { SetSize(width_, height); }
   void Clear() { SetSize(0, 0); }
 
-  std::uint32_t* ScanLine(int y) { return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
+  std::uint32_t* ScanLine(int y) {
+    return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+  }
   const std::uint32_t* ScanLine(int y) const {
     return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
   }
@@ -77,10 +80,8 @@ class Bitmap32 {
 };
 
 // Builds a pixel value from its channels.
-constexpr std::uint32_t Color32(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
-                                std::uint8_t alpha = 255) {
-  return (std::uint32_t{alpha} << 24) | (std::uint32_t{red} << 16) | (std::uint32_t{green} << 8) |
-         std::uint32_t{blue};
+constexpr std::uint32_t Color32(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha = 255) {
+  return (std::uint32_t{alpha} << 24) | (std::uint32_t{red} << 16) | (std::uint32_t{green} << 8) | std::uint32_t{blue};
 }
 
 }  // namespace vitrine

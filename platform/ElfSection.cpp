@@ -38,8 +38,7 @@ bool FileByteSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) c
   if (fd_ < 0 || offset > size_ || out.size() > size_ - offset) return false;
   std::size_t done = 0;
   while (done < out.size()) {
-    const ssize_t got = ::pread(fd_, out.data() + done, out.size() - done,
-                                static_cast<off_t>(offset + done));
+    const ssize_t got = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;  // error, or the file shrank under us
     done += static_cast<std::size_t>(got);
@@ -58,7 +57,7 @@ constexpr std::uint16_t kFirstReservedIndex = 0xFF00;
 
 // Reads unsigned fields of either byte order from a decoded header.
 class FieldReader {
-public:
+ public:
   FieldReader(std::span<const std::uint8_t> bytes, bool bigEndian) : bytes_(bytes), bigEndian_(bigEndian) {}
 
   std::uint64_t Read(std::size_t offset, std::size_t width) const {
@@ -70,7 +69,7 @@ public:
     return value;
   }
 
-private:
+ private:
   std::span<const std::uint8_t> bytes_;
   bool bigEndian_;
 };

@@ -11,7 +11,7 @@ namespace vitrine {
 // Random-access bytes of a file or of memory. ReadAt fills all of `out` from
 // `offset` or fails; it never reads past Size().
 class ByteSource {
-public:
+ public:
   virtual ~ByteSource() = default;
   virtual std::uint64_t Size() const = 0;
   virtual bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const = 0;
@@ -19,19 +19,19 @@ public:
 
 // Bytes already in memory (the fuzzers and the tests feed files this way).
 class MemoryByteSource final : public ByteSource {
-public:
+ public:
   explicit MemoryByteSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   std::uint64_t Size() const override { return bytes_.size(); }
   bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const override;
 
-private:
+ private:
   std::span<const std::uint8_t> bytes_;
 };
 
 // A regular file opened read-only; closed by the destructor. Anything that is
 // not a regular file (a directory, a pipe, a device) counts as unreadable.
 class FileByteSource final : public ByteSource {
-public:
+ public:
   explicit FileByteSource(const std::string& path);
   ~FileByteSource() override;
   FileByteSource(const FileByteSource&) = delete;
@@ -41,7 +41,7 @@ public:
   std::uint64_t Size() const override { return size_; }
   bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const override;
 
-private:
+ private:
   int fd_ = -1;
   std::uint64_t size_ = 0;
 };

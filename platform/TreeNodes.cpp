@@ -20,8 +20,7 @@ void TreeNodes::Clear() {
   Changed();
 }
 
-TreeNodes::NodeId TreeNodes::AddChildObject(NodeId parent, std::string caption,
-                                            std::unique_ptr<TObject> data) {
+TreeNodes::NodeId TreeNodes::AddChildObject(NodeId parent, std::string caption, std::unique_ptr<TObject> data) {
   if (parent != kNone && !Valid(parent)) throw std::out_of_range("TreeNodes: no such parent node");
   const auto id = static_cast<NodeId>(nodes_.size());
   Node node;

@@ -103,8 +103,7 @@ std::optional<Block> ParseRoot(std::span<const std::uint8_t> blob) {
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [&](char x, char y) { return lower(x) == lower(y); });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Walks the children of `parent`, calling visit(child) until it returns
@@ -204,10 +203,10 @@ std::optional<FixedFileInfo> DecodeFixedFileInfo(std::span<const std::uint8_t> v
   if (value.size() < kFixedFileInfoSize || Load32(value, 0) != kFixedFileInfoSignature) return std::nullopt;
   FixedFileInfo info;
   std::uint32_t FixedFileInfo::*const fields[] = {
-      &FixedFileInfo::signature,        &FixedFileInfo::structVersion,    &FixedFileInfo::fileVersionMS,
-      &FixedFileInfo::fileVersionLS,    &FixedFileInfo::productVersionMS, &FixedFileInfo::productVersionLS,
-      &FixedFileInfo::fileFlagsMask,    &FixedFileInfo::fileFlags,        &FixedFileInfo::fileOS,
-      &FixedFileInfo::fileType,         &FixedFileInfo::fileSubtype,      &FixedFileInfo::fileDateMS,
+      &FixedFileInfo::signature,     &FixedFileInfo::structVersion,    &FixedFileInfo::fileVersionMS,
+      &FixedFileInfo::fileVersionLS, &FixedFileInfo::productVersionMS, &FixedFileInfo::productVersionLS,
+      &FixedFileInfo::fileFlagsMask, &FixedFileInfo::fileFlags,        &FixedFileInfo::fileOS,
+      &FixedFileInfo::fileType,      &FixedFileInfo::fileSubtype,      &FixedFileInfo::fileDateMS,
       &FixedFileInfo::fileDateLS};
   static_assert(std::size(fields) * 4 == kFixedFileInfoSize);
   for (std::size_t i = 0; i < std::size(fields); ++i) info.*fields[i] = Load32(value, i * 4);

@@ -75,8 +75,8 @@ class WindowPictures {
   // read. The fourth byte is the window's own alpha for a window of depth
   // 32 and 255 for windows without alpha. Throws Exception when the
   // window's pixel format cannot be read (a colour-mapped visual).
-  virtual bool StretchBlt(Bitmap32& dest, int dx, int dy, int dw, int dh, WindowDC& src, int sx, int sy, int sw,
-                          int sh, std::uint32_t rop) = 0;
+  virtual bool StretchBlt(Bitmap32& dest, int dx, int dy, int dw, int dh, WindowDC& src, int sx, int sy, int sw, int sh,
+                          std::uint32_t rop) = 0;
 
  protected:
   friend class WindowDC;

@@ -10,8 +10,7 @@ namespace vitrine {
 void ShowErrorBox(const std::string& message) {
   const std::string title = ApplicationTitle(QCoreApplication::applicationFilePath().toStdString());
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(title),
-                  QString::fromUtf8(ErrorBoxText(message).c_str()), QMessageBox::Ok,
-                  QApplication::activeWindow());
+                  QString::fromUtf8(ErrorBoxText(message).c_str()), QMessageBox::Ok, QApplication::activeWindow());
   box.setObjectName(QStringLiteral("ErrorBox"));
   box.exec();
 }

@@ -35,15 +35,15 @@ class GuardedHandler {
   explicit GuardedHandler(Handler handler) : handler_(std::move(handler)) {}
 
   template <class... Args>
-    requires std::is_invocable_v<const Handler&, Args...>
+  requires std::is_invocable_v<const Handler&, Args...>
   void operator()(Args&&... args) const noexcept {
     RunGuarded([&] { handler_(std::forward<Args>(args)...); });
   }
 
   template <class... Args>
-    requires(sizeof...(Args) > 0 && !std::is_invocable_v<const Handler&, Args...> &&
-             std::is_invocable_v<const Handler&>)
-  void operator()(Args&&...) const noexcept {
+  requires(sizeof...(Args) > 0 && !std::is_invocable_v<const Handler&, Args...> &&
+           std::is_invocable_v<const Handler&>) void
+  operator()(Args&&...) const noexcept {
     RunGuarded([&] { handler_(); });
   }
 

@@ -89,11 +89,21 @@ QPixmap DrawGlyph(Glyph glyph, int sizePx) {
   p.setRenderHint(QPainter::Antialiasing);
   p.scale(sizePx / kGrid, sizePx / kGrid);
   switch (glyph) {
-    case Glyph::Grab: DrawCamera(p); break;
-    case Glyph::ClipBoard: DrawClipBoard(p); break;
-    case Glyph::Viewer: DrawViewer(p); break;
-    case Glyph::Expand: DrawTreeSign(p, true); break;
-    case Glyph::Collapse: DrawTreeSign(p, false); break;
+    case Glyph::Grab:
+      DrawCamera(p);
+      break;
+    case Glyph::ClipBoard:
+      DrawClipBoard(p);
+      break;
+    case Glyph::Viewer:
+      DrawViewer(p);
+      break;
+    case Glyph::Expand:
+      DrawTreeSign(p, true);
+      break;
+    case Glyph::Collapse:
+      DrawTreeSign(p, false);
+      break;
   }
   return pixmap;
 }

@@ -34,8 +34,6 @@ QString RealSpinEdit::textFromValue(double value) const {
   return text;
 }
 
-QValidator::State RealSpinEdit::validate(QString&, int&) const {
-  return QValidator::Acceptable;
-}
+QValidator::State RealSpinEdit::validate(QString&, int&) const { return QValidator::Acceptable; }
 
 }  // namespace vitrine

@@ -47,9 +47,7 @@ TreeView::NodeId TreeView::RowNode(int row) const {
   return row >= 0 && row < VisibleRowCount() ? rows_[static_cast<std::size_t>(row)] : TreeNodes::kNone;
 }
 
-int TreeView::RowOf(NodeId node) const {
-  return items_.Valid(node) ? rowOf_[static_cast<std::size_t>(node)] : -1;
-}
+int TreeView::RowOf(NodeId node) const { return items_.Valid(node) ? rowOf_[static_cast<std::size_t>(node)] : -1; }
 
 int TreeView::VisibleRowsOnScreen() const { return std::max(1, viewport()->height() / RowHeight()); }
 
@@ -121,9 +119,9 @@ void TreeView::RebuildRows() {
   // walk that made it, so rows are measured widest-bound first and the
   // search stops once no bound can beat the widest measured.
   const QFontMetrics metrics(font());
-  const int charBoundPx = std::max({metrics.horizontalAdvance(QLatin1Char('W')),
-                                    metrics.horizontalAdvance(QLatin1Char('M')),
-                                    metrics.horizontalAdvance(QLatin1Char('@'))});
+  const int charBoundPx =
+      std::max({metrics.horizontalAdvance(QLatin1Char('W')), metrics.horizontalAdvance(QLatin1Char('M')),
+                metrics.horizontalAdvance(QLatin1Char('@'))});
   std::vector<std::pair<int, NodeId>> bounds;
   bounds.reserve(rows_.size());
   for (NodeId row : rows_) {
@@ -354,12 +352,24 @@ void TreeView::keyPressEvent(QKeyEvent* event) {
   const int row = RowOf(selected_);
   const int page = std::max(1, VisibleRowsOnScreen() - 1);
   switch (event->key()) {
-    case Qt::Key_Up: SelectRow(row < 0 ? 0 : row - 1); break;
-    case Qt::Key_Down: SelectRow(row < 0 ? 0 : row + 1); break;
-    case Qt::Key_Home: SelectRow(0); break;
-    case Qt::Key_End: SelectRow(VisibleRowCount() - 1); break;
-    case Qt::Key_PageUp: SelectRow(row < 0 ? 0 : row - page); break;
-    case Qt::Key_PageDown: SelectRow(row < 0 ? 0 : row + page); break;
+    case Qt::Key_Up:
+      SelectRow(row < 0 ? 0 : row - 1);
+      break;
+    case Qt::Key_Down:
+      SelectRow(row < 0 ? 0 : row + 1);
+      break;
+    case Qt::Key_Home:
+      SelectRow(0);
+      break;
+    case Qt::Key_End:
+      SelectRow(VisibleRowCount() - 1);
+      break;
+    case Qt::Key_PageUp:
+      SelectRow(row < 0 ? 0 : row - page);
+      break;
+    case Qt::Key_PageDown:
+      SelectRow(row < 0 ? 0 : row + page);
+      break;
     case Qt::Key_Left:
       if (row < 0) {
         SelectRow(0);
@@ -386,7 +396,9 @@ void TreeView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Minus:
       if (row >= 0) SetExpanded(selected_, false);
       break;
-    default: QAbstractScrollArea::keyPressEvent(event); return;
+    default:
+      QAbstractScrollArea::keyPressEvent(event);
+      return;
   }
   event->accept();
 }

@@ -88,9 +88,9 @@ class TreeView final : public QAbstractScrollArea {
 
   TreeNodes items_;
   std::vector<NodeId> rows_;
-  std::vector<int> rowOf_;            // per node, -1 when closed away
+  std::vector<int> rowOf_;              // per node, -1 when closed away
   std::vector<std::uint8_t> expanded_;  // per node
-  std::vector<int> textWidth_;        // per node, -1 until measured
+  std::vector<int> textWidth_;          // per node, -1 until measured
   NodeId selected_ = TreeNodes::kNone;
   int indentPx_ = 19;
   int contentWidthPx_ = 0;

@@ -16,14 +16,21 @@ constexpr double kDesignDpi = 120.0;
 // The system colours of the desktop the layout was designed on.
 QColor SystemColor(TColor color) {
   switch (color & 0xFFu) {
-    case 0x05: return {0xFF, 0xFF, 0xFF};  // window
-    case 0x08: return {0x00, 0x00, 0x00};  // window text
-    case 0x0D: return {0x00, 0x78, 0xD7};  // highlight
-    case 0x0E: return {0xFF, 0xFF, 0xFF};  // highlight text
-    case 0x10: return {0xA0, 0xA0, 0xA0};  // button shadow
-    case 0x11: return {0x6D, 0x6D, 0x6D};  // grey text
-    case 0x0F:                             // button face
-    default: return {0xF0, 0xF0, 0xF0};
+    case 0x05:
+      return {0xFF, 0xFF, 0xFF};  // window
+    case 0x08:
+      return {0x00, 0x00, 0x00};  // window text
+    case 0x0D:
+      return {0x00, 0x78, 0xD7};  // highlight
+    case 0x0E:
+      return {0xFF, 0xFF, 0xFF};  // highlight text
+    case 0x10:
+      return {0xA0, 0xA0, 0xA0};  // button shadow
+    case 0x11:
+      return {0x6D, 0x6D, 0x6D};  // grey text
+    case 0x0F:                    // button face
+    default:
+      return {0xF0, 0xF0, 0xF0};
   }
 }
 
@@ -54,9 +61,7 @@ DpiScale DpiScale::ForScreen() {
   return DpiScale(dpi > 0 ? dpi / kDesignDpi : 1.0);
 }
 
-int DpiScale::operator()(int designPx) const {
-  return static_cast<int>(std::lround(designPx * factor_));
-}
+int DpiScale::operator()(int designPx) const { return static_cast<int>(std::lround(designPx * factor_)); }
 
 QFont VclFont(const QString& face, int height, unsigned styles, const DpiScale& scale) {
   QFont font;

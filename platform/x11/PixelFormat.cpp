@@ -81,10 +81,9 @@ std::uint32_t PixelDecoder::ReadPixel(const std::uint8_t* at) const {
       return layout_.msbFirst ? (std::uint32_t{at[0]} << 16) | (std::uint32_t{at[1]} << 8) | at[2]
                               : (std::uint32_t{at[2]} << 16) | (std::uint32_t{at[1]} << 8) | at[0];
     default:
-      return layout_.msbFirst ? (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) |
-                                    (std::uint32_t{at[2]} << 8) | at[3]
-                              : (std::uint32_t{at[3]} << 24) | (std::uint32_t{at[2]} << 16) |
-                                    (std::uint32_t{at[1]} << 8) | at[0];
+      return layout_.msbFirst
+                 ? (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3]
+                 : (std::uint32_t{at[3]} << 24) | (std::uint32_t{at[2]} << 16) | (std::uint32_t{at[1]} << 8) | at[0];
   }
 }
 

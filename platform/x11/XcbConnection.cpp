@@ -38,9 +38,9 @@ xcb_screen_t* XcbConnection::ScreenOf(HWND window) const {
 
 std::uint32_t XcbConnection::Atom(const std::string& name) {
   if (auto it = atoms_.find(name); it != atoms_.end()) return it->second;
-  auto reply = xcb::Fetch(connection_,
-                          xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
-                          xcb_intern_atom_reply);
+  auto reply =
+      xcb::Fetch(connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
+                 xcb_intern_atom_reply);
   const std::uint32_t atom = reply ? reply->atom : 0;
   if (atom != 0) atoms_.emplace(name, atom);
   return atom;

@@ -20,7 +20,7 @@ using Owned = std::unique_ptr<T, FreeDeleter>;
 
 template <typename Reply>
 struct Result {
-  Owned<Reply> reply;               // null when the request failed
+  Owned<Reply> reply;                // null when the request failed
   Owned<xcb_generic_error_t> error;  // the X error, when the server sent one
 
   explicit operator bool() const { return reply != nullptr; }

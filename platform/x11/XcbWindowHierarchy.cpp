@@ -45,8 +45,7 @@ std::string WindowName(const xcb_get_property_reply_t* netName, const xcb_get_pr
 
 }  // namespace
 
-std::unique_ptr<XcbWindowHierarchy> XcbWindowHierarchy::Capture(XcbConnection& connection,
-                                                                 HWND applicationWindow) {
+std::unique_ptr<XcbWindowHierarchy> XcbWindowHierarchy::Capture(XcbConnection& connection, HWND applicationWindow) {
   std::unique_ptr<XcbWindowHierarchy> hierarchy(new XcbWindowHierarchy());
   const xcb_screen_t* screen = connection.ScreenOf(applicationWindow);
   if (screen != nullptr) hierarchy->Read(connection, screen->root);

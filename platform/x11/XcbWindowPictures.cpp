@@ -58,8 +58,8 @@ struct XcbWindowPictures::Facts {
   int height = 0;
   int depth = 0;
   std::uint32_t visual = 0;
-  bool readable = false;  // viewable and InputOutput
-  Area screenInWindow;    // the screen in the window's coordinates
+  bool readable = false;       // viewable and InputOutput
+  Area screenInWindow;         // the screen in the window's coordinates
   std::uint32_t topLevel = 0;  // the root's child that holds the window; 0 for a root
   int xInTopPixmap = 0;        // the window's origin in the top-level's pixmap,
   int yInTopPixmap = 0;        // which includes the top-level's border
@@ -311,8 +311,7 @@ bool XcbWindowPictures::StretchBlt(Bitmap32& dest, int dx, int dy, int dw, int d
   }
   // Scaled: read the part of the source inside the window, then map.
   const auto facts = ReadFacts(window);
-  const Area known =
-      facts ? Intersect(Area{sx, sy, sw, sh}, Area{0, 0, facts->width, facts->height}) : Area{};
+  const Area known = facts ? Intersect(Area{sx, sy, sw, sh}, Area{0, 0, facts->width, facts->height}) : Area{};
   if (known.Empty()) {
     Fill(dest, destArea, 0);
     return false;
@@ -338,8 +337,7 @@ bool XcbWindowPictures::ReadWindowArea(std::uint32_t window, Area source, Bitmap
 
   // Reads `part` (window coordinates, inside `source`) from `drawable`, where
   // the window's origin lies at (originX, originY).
-  auto read = [&](std::uint32_t drawable, Area part, int originX, int originY, int depth,
-                  const PixelDecoder& decoder) {
+  auto read = [&](std::uint32_t drawable, Area part, int originX, int originY, int depth, const PixelDecoder& decoder) {
     const Area inDest{destX + (part.x - source.x), destY + (part.y - source.y), part.width, part.height};
     FillAround(dest, whole, inDest, 0);
     return ReadDrawable(drawable, Area{part.x + originX, part.y + originY, part.width, part.height}, depth, decoder,
@@ -468,7 +466,8 @@ bool XcbWindowPictures::ReadPlain(std::uint32_t drawable, Area area, int depth, 
     const int top = band * rowsPerBand;
     const int rows = std::min(rowsPerBand, area.height - top);
     if (!reply || reply->depth != depth ||
-        static_cast<std::size_t>(xcb_get_image_data_length(reply.reply.get())) < stride * static_cast<std::size_t>(rows)) {
+        static_cast<std::size_t>(xcb_get_image_data_length(reply.reply.get())) <
+            stride * static_cast<std::size_t>(rows)) {
       ok = false;
       continue;
     }

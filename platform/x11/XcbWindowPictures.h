@@ -76,10 +76,10 @@ class XcbWindowPictures final : public WindowPictures {
   bool ReadWindowArea(std::uint32_t window, Area source, Bitmap32& dest, int destX, int destY);
   bool ReadDrawable(std::uint32_t drawable, Area area, int depth, const PixelDecoder& decoder, Bitmap32& dest,
                     int destX, int destY);
-  bool ReadShared(std::uint32_t drawable, Area area, int depth, const PixelDecoder& decoder, Bitmap32& dest,
-                  int destX, int destY);
-  bool ReadPlain(std::uint32_t drawable, Area area, int depth, const PixelDecoder& decoder, Bitmap32& dest,
-                 int destX, int destY);
+  bool ReadShared(std::uint32_t drawable, Area area, int depth, const PixelDecoder& decoder, Bitmap32& dest, int destX,
+                  int destY);
+  bool ReadPlain(std::uint32_t drawable, Area area, int depth, const PixelDecoder& decoder, Bitmap32& dest, int destX,
+                 int destY);
   bool EnsureSegment(std::size_t bytes);
 
   static Area Intersect(Area a, Area b);

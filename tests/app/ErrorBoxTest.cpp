@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -22,17 +22,17 @@ class ErrorBoxTextTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(ErrorBoxTextTest, PeriodRule) { EXPECT_EQ(ErrorBoxText(GetParam().message), GetParam().shown); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ErrorBoxTextTest,
-    ::testing::Values(TextCase{"LetterGetsAPeriod", "abc", "abc."}, TextCase{"PeriodStays", "abc.", "abc."},
-                      TextCase{"ExclamationBelowPeriodStays", "abc!", "abc!"},
-                      TextCase{"SpaceBelowPeriodStays", "abc ", "abc "},
-                      TextCase{"CommaBelowPeriodStays", "abc,", "abc,"},
-                      TextCase{"SlashAbovePeriodGetsOne", "C:/", "C:/."},
-                      TextCase{"DigitGetsAPeriod", "error 5", "error 5."},
-                      TextCase{"NonAsciiLastCharacterGetsOne", "caf\xC3\xA9", "caf\xC3\xA9."},
-                      TextCase{"EmptyStaysEmpty", "", ""}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ErrorBoxTextTest,
+                         ::testing::Values(TextCase{"LetterGetsAPeriod", "abc", "abc."},
+                                           TextCase{"PeriodStays", "abc.", "abc."},
+                                           TextCase{"ExclamationBelowPeriodStays", "abc!", "abc!"},
+                                           TextCase{"SpaceBelowPeriodStays", "abc ", "abc "},
+                                           TextCase{"CommaBelowPeriodStays", "abc,", "abc,"},
+                                           TextCase{"SlashAbovePeriodGetsOne", "C:/", "C:/."},
+                                           TextCase{"DigitGetsAPeriod", "error 5", "error 5."},
+                                           TextCase{"NonAsciiLastCharacterGetsOne", "caf\xC3\xA9", "caf\xC3\xA9."},
+                                           TextCase{"EmptyStaysEmpty", "", ""}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct TitleCase {
   const char* name;
@@ -46,15 +46,14 @@ TEST_P(ApplicationTitleTest, NameWithoutFolderCutAtFirstDotRestLowerCase) {
   EXPECT_EQ(ApplicationTitle(GetParam().path), GetParam().title);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ApplicationTitleTest,
-    ::testing::Values(TitleCase{"CutAtFirstDot", "/x/My.Tool.exe", "My"},
-                      TitleCase{"UpperCaseAfterTheFirstLowered", "/usr/bin/VITRINE", "Vitrine"},
-                      TitleCase{"FirstCharacterKeptAsItIs", "/opt/vitrine", "vitrine"},
-                      TitleCase{"NoFolder", "Grabber.bin", "Grabber"},
-                      TitleCase{"DotInFolderIgnored", "/a.b/ToolName", "Toolname"},
-                      TitleCase{"LeadingDotGivesEmpty", "/x/.hidden", ""}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ApplicationTitleTest,
+                         ::testing::Values(TitleCase{"CutAtFirstDot", "/x/My.Tool.exe", "My"},
+                                           TitleCase{"UpperCaseAfterTheFirstLowered", "/usr/bin/VITRINE", "Vitrine"},
+                                           TitleCase{"FirstCharacterKeptAsItIs", "/opt/vitrine", "vitrine"},
+                                           TitleCase{"NoFolder", "Grabber.bin", "Grabber"},
+                                           TitleCase{"DotInFolderIgnored", "/a.b/ToolName", "Toolname"},
+                                           TitleCase{"LeadingDotGivesEmpty", "/x/.hidden", ""}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // What the error box showed, read while it is open, then closed with OK.
 struct SeenBox {
@@ -69,7 +68,8 @@ std::shared_ptr<SeenBox> WatchNextBox() {
   auto seen = std::make_shared<SeenBox>();
   QTimer::singleShot(0, [seen] {
     QMessageBox* box = nullptr;
-    (void)QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; });
+    (void)QTest::qWaitFor(
+        [&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; });
     if (box == nullptr) return;
     seen->title = box->windowTitle();
     seen->text = box->text();

@@ -10,10 +10,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <memory>
 #include <string>
 
@@ -314,8 +314,7 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrderWithoutShortcuts) {
   };
   EXPECT_EQ(captions(form_->SaveBMP1), QStringLiteral("To BMP|To JPG|-|Partial BMP|Partial JPG|-|Exit"));
   EXPECT_EQ(captions(form_->View1), QStringLiteral("Floating Image|-|Image Area"));
-  EXPECT_EQ(captions(form_->Utils1),
-            QStringLiteral("Grab|Send To ClipBoard|Partial To ClipBoard|Picture Viewer"));
+  EXPECT_EQ(captions(form_->Utils1), QStringLiteral("Grab|Send To ClipBoard|Partial To ClipBoard|Picture Viewer"));
   EXPECT_EQ(captions(form_->Refresh), QStringLiteral("Refresh"));
   EXPECT_EQ(captions(form_->About), QStringLiteral("Help|About"));
   EXPECT_EQ(captions(form_->PopupMenu1), QStringLiteral("Grab|-|Refresh|Floating Image|Image Area"));

@@ -23,8 +23,9 @@ Bitmap32 Pattern(int width, int height) {
   Bitmap32 picture(width, height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      picture.SetPixel(x, y, Color32(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-                                     static_cast<std::uint8_t>(x ^ y), static_cast<std::uint8_t>(x + y)));
+      picture.SetPixel(x, y,
+                       Color32(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                               static_cast<std::uint8_t>(x ^ y), static_cast<std::uint8_t>(x + y)));
     }
   }
   return picture;
@@ -67,19 +68,18 @@ TEST_P(GrabToViewRect, ZeroSizeShowsNoticeElseCopiesPixelForPixel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rects, GrabToViewRect,
-    ::testing::Values(RectCase{"ClientArea300x200", RECT{0, 0, 300, 200}, false},
-                      RectCase{"OnePixel", RECT{0, 0, 1, 1}, false},
-                      RectCase{"AllZero", RECT{0, 0, 0, 0}, true},
-                      RectCase{"ZeroWidth", RECT{0, 0, 0, 200}, true},
-                      RectCase{"ZeroHeight", RECT{0, 0, 300, 0}, true},
-                      // Not caught by the zero test, but the bitmap turns the
-                      // size into 0.
-                      RectCase{"NegativeWidth", RECT{0, 0, -300, 200}, true},
-                      RectCase{"EqualNonZeroLeftRight", RECT{5, 0, 5, 200}, true},
-                      RectCase{"ExtremesDoNotOverflow", RECT{INT32_MAX, 0, INT32_MIN, 200}, true}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rects, GrabToViewRect,
+                         ::testing::Values(RectCase{"ClientArea300x200", RECT{0, 0, 300, 200}, false},
+                                           RectCase{"OnePixel", RECT{0, 0, 1, 1}, false},
+                                           RectCase{"AllZero", RECT{0, 0, 0, 0}, true},
+                                           RectCase{"ZeroWidth", RECT{0, 0, 0, 200}, true},
+                                           RectCase{"ZeroHeight", RECT{0, 0, 300, 0}, true},
+                                           // Not caught by the zero test, but the bitmap turns the
+                                           // size into 0.
+                                           RectCase{"NegativeWidth", RECT{0, 0, -300, 200}, true},
+                                           RectCase{"EqualNonZeroLeftRight", RECT{5, 0, 5, 200}, true},
+                                           RectCase{"ExtremesDoNotOverflow", RECT{INT32_MAX, 0, INT32_MIN, 200}, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(GrabToView, WindowZeroOnlyClears) {
   FakeWindowPictures pictures;
@@ -198,7 +198,11 @@ struct CommandRecord {
 
 GrabCommandParts Parts(HWND selected, FakeTarget& view, FakeWindowPictures& pictures, FakeNotice& notice,
                        CommandRecord& record) {
-  return GrabCommandParts{selected, view, pictures, notice, [&record] { ++record.normals; },
+  return GrabCommandParts{selected,
+                          view,
+                          pictures,
+                          notice,
+                          [&record] { ++record.normals; },
                           [&record](bool shown) { record.lensRenewals.push_back(shown); }};
 }
 

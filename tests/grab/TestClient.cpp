@@ -74,8 +74,8 @@ TestClient::~TestClient() {
 }
 
 xcb_atom_t TestClient::Atom(const std::string& name) {
-  auto* reply = xcb_intern_atom_reply(
-      c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+  auto* reply =
+      xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
   const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   std::free(reply);
   return atom;
@@ -91,19 +91,18 @@ xcb_window_t TestClient::Create(const WindowSpec& spec) {
   const std::uint32_t background = 0xFFFF00FF;
   if (spec.argb) {
     const std::uint32_t values[] = {background, 0, spec.overrideRedirect ? 1u : 0u, events, argbColormap_};
-    xcb_create_window(c_, 32, window, parent, static_cast<std::int16_t>(spec.x), static_cast<std::int16_t>(spec.y),
-                      static_cast<std::uint16_t>(spec.width), static_cast<std::uint16_t>(spec.height), 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, argbVisual_,
-                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK |
-                          XCB_CW_COLORMAP,
-                      values);
+    xcb_create_window(
+        c_, 32, window, parent, static_cast<std::int16_t>(spec.x), static_cast<std::int16_t>(spec.y),
+        static_cast<std::uint16_t>(spec.width), static_cast<std::uint16_t>(spec.height), 0,
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, argbVisual_,
+        XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
+        values);
   } else {
     const std::uint32_t values[] = {background, spec.overrideRedirect ? 1u : 0u, events};
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, parent, static_cast<std::int16_t>(spec.x),
                       static_cast<std::int16_t>(spec.y), static_cast<std::uint16_t>(spec.width),
-                      static_cast<std::uint16_t>(spec.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
-                      values);
+                      static_cast<std::uint16_t>(spec.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
   }
   windows_.push_back(window);
   return window;
@@ -116,7 +115,8 @@ void TestClient::WaitFor(const std::function<bool(const xcb_generic_event_t&)>& 
     while (Event event{xcb_poll_for_event(c_), &std::free}) {
       if (match(*event)) return;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || xcb_connection_has_error(c_) != 0) {
       ADD_FAILURE() << "the server did not report " << what;
       return;
@@ -169,8 +169,7 @@ void TestClient::IconifyAndWait(xcb_window_t window) {
   message.window = window;
   message.type = Atom("WM_CHANGE_STATE");
   message.data.data32[0] = kIconicState;
-  xcb_send_event(c_, 0, screen_->root,
-                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+  xcb_send_event(c_, 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&message));
   WaitFor(
       [&](const xcb_generic_event_t& e) {

@@ -32,8 +32,8 @@ class TestClient {
     int width = 1;
     int height = 1;
     xcb_window_t parent = XCB_WINDOW_NONE;  // none: the root
-    bool overrideRedirect = true;            // placed exactly, no frame
-    bool argb = false;                       // a depth-32 visual
+    bool overrideRedirect = true;           // placed exactly, no frame
+    bool argb = false;                      // a depth-32 visual
   };
 
   TestClient();

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
 #include <optional>
+#include <ostream>
 
 #include "grab/ClientAreaGrab.h"
 #include "grab/GrabCommand.h"
@@ -152,8 +152,7 @@ TEST_P(XGrabOwnContent, PartlyOffScreenWindowGivesItsOwnContent) {
 
 TEST_P(XGrabOwnContent, NestedChildGivesItsOwnArea) {
   const xcb_window_t parent = client_.Create(WindowSpec{.x = 60, .y = 60, .width = 400, .height = 300});
-  const xcb_window_t child =
-      client_.Create(WindowSpec{.x = 30, .y = 20, .width = 120, .height = 80, .parent = parent});
+  const xcb_window_t child = client_.Create(WindowSpec{.x = 30, .y = 20, .width = 120, .height = 80, .parent = parent});
   const xcb_window_t grandchild =
       client_.Create(WindowSpec{.x = 50, .y = 40, .width = 30, .height = 20, .parent = child});
   client_.MapAndWait(parent);
@@ -316,7 +315,8 @@ TEST_F(XGrab, PreviewScalesEachAxisByItsOwnFactor) {
   const Bitmap32 source = Pattern(300, 200, 17);
   Bitmap32 expected(150, 400);
   for (int y = 0; y < 400; ++y) {
-    for (int x = 0; x < 150; ++x) expected.SetPixel(x, y, source.Pixel((2 * x + 1) * 300 / 300, (2 * y + 1) * 200 / 800));
+    for (int x = 0; x < 150; ++x)
+      expected.SetPixel(x, y, source.Pixel((2 * x + 1) * 300 / 300, (2 * y + 1) * 200 / 800));
   }
   EXPECT_TRUE(SamePicture(preview.bitmap, expected));
   EXPECT_TRUE(SamePicture(mainView.bitmap, Pattern(9, 9, 0)));

@@ -20,7 +20,10 @@ TEST(SanitizeUtf8, TableOfCases) {
       {"cut counts characters, not bytes", "\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9"},
       {"never cuts inside a sequence", "a\xE2\x82\xAC", 2, "a\xE2\x82\xAC"},
       {"four-byte sequence kept", "\xF0\x9F\x98\x80", 1, "\xF0\x9F\x98\x80"},
-      {"stray continuation byte", "a\x80" "b", 254, "a" + kFffd + "b"},
+      {"stray continuation byte",
+       "a\x80"
+       "b",
+       254, "a" + kFffd + "b"},
       {"truncated sequence at the end", "a\xE2\x82", 254, "a" + kFffd + kFffd},
       {"overlong encoding", "\xC0\xAF", 254, kFffd + kFffd},
       {"surrogate", "\xED\xA0\x80", 254, kFffd + kFffd + kFffd},

@@ -60,17 +60,16 @@ TEST_P(NodeCaptionTable, FollowsTheOptions) {
   EXPECT_EQ(NodeCaption(1234, c.title, Options(c.ticked)), c.caption);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NodeCaptionTable,
-    ::testing::Values(CaptionCase{"TitledPlain", "Report", "", "Report"},
-                      CaptionCase{"TitledHexAloneChangesNothing", "Report", "X", "Report"},
-                      CaptionCase{"TitledWithHandle", "Report", "S", "1234  Report"},
-                      CaptionCase{"TitledWithHexHandle", "Report", "SX", "04D2  Report"},
-                      CaptionCase{"UntitledIsHandleEvenWithoutShowHandls", "", "", "1234"},
-                      CaptionCase{"UntitledHex", "", "X", "04D2"},
-                      CaptionCase{"UntitledIgnoresShowHandls", "", "SX", "04D2"},
-                      CaptionCase{"OtherOptionsDoNotMatter", "Report", "VMC", "Report"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, NodeCaptionTable,
+                         ::testing::Values(CaptionCase{"TitledPlain", "Report", "", "Report"},
+                                           CaptionCase{"TitledHexAloneChangesNothing", "Report", "X", "Report"},
+                                           CaptionCase{"TitledWithHandle", "Report", "S", "1234  Report"},
+                                           CaptionCase{"TitledWithHexHandle", "Report", "SX", "04D2  Report"},
+                                           CaptionCase{"UntitledIsHandleEvenWithoutShowHandls", "", "", "1234"},
+                                           CaptionCase{"UntitledHex", "", "X", "04D2"},
+                                           CaptionCase{"UntitledIgnoresShowHandls", "", "SX", "04D2"},
+                                           CaptionCase{"OtherOptionsDoNotMatter", "Report", "VMC", "Report"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct ListingCase {
   const char* name;
@@ -87,19 +86,18 @@ TEST_P(ListingRuleTable, DecidesWhoGetsANode) {
   EXPECT_EQ(IsListed(c.shown, c.titled, c.topLevel, Options(c.ticked)), c.listed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ListingRuleTable,
-    ::testing::Values(ListingCase{"ShownTitled", true, true, true, "", true},
-                      ListingCase{"HiddenTitled", false, true, false, "", false},
-                      ListingCase{"HiddenTitledShowNotVisible", false, true, false, "V", true},
-                      ListingCase{"UntitledTopNeedsMain", true, false, true, "C", false},
-                      ListingCase{"UntitledTopWithMain", true, false, true, "M", true},
-                      ListingCase{"UntitledChildNeedsChild", true, false, false, "M", false},
-                      ListingCase{"UntitledChildWithChild", true, false, false, "C", true},
-                      ListingCase{"HiddenUntitledNeedsBoth", false, false, false, "C", false},
-                      ListingCase{"HiddenUntitledWithBoth", false, false, false, "VC", true},
-                      ListingCase{"HandleOptionsDoNotList", true, false, true, "SX", false}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ListingRuleTable,
+                         ::testing::Values(ListingCase{"ShownTitled", true, true, true, "", true},
+                                           ListingCase{"HiddenTitled", false, true, false, "", false},
+                                           ListingCase{"HiddenTitledShowNotVisible", false, true, false, "V", true},
+                                           ListingCase{"UntitledTopNeedsMain", true, false, true, "C", false},
+                                           ListingCase{"UntitledTopWithMain", true, false, true, "M", true},
+                                           ListingCase{"UntitledChildNeedsChild", true, false, false, "M", false},
+                                           ListingCase{"UntitledChildWithChild", true, false, false, "C", true},
+                                           ListingCase{"HiddenUntitledNeedsBoth", false, false, false, "C", false},
+                                           ListingCase{"HiddenUntitledWithBoth", false, false, false, "VC", true},
+                                           ListingCase{"HandleOptionsDoNotList", true, false, true, "SX", false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A small desktop whose shape exercises every placement rule:
 //   Alpha (shown) > "" (shown) > Grandchild; Alpha > Two > Deep
@@ -140,8 +138,8 @@ TEST_F(WalkShape, AllUntickedListsShownTitledWindowsOnly) {
 }
 
 TEST_F(WalkShape, EmptyTitleBoxesListUntitledWindows) {
-  EXPECT_THAT(Walk("MC"), ElementsAre("Alpha", "  257", "    Grandchild", "  Two", "    Deep", "512",
-                                      "  Bee child", "Delta"));
+  EXPECT_THAT(Walk("MC"),
+              ElementsAre("Alpha", "  257", "    Grandchild", "  Two", "    Deep", "512", "  Bee child", "Delta"));
   // Main alone: the untitled child stays out, the untitled top comes in.
   EXPECT_THAT(Walk("M"), ElementsAre("Alpha", "  Grandchild", "  Two", "    Deep", "512", "  Bee child", "Delta"));
 }
@@ -154,8 +152,8 @@ TEST_F(WalkShape, ShowNotVisibleBringsHiddenWindowsAndTheirChildren) {
 }
 
 TEST_F(WalkShape, HexWithoutShowHandlsChangesOnlyUntitledCaptions) {
-  EXPECT_THAT(Walk("XMC"), ElementsAre("Alpha", "  0101", "    Grandchild", "  Two", "    Deep", "0200",
-                                       "  Bee child", "Delta"));
+  EXPECT_THAT(Walk("XMC"),
+              ElementsAre("Alpha", "  0101", "    Grandchild", "  Two", "    Deep", "0200", "  Bee child", "Delta"));
   EXPECT_THAT(Walk("SXMC"), ElementsAre("0100  Alpha", "  0101", "    0102  Grandchild", "  0103  Two",
                                         "    0104  Deep", "0200", "  0201  Bee child", "0400  Delta"));
 }

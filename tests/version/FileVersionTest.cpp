@@ -24,9 +24,7 @@ constexpr std::uint32_t kHebrew1255 = 0x04E7040D;  // code page 0x04E7 << 16 | l
 
 Bytes BlobOf(const VersionContent& content) { return WriteBlob(testing::VersionTree(content)).bytes; }
 
-TEST(ReadFileVersion, OwnExecutableGivesItsFileVersion) {
-  EXPECT_EQ(ReadFileVersion(OwnExecutablePath()), "1.0.0.1");
-}
+TEST(ReadFileVersion, OwnExecutableGivesItsFileVersion) { EXPECT_EQ(ReadFileVersion(OwnExecutablePath()), "1.0.0.1"); }
 
 // Release packaging strips executables; the version must survive that.
 TEST(ReadFileVersion, SurvivesStripping) {
@@ -75,7 +73,10 @@ TEST(ReadFileVersion, CraftedFiles) {
        {big, {}, {{kHebrew1255, 0x04B00409}}, {{"040D04E7", {}}, {"040904B0", {{"FileVersion", "7.7"}}}}},
        "65535.1.0.40000"},
       {"first translation wins when both have one",
-       {big, {}, {{0x04B00409, kHebrew1255}}, {{"040D04E7", {{"FileVersion", "1"}}}, {"040904B0", {{"FileVersion", "2"}}}}},
+       {big,
+        {},
+        {{0x04B00409, kHebrew1255}},
+        {{"040D04E7", {{"FileVersion", "1"}}}, {"040904B0", {{"FileVersion", "2"}}}}},
        "2"},
       {"key is language then code page",
        {big, {}, {{kHebrew1255}}, {{"04E7040D", {{"FileVersion", "swapped"}}}}},
@@ -86,9 +87,7 @@ TEST(ReadFileVersion, CraftedFiles) {
       {"translation table shorter than one entry",
        {big, {}, std::vector<std::uint32_t>{}, {{"040D04E7", {{"FileVersion", "1.2.3.4"}}}}},
        "65535.1.0.40000"},
-      {"no strings at all",
-       {std::array<std::uint16_t, 4>{1, 2, 3, 4}, {}, std::nullopt, {}},
-       "1.2.3.4"},
+      {"no strings at all", {std::array<std::uint16_t, 4>{1, 2, 3, 4}, {}, std::nullopt, {}}, "1.2.3.4"},
       {"neither FileVersion nor fixed information",
        {std::nullopt, {}, {{kHebrew1255}}, {{"040D04E7", {{"ProductVersion", "9"}}}}},
        ""},

@@ -55,8 +55,8 @@ TEST(MalformedVersionInfo, EveryCutOfTheBlobGivesNothing) {
 TEST(MalformedVersionInfo, EveryCutOfTheElfFileGivesNothing) {
   const testing::TempDir dir;
   for (const bool is64 : {false, true}) {
-    const Bytes file = testing::ElfWithVersion(testing::WriteBlob(testing::VersionTree(kContent)).bytes, {is64, false})
-                           .bytes;
+    const Bytes file =
+        testing::ElfWithVersion(testing::WriteBlob(testing::VersionTree(kContent)).bytes, {is64, false}).bytes;
     for (std::size_t cut = 0; cut < file.size(); ++cut) {
       const Bytes part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
       EXPECT_EQ(ReadFileVersion(dir.Write("cut", part)), "") << is64 << ' ' << cut;

@@ -56,9 +56,12 @@ VersionBlock VersionTree(const VersionContent& content) {
   if (content.fixedFileVersion) {
     const auto& file = *content.fixedFileVersion;
     const auto& product = content.fixedProductVersion;
-    const std::uint32_t fields[13] = {0xFEEF04BD,        0x00010000,
-                                      Split(file[0], file[1]), Split(file[2], file[3]),
-                                      Split(product[0], product[1]), Split(product[2], product[3])};
+    const std::uint32_t fields[13] = {0xFEEF04BD,
+                                      0x00010000,
+                                      Split(file[0], file[1]),
+                                      Split(file[2], file[3]),
+                                      Split(product[0], product[1]),
+                                      Split(product[2], product[3])};
     for (const std::uint32_t field : fields) Append32(root.value, field);
   }
   if (!content.tables.empty()) {
@@ -107,8 +110,13 @@ ElfFile WriteElf(const std::vector<ElfSectionSpec>& sections, ElfFormat format) 
 
   Bytes& out = elf.bytes;
   out.assign(headerSize, 0);
-  const std::uint8_t ident[] = {0x7F, 'E', 'L', 'F', static_cast<std::uint8_t>(format.is64 ? 2 : 1),
-                                static_cast<std::uint8_t>(format.bigEndian ? 2 : 1), 1};
+  const std::uint8_t ident[] = {0x7F,
+                                'E',
+                                'L',
+                                'F',
+                                static_cast<std::uint8_t>(format.is64 ? 2 : 1),
+                                static_cast<std::uint8_t>(format.bigEndian ? 2 : 1),
+                                1};
   std::copy(std::begin(ident), std::end(ident), out.begin());
 
   struct Placed {
@@ -154,9 +162,7 @@ ElfFile WriteElf(const std::vector<ElfSectionSpec>& sections, ElfFormat format) 
   return elf;
 }
 
-ElfFile ElfWithVersion(const Bytes& blob, ElfFormat format) {
-  return WriteElf({{".vitrine.version", blob}}, format);
-}
+ElfFile ElfWithVersion(const Bytes& blob, ElfFormat format) { return WriteElf({{".vitrine.version", blob}}, format); }
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "vitrine-version-XXXXXX").string();

@@ -35,7 +35,7 @@ struct VersionContent {
   std::optional<std::array<std::uint16_t, 4>> fixedFileVersion;
   std::array<std::uint16_t, 4> fixedProductVersion{};
   std::optional<std::vector<std::uint32_t>> translations;  // nullopt: no "VarFileInfo"
-  std::vector<StringTable> tables;                           // empty: no "StringFileInfo"
+  std::vector<StringTable> tables;                         // empty: no "StringFileInfo"
 };
 
 VersionBlock VersionTree(const VersionContent& content);
@@ -63,7 +63,7 @@ struct ElfFile {
   Bytes bytes;
   ElfFormat format;
   std::size_t shoffAt = 0, shentsizeAt = 0, shnumAt = 0, shstrndxAt = 0;
-  std::vector<std::size_t> sectionHeaderAt;  // one per section, the null section first
+  std::vector<std::size_t> sectionHeaderAt;          // one per section, the null section first
   std::size_t nameAt = 0, offsetAt = 0, sizeAt = 0;  // within a section header
 
   // Writes `value` into the field of `width` bytes at `at`, in the file's byte order.
@@ -78,7 +78,7 @@ ElfFile ElfWithVersion(const Bytes& blob, ElfFormat format = {});
 
 // A private folder removed with everything in it when the object goes.
 class TempDir {
-public:
+ public:
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
@@ -88,7 +88,7 @@ public:
   // Writes `bytes` to a file named `name` in the folder; returns its path.
   std::string Write(const std::string& name, const Bytes& bytes) const;
 
-private:
+ private:
   std::string path_;
 };
 

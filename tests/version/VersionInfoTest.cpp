@@ -59,12 +59,11 @@ TEST(VersionInfo, OwnExecutableCarriesTheProgramInformation) {
 }
 
 TEST(VersionInfo, QueryPaths) {
-  const Bytes info = testing::WriteBlob(testing::VersionTree(
-                                            {std::array<std::uint16_t, 4>{1, 2, 3, 4},
-                                             {},
-                                             {{0x04E7040D}},
-                                             {{"040D04E7", {{"FileVersion", "1.2"}}}}}))
-                         .bytes;
+  const Bytes info =
+      testing::WriteBlob(
+          testing::VersionTree(
+              {std::array<std::uint16_t, 4>{1, 2, 3, 4}, {}, {{0x04E7040D}}, {{"040D04E7", {{"FileVersion", "1.2"}}}}}))
+          .bytes;
   struct Case {
     const char* path;
     bool found;
@@ -95,7 +94,8 @@ TEST(VersionInfo, QueryPaths) {
 
 TEST(VersionInfo, FillChecksTheBuffer) {
   const testing::TempDir dir;
-  const Bytes blob = testing::WriteBlob(testing::VersionTree({std::array<std::uint16_t, 4>{1, 2, 3, 4}, {}, std::nullopt, {}})).bytes;
+  const Bytes blob =
+      testing::WriteBlob(testing::VersionTree({std::array<std::uint16_t, 4>{1, 2, 3, 4}, {}, std::nullopt, {}})).bytes;
   const std::string path = dir.Write("elf", testing::ElfWithVersion(blob).bytes);
   std::uint32_t handle = 0;
   const std::uint32_t size = GetFileVersionInfoSizeA(path, handle);
@@ -116,9 +116,9 @@ TEST(FindElfSection, FindsTheExactNameInEveryFormat) {
   const Bytes payload{1, 2, 3, 4, 5};
   for (const bool is64 : {false, true}) {
     for (const bool bigEndian : {false, true}) {
-      const auto elf = testing::WriteElf({{".vitrine.version.old", {9}}, {".vitrine.versio", {9, 9}},
-                                          {".vitrine.version", payload}},
-                                         {is64, bigEndian});
+      const auto elf =
+          testing::WriteElf({{".vitrine.version.old", {9}}, {".vitrine.versio", {9, 9}}, {".vitrine.version", payload}},
+                            {is64, bigEndian});
       const MemoryByteSource file(elf.bytes);
       const auto extent = FindElfSection(file, ".vitrine.version");
       ASSERT_TRUE(extent) << is64 << bigEndian;

@@ -53,8 +53,7 @@ xcb_window_t TestWindows::Create(xcb_window_t parent, const Shape& shape) {
 
 xcb_atom_t TestWindows::Atom(const std::string& name) {
   Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-      connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
-      nullptr));
+      connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
   return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
@@ -80,7 +79,8 @@ bool TestWindows::WaitFor(Done done) {
       Take(event);
       continue;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
     poll(&fd, 1, static_cast<int>(left.count()));
@@ -105,8 +105,7 @@ void TestWindows::Withdraw(xcb_window_t window) {
   notify.response_type = XCB_UNMAP_NOTIFY;
   notify.event = root_;
   notify.window = window;
-  xcb_send_event(connection_, 0, root_,
-                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+  xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&notify));
   WaitFor([&] { return released_.count(window) != 0; });
 }

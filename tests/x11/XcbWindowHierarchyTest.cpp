@@ -53,8 +53,7 @@ std::vector<std::string> SubtreeLines(const TreeNodes& tree, TreeNodes::NodeId t
     const auto n = stack.back();
     stack.pop_back();
     if (ours.count(HandleOf(tree, n)) == 0) continue;
-    lines.push_back(std::string(static_cast<std::size_t>(tree.Level(n) - tree.Level(top)) * 2, ' ') +
-                    tree.Caption(n));
+    lines.push_back(std::string(static_cast<std::size_t>(tree.Level(n) - tree.Level(top)) * 2, ' ') + tree.Caption(n));
     std::vector<TreeNodes::NodeId> children;
     for (auto c = tree.FirstChild(n); c != TreeNodes::kNone; c = tree.NextSibling(c)) children.push_back(c);
     stack.insert(stack.end(), children.rbegin(), children.rend());
@@ -113,7 +112,10 @@ TEST_F(XcbWindowHierarchyTest, KnownHierarchyGivesItsNodesTopmostFirst) {
       {-1, "Hidden child", nullptr, nullptr, false},
       {5, "Below a hidden window", nullptr, nullptr, true},
       {-1, longTitle.c_str(), nullptr, nullptr, true},
-      {-1, "ab\xFF" "cd\xC3", nullptr, nullptr, true},
+      {-1,
+       "ab\xFF"
+       "cd\xC3",
+       nullptr, nullptr, true},
       {-1, nullptr, "Caf\xE9 cr\xE8me", "STRING", true},
       {-1, "Net name wins", "Old name", "STRING", true},
       {-1, "", "Fallback \xC3\xBCn\xC3\xAF", "UTF8_STRING", true},
@@ -139,20 +141,19 @@ TEST_F(XcbWindowHierarchyTest, KnownHierarchyGivesItsNodesTopmostFirst) {
   Build(Options(""));
   auto node = FindNode(tree_, top);
   ASSERT_NE(node, TreeNodes::kNone);
-  EXPECT_THAT(SubtreeLines(tree_, node, ours),
-              ElementsAreArray(std::vector<std::string>{
-                  "Vitrine inventory top",
-                  "  Titled child",
-                  "    Nested grandchild",
-                  // Its untitled parent is not listed: it goes under the
-                  // node added last at that parent's level.
-                  "      Under an untitled window",
-                  "  " + longCaption,
-                  "  ab" + replacement + "cd" + replacement,
-                  "  Caf\xC3\xA9 cr\xC3\xA8me",
-                  "  Net name wins",
-                  "  Fallback \xC3\xBCn\xC3\xAF",
-              }));
+  EXPECT_THAT(SubtreeLines(tree_, node, ours), ElementsAreArray(std::vector<std::string>{
+                                                   "Vitrine inventory top",
+                                                   "  Titled child",
+                                                   "    Nested grandchild",
+                                                   // Its untitled parent is not listed: it goes under the
+                                                   // node added last at that parent's level.
+                                                   "      Under an untitled window",
+                                                   "  " + longCaption,
+                                                   "  ab" + replacement + "cd" + replacement,
+                                                   "  Caf\xC3\xA9 cr\xC3\xA8me",
+                                                   "  Net name wins",
+                                                   "  Fallback \xC3\xBCn\xC3\xAF",
+                                               }));
   const auto longNode = FindNode(tree_, windows[7]);
   ASSERT_NE(longNode, TreeNodes::kNone);
   EXPECT_EQ(static_cast<const MyRecordObj*>(tree_.Data(longNode))->Title, longCaption);
@@ -161,22 +162,21 @@ TEST_F(XcbWindowHierarchyTest, KnownHierarchyGivesItsNodesTopmostFirst) {
   Build(Options("VC"));
   node = FindNode(tree_, top);
   ASSERT_NE(node, TreeNodes::kNone);
-  EXPECT_THAT(SubtreeLines(tree_, node, ours),
-              ElementsAreArray(std::vector<std::string>{
-                  "Vitrine inventory top",
-                  "  Titled child",
-                  "    Nested grandchild",
-                  "    " + id(2),
-                  "      Under an untitled window",
-                  "  " + id(4),
-                  "  Hidden child",
-                  "    Below a hidden window",
-                  "  " + longCaption,
-                  "  ab" + replacement + "cd" + replacement,
-                  "  Caf\xC3\xA9 cr\xC3\xA8me",
-                  "  Net name wins",
-                  "  Fallback \xC3\xBCn\xC3\xAF",
-              }));
+  EXPECT_THAT(SubtreeLines(tree_, node, ours), ElementsAreArray(std::vector<std::string>{
+                                                   "Vitrine inventory top",
+                                                   "  Titled child",
+                                                   "    Nested grandchild",
+                                                   "    " + id(2),
+                                                   "      Under an untitled window",
+                                                   "  " + id(4),
+                                                   "  Hidden child",
+                                                   "    Below a hidden window",
+                                                   "  " + longCaption,
+                                                   "  ab" + replacement + "cd" + replacement,
+                                                   "  Caf\xC3\xA9 cr\xC3\xA8me",
+                                                   "  Net name wins",
+                                                   "  Fallback \xC3\xBCn\xC3\xAF",
+                                               }));
 }
 
 TEST_F(XcbWindowHierarchyTest, SnapshotAnswersTheWindowQueries) {
@@ -277,9 +277,8 @@ TEST_F(XcbWindowHierarchyTest, RestackingChangesTheOrder) {
     const auto u = FindNode(tree_, upper);
     const auto l = FindNode(tree_, lower);
     EXPECT_TRUE(u != TreeNodes::kNone && l != TreeNodes::kNone);
-    return u == TreeNodes::kNone || l == TreeNodes::kNone
-               ? std::pair{-1, -1}
-               : std::pair{tree_.IndexInParent(u), tree_.IndexInParent(l)};
+    return u == TreeNodes::kNone || l == TreeNodes::kNone ? std::pair{-1, -1}
+                                                          : std::pair{tree_.IndexInParent(u), tree_.IndexInParent(l)};
   };
   const auto [upperFirst, lowerSecond] = rootIndices();
   EXPECT_LT(upperFirst, lowerSecond);
