@@ -81,27 +81,27 @@ xcb_atom_t TestClient::Atom(const std::string& name) {
   return atom;
 }
 
-xcb_window_t TestClient::Create(const WindowSpec& spec) {
+xcb_window_t TestClient::Create(const WindowSpec& shape) {
   const xcb_window_t window = xcb_generate_id(c_);
-  const xcb_window_t parent = spec.parent != XCB_WINDOW_NONE ? spec.parent : screen_->root;
+  const xcb_window_t parent = shape.parent != XCB_WINDOW_NONE ? shape.parent : screen_->root;
   const std::uint32_t events =
       XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
   // Magenta where nothing was drawn, so a picture read from the wrong place
   // shows.
   const std::uint32_t background = 0xFFFF00FF;
-  if (spec.argb) {
-    const std::uint32_t values[] = {background, 0, spec.overrideRedirect ? 1u : 0u, events, argbColormap_};
+  if (shape.argb) {
+    const std::uint32_t values[] = {background, 0, shape.overrideRedirect ? 1u : 0u, events, argbColormap_};
     xcb_create_window(
-        c_, 32, window, parent, static_cast<std::int16_t>(spec.x), static_cast<std::int16_t>(spec.y),
-        static_cast<std::uint16_t>(spec.width), static_cast<std::uint16_t>(spec.height), 0,
+        c_, 32, window, parent, static_cast<std::int16_t>(shape.x), static_cast<std::int16_t>(shape.y),
+        static_cast<std::uint16_t>(shape.width), static_cast<std::uint16_t>(shape.height), 0,
         XCB_WINDOW_CLASS_INPUT_OUTPUT, argbVisual_,
         XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
         values);
   } else {
-    const std::uint32_t values[] = {background, spec.overrideRedirect ? 1u : 0u, events};
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, parent, static_cast<std::int16_t>(spec.x),
-                      static_cast<std::int16_t>(spec.y), static_cast<std::uint16_t>(spec.width),
-                      static_cast<std::uint16_t>(spec.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+    const std::uint32_t values[] = {background, shape.overrideRedirect ? 1u : 0u, events};
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, parent, static_cast<std::int16_t>(shape.x),
+                      static_cast<std::int16_t>(shape.y), static_cast<std::uint16_t>(shape.width),
+                      static_cast<std::uint16_t>(shape.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
   }
   windows_.push_back(window);

@@ -46,7 +46,7 @@ class TestClient {
   // A depth-32 TrueColor visual, 0 when the server has none.
   xcb_visualid_t ArgbVisual() const { return argbVisual_; }
 
-  xcb_window_t Create(const WindowSpec& spec);
+  xcb_window_t Create(const WindowSpec& shape);
   // Maps a window that is shown only once its parent is.
   void Map(xcb_window_t window) { xcb_map_window(c_, window); }
   // Maps `window` (its parent being shown) and waits until it is shown

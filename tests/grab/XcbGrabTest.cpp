@@ -72,10 +72,10 @@ class XGrab : public ::testing::Test {
   }
 
   // A shown, override-redirect window holding Pattern(width, height, seed).
-  xcb_window_t Shown(WindowSpec spec, int seed, std::uint8_t alpha = 255) {
-    const xcb_window_t window = client_.Create(spec);
+  xcb_window_t Shown(WindowSpec shape, int seed, std::uint8_t alpha = 255) {
+    const xcb_window_t window = client_.Create(shape);
     client_.MapAndWait(window);
-    client_.Draw(window, Pattern(spec.width, spec.height, seed, alpha));
+    client_.Draw(window, Pattern(shape.width, shape.height, seed, alpha));
     return window;
   }
 
