@@ -19,36 +19,13 @@ done
 [ -n "${DISPLAY:-}" ] || { echo "run-inventory: no DISPLAY" >&2; exit 1; }
 
 workdir=$(mktemp -d)
-desktop_pid=""
-stop_desktop() {
-  if [ -n "$desktop_pid" ]; then
-    kill "$desktop_pid" 2>/dev/null || true
-    wait "$desktop_pid" 2>/dev/null || true
-    desktop_pid=""
-  fi
-}
+. bench/desktop.sh
 trap 'stop_desktop; rm -rf "$workdir"' EXIT
-
-count_windows() { xwininfo -root -tree | grep -c '0x'; }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Starts make_desktop with $1 managed windows and waits for its "ready".
-start_desktop() {
-  : >"$workdir/desktop.out"
-  "$make_desktop" "$1" "$children" >"$workdir/desktop.out" &
-  desktop_pid=$!
-  until grep -q '^ready' "$workdir/desktop.out"; do
-    kill -0 "$desktop_pid" 2>/dev/null || { echo "run-inventory: make_desktop failed" >&2; exit 1; }
-    sleep 0.1
-  done
-}
-
-# Windows per managed top-level window, frames of the window manager included.
 base=$(count_windows)
-start_desktop 10
-per_window=$(( ($(count_windows) - base) / 10 ))
-stop_desktop
+per_window=$(windows_per_managed)
 echo "desktop: $base windows before, $per_window windows per managed window (frame and children)"
 printf '%-8s %12s %12s %12s %8s %14s\n' windows xwininfo_ms walk_ms walk_unt_ms ratio walk_peak_rss_kb
 

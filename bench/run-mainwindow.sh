@@ -19,33 +19,13 @@ if [ ! -x "$build/bench/mainwindow_bench" ] || [ ! -x "$build/bench/make_desktop
 fi
 
 workdir=$(mktemp -d)
-desktop_pid=""
-stop_desktop() {
-  if [ -n "$desktop_pid" ]; then
-    kill "$desktop_pid" 2>/dev/null || true
-    wait "$desktop_pid" 2>/dev/null || true
-    desktop_pid=""
-  fi
-}
+. bench/desktop.sh
 trap 'stop_desktop; rm -rf "$workdir"' EXIT
-
-count_windows() { xwininfo -root -tree | grep -c '0x'; }
-start_desktop() {
-  : >"$workdir/desktop.out"
-  "$build/bench/make_desktop" "$1" "$children" >"$workdir/desktop.out" &
-  desktop_pid=$!
-  until grep -q '^ready' "$workdir/desktop.out"; do
-    kill -0 "$desktop_pid" 2>/dev/null || { echo "run-mainwindow: make_desktop failed" >&2; exit 1; }
-    sleep 0.1
-  done
-}
 
 "$build/bench/mainwindow_bench" startup "$PWD/$build/app/vitrine" "$runs"
 
 base=$(count_windows)
-start_desktop 10
-per_window=$(( ($(count_windows) - base) / 10 ))
-stop_desktop
+per_window=$(windows_per_managed)
 for target in 5000 20000; do
   start_desktop $(( (target - base) / per_window ))
   windows=$(count_windows)
