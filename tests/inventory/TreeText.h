@@ -3,9 +3,22 @@
 #include <string>
 #include <vector>
 
+#include "inventory/WindowTreeBuilder.h"
 #include "platform/TreeNodes.h"
 
 namespace vitrine::testing {
+
+// Tree options from the letters of the ticked boxes: V "Show Not Visible",
+// S "ShowHandls", X "Handle As Hex", M "Main", C "Child".
+inline TreeOptions Options(const std::string& ticked) {
+  TreeOptions o;
+  o.Visible = ticked.find('V') != std::string::npos;
+  o.Handls = ticked.find('S') != std::string::npos;
+  o.Hex = ticked.find('X') != std::string::npos;
+  o.Main = ticked.find('M') != std::string::npos;
+  o.Chiled = ticked.find('C') != std::string::npos;
+  return o;
+}
 
 // The tree as one line per node in display order, indented two spaces a
 // level, so a whole expected shape reads as a list.

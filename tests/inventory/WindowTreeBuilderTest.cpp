@@ -12,17 +12,8 @@ namespace vitrine {
 namespace {
 
 using ::testing::ElementsAre;
+using testing::Options;
 using testing::TreeLines;
-
-TreeOptions Options(const std::string& ticked) {
-  TreeOptions o;
-  o.Visible = ticked.find('V') != std::string::npos;
-  o.Handls = ticked.find('S') != std::string::npos;
-  o.Hex = ticked.find('X') != std::string::npos;
-  o.Main = ticked.find('M') != std::string::npos;
-  o.Chiled = ticked.find('C') != std::string::npos;
-  return o;
-}
 
 struct HandleCase {
   HWND handle;

@@ -13,23 +13,15 @@
 #include "inventory/MyRecordObj.h"
 #include "inventory/WindowTreeBuilder.h"
 #include "platform/x11/XcbConnection.h"
+#include "tests/inventory/TreeText.h"
 #include "tests/x11/TestWindows.h"
 
 namespace vitrine {
 namespace {
 
 using ::testing::ElementsAreArray;
+using testing::Options;
 using testing::TestWindows;
-
-TreeOptions Options(const std::string& ticked) {
-  TreeOptions o;
-  o.Visible = ticked.find('V') != std::string::npos;
-  o.Handls = ticked.find('S') != std::string::npos;
-  o.Hex = ticked.find('X') != std::string::npos;
-  o.Main = ticked.find('M') != std::string::npos;
-  o.Chiled = ticked.find('C') != std::string::npos;
-  return o;
-}
 
 HWND HandleOf(const TreeNodes& tree, TreeNodes::NodeId node) {
   return static_cast<const MyRecordObj*>(tree.Data(node))->Handle;
