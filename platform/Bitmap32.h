@@ -48,10 +48,13 @@ class Bitmap32 {
   // As SetSize, but the pixels are left undefined: for a caller that writes
   // every one of them next.
   void SetSizeForOverwrite(int width, int height) {
-    width_ = width > 0 ? width : 0;
-    height_ = height > 0 ? height : 0;
-    pixels_.resize(width_ == 0 || height_ == 0 ? 0
-                                               : static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    const int w = width > 0 ? width : 0;
+    const int h = height > 0 ? height : 0;
+    // Resized first: if the memory cannot be had, the bitmap keeps a size
+    // that matches its pixels.
+    pixels_.resize(w == 0 || h == 0 ? 0 : static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    width_ = w;
+    height_ = h;
   }
   // Same size rules as SetSize, one axis at a time.
   void SetWidth(int width) { SetSize(width, height_); }

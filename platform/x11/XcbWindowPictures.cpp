@@ -303,11 +303,21 @@ bool XcbWindowPictures::StretchBlt(Bitmap32& dest, int dx, int dy, int dw, int d
     Fill(dest, destArea, 0);
     return false;
   }
-  const xcb_window_t window = Resolve(src.Window());
+  try {
+    return Copy(dest, dx, dy, dw, dh, destArea, src.Window(), sx, sy, sw, sh);
+  } catch (...) {
+    // An unreadable visual fails the grab before any pixel is written.
+    Fill(dest, destArea, 0);
+    throw;
+  }
+}
 
+bool XcbWindowPictures::Copy(Bitmap32& dest, int dx, int dy, int dw, int dh, Area destArea, HWND source, int sx, int sy,
+                             int sw, int sh) {
+  const xcb_window_t window = Resolve(source);
   if (dw == sw && dh == sh) {
-    const Area source{sx + (destArea.x - dx), sy + (destArea.y - dy), destArea.width, destArea.height};
-    return ReadWindowArea(window, source, dest, destArea.x, destArea.y);
+    const Area area{sx + (destArea.x - dx), sy + (destArea.y - dy), destArea.width, destArea.height};
+    return ReadWindowArea(window, area, dest, destArea.x, destArea.y);
   }
   // Scaled: read the part of the source inside the window, then map.
   const auto facts = ReadFacts(window);

@@ -73,6 +73,8 @@ class XcbWindowPictures final : public WindowPictures {
   bool Iconic(const Lineage& lineage);
   std::optional<Facts> ReadFacts(std::uint32_t window);
   const PixelDecoder& DecoderFor(std::uint32_t visual);
+  // StretchBlt's copy, once its arguments are known to be sound.
+  bool Copy(Bitmap32& dest, int dx, int dy, int dw, int dh, Area destArea, HWND source, int sx, int sy, int sw, int sh);
   bool ReadWindowArea(std::uint32_t window, Area source, Bitmap32& dest, int destX, int destY);
   bool ReadDrawable(std::uint32_t drawable, Area area, int depth, const PixelDecoder& decoder, Bitmap32& dest,
                     int destX, int destY);

@@ -2,6 +2,7 @@
 
 // In-memory stand-ins for the grab's collaborators, for the rule tables.
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -39,8 +40,12 @@ class FakeTarget final : public GrabTarget {
   }
   void SetHeight(int height) override {
     log.push_back("SetHeight " + std::to_string(height));
-    bitmap.SetHeight(fixed_ ? fixedHeight_ : height);
+    // As the image view does: sized for overwriting. The poison shows any
+    // pixel a grab leaves unwritten.
+    bitmap.SetSizeForOverwrite(bitmap.Width(), fixed_ ? fixedHeight_ : height);
+    std::fill(bitmap.Bits(), bitmap.Bits() + bitmap.PixelCount(), kUnwritten);
   }
+  static constexpr std::uint32_t kUnwritten = 0xDEADBEEF;
   int Width() const override { return bitmap.Width(); }
   int Height() const override { return bitmap.Height(); }
   Bitmap32& Surface() override { return bitmap; }

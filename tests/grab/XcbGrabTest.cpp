@@ -205,6 +205,8 @@ TEST_F(XGrab, ColourMappedWindowFailsClearly) {
   EXPECT_THROW(GrabToView(view, window, Pictures(), notice), Exception);
   EXPECT_EQ(Pictures().OpenContexts(), 0);
   EXPECT_FALSE(notice.shown);
+  // Nothing of what the view's memory held before may be shown.
+  EXPECT_TRUE(SamePicture(view.bitmap, Bitmap32(40, 30)));
 }
 
 TEST_F(XGrab, WithoutCompositeTheOffScreenPartIsBlack) {
