@@ -368,8 +368,10 @@ void TChooseForm::FocusWindowChanged(QWindow* window) {
   // Null: the program lost the focus to another program, which is no
   // activation of ours when it comes back.
   if (window == nullptr) return;
-  // Menus and tips take no activation from the window they open over.
+  // Menus and tips take no activation from the window they open over, nor
+  // do the error box and the save dialog.
   if (window->type() == Qt::Popup || window->type() == Qt::ToolTip) return;
+  if (PlatformDialogScope::AnyOpen()) return;
   const bool activated = window == windowHandle() && lastActiveWindow_ != window;
   lastActiveWindow_ = window;
   if (activated) FormActivate();
@@ -380,9 +382,11 @@ bool TChooseForm::event(QEvent* event) {
   // program's active window again, whether or not the window manager moves
   // the focus back to it. The focus that may follow is then no new
   // activation.
+  // The error box's closing is none: after a failure the window stays as
+  // the handler left it (and a failing rebuild cannot chain boxes).
   if (event->type() == QEvent::WindowUnblocked) {
     lastActiveWindow_ = windowHandle();
-    RunGuarded([this] { FormActivate(); });
+    if (!PlatformDialogScope::AnyOpen()) RunGuarded([this] { FormActivate(); });
   }
   return QMainWindow::event(event);
 }

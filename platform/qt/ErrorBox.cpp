@@ -12,6 +12,7 @@ void ShowErrorBox(const std::string& message) {
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(title),
                   QString::fromUtf8(ErrorBoxText(message).c_str()), QMessageBox::Ok, QApplication::activeWindow());
   box.setObjectName(QStringLiteral("ErrorBox"));
+  const PlatformDialogScope scope;
   box.exec();
 }
 

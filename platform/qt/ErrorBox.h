@@ -12,6 +12,22 @@ namespace vitrine {
 // closed it.
 void ShowErrorBox(const std::string& message);
 
+// Marks the platform's own dialogs (the error box, the save dialog) while
+// they are open: the program's windows are blocked by them, yet their
+// closing is no activation of the main window, which a modal window of the
+// program's own is.
+class PlatformDialogScope {
+ public:
+  PlatformDialogScope() { ++open_; }
+  PlatformDialogScope(const PlatformDialogScope&) = delete;
+  PlatformDialogScope& operator=(const PlatformDialogScope&) = delete;
+  ~PlatformDialogScope() { --open_; }
+  static bool AnyOpen() { return open_ > 0; }
+
+ private:
+  static inline int open_ = 0;
+};
+
 // Shows the error box for a failure that escaped a handler.
 void HandleException(const std::exception_ptr& failure);
 

@@ -10,16 +10,20 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/StatusPanelFit.h"
 #include "inventory/HandleText.h"
 #include "inventory/MyRecordObj.h"
+#include "platform/Exceptions.h"
 #include "platform/qt/RadioGroup.h"
 #include "platform/qt/StatusBar.h"
 #include "platform/qt/TreeView.h"
@@ -288,6 +292,42 @@ TEST_F(MainWindowTest, ClosingAModalWindowOfTheProgramRebuildsTheTree) {
   EXPECT_TRUE(form_->Label6->isHidden());
   EXPECT_EQ(form_->TreeView1->Selected(), TreeNodes::kNone);
   EXPECT_EQ(form_->SelectedHandle, titled_);
+}
+
+// The error box is modal too, but its closing is no activation: a failure
+// leaves the window as its handler left it, and a failing rebuild cannot
+// chain one box after another.
+TEST_F(MainWindowTest, ClosingTheErrorBoxLeavesTheWindowAsTheHandlerLeftIt) {
+  form_->Label6->show();
+  int boxes = 0;
+  std::function<void()> pressOkOnNextBox = [&] {
+    QTimer::singleShot(0, [&] {
+      QMessageBox* box = nullptr;
+      // A chained box would open at once; the first may take a while.
+      const int waitMs = boxes == 0 ? 5000 : 500;
+      if (!QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); },
+                           waitMs)) {
+        return;
+      }
+      ++boxes;
+      pressOkOnNextBox();  // a chained box is closed too, and counted
+      box->button(QMessageBox::Ok)->click();
+    });
+  };
+  pressOkOnNextBox();
+  // A rebuild that fails: the tree's deletion handler throws.
+  auto deletion = std::move(Items().OnDeletion);
+  // It gives up after a few tries, so that a chain of boxes ends and fails
+  // the test instead of hanging it.
+  int refusals = 0;
+  Items().OnDeletion = [&](NodeId) {
+    if (++refusals <= 3) throw Exception("Tree refused");
+  };
+  form_->Refresh2->trigger();
+  Items().OnDeletion = std::move(deletion);
+  QTest::qWait(0);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_FALSE(form_->Label6->isHidden());  // no activation hid it
 }
 
 TEST_F(MainWindowTest, ExpandAndCollapseButtonsOpenAndCloseEveryLevel) {
