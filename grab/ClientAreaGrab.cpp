@@ -31,66 +31,44 @@ class ChangedOnExit {
   GrabTarget& target_;
 };
 
-// The image's failure also empties the main view, which is not its target.
-void Fail(ZeroSizeNotice& notice, GrabTarget& mainView) {
-  notice.Show();
-  mainView.Clear();
-  mainView.Changed();
+// Both grabs: the target is cleared, sized to the client area one axis at a
+// time and filled by a copy stretched to the size it then has. On a zero
+// size the notice shows and the main view, which may be the target itself,
+// is emptied.
+void Grab(GrabTarget& target, HWND window, WindowPictures& pictures, ZeroSizeNotice& notice, GrabTarget& mainView) {
+  notice.Hide();
+  const ChangedOnExit changed(target);
+  target.Clear();
+  if (window == 0) return;
+
+  WindowDC dc = pictures.GetDC(window);  // released on every way out
+  const auto fail = [&] {
+    notice.Show();
+    mainView.Clear();
+    if (&mainView != &target) mainView.Changed();
+  };
+  RECT rect;
+  pictures.GetClientRect(window, rect);
+  if (ZeroSize(rect)) return fail();
+  const int width = Extent(rect.Left, rect.Right);
+  const int height = Extent(rect.Top, rect.Bottom);
+  // A plain image's placement may keep its own size (the preview's fills
+  // its window); the picture is then stretched to that size.
+  target.SetWidth(width);
+  target.SetHeight(height);
+  if (target.Width() == 0 || target.Height() == 0) return fail();
+  pictures.StretchBlt(target.Surface(), 0, 0, target.Width(), target.Height(), dc, 0, 0, width, height, SRCCOPY);
 }
 
 }  // namespace
 
 void GrabToView(GrabTarget& view, HWND window, WindowPictures& pictures, ZeroSizeNotice& notice) {
-  notice.Hide();
-  const ChangedOnExit changed(view);
-  view.Clear();
-  if (window == 0) return;
-
-  WindowDC dc = pictures.GetDC(window);  // released on every way out
-  RECT rect;
-  pictures.GetClientRect(window, rect);
-  if (ZeroSize(rect)) {
-    notice.Show();
-    view.Clear();
-    return;
-  }
-  const int width = Extent(rect.Left, rect.Right);
-  const int height = Extent(rect.Top, rect.Bottom);
-  view.SetWidth(width);
-  view.SetHeight(height);
-  if (view.Width() == 0 || view.Height() == 0) {
-    notice.Show();
-    view.Clear();
-    return;
-  }
-  pictures.StretchBlt(view.Surface(), 0, 0, view.Width(), view.Height(), dc, 0, 0, width, height, SRCCOPY);
+  Grab(view, window, pictures, notice, view);
 }
 
 void GrabToImage(GrabTarget& image, HWND window, WindowPictures& pictures, ZeroSizeNotice& notice,
                  GrabTarget& mainView) {
-  notice.Hide();
-  const ChangedOnExit changed(image);
-  image.Clear();
-  if (window == 0) return;
-
-  WindowDC dc = pictures.GetDC(window);  // released on every way out
-  RECT rect;
-  pictures.GetClientRect(window, rect);
-  if (ZeroSize(rect)) {
-    Fail(notice, mainView);
-    return;
-  }
-  const int width = Extent(rect.Left, rect.Right);
-  const int height = Extent(rect.Top, rect.Bottom);
-  // The image's placement may keep its own size (the preview's fills its
-  // window); the picture is then stretched to that size.
-  image.SetWidth(width);
-  image.SetHeight(height);
-  if (image.Width() == 0 || image.Height() == 0) {
-    Fail(notice, mainView);
-    return;
-  }
-  pictures.StretchBlt(image.Surface(), 0, 0, image.Width(), image.Height(), dc, 0, 0, width, height, SRCCOPY);
+  Grab(image, window, pictures, notice, mainView);
 }
 
 }  // namespace vitrine
