@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/VersionInfo.h"
+#include "platform/version/VersionInfo.h"
 
 namespace vitrine {
 

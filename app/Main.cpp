@@ -20,8 +20,6 @@
 #include "grab/GrabCommand.h"
 #include "inventory/HandleText.h"
 #include "inventory/MyRecordObj.h"
-#include "platform/ExecutablePath.h"
-#include "platform/FakeDesktop.h"
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/Glyphs.h"
 #include "platform/qt/GradientBitBtn.h"
@@ -32,7 +30,7 @@
 #include "platform/qt/StatusBar.h"
 #include "platform/qt/TreeView.h"
 #include "platform/qt/VclLook.h"
-#include "platform/x11/XcbWindowHierarchy.h"
+#include "platform/version/ExecutablePath.h"
 
 namespace vitrine {
 
@@ -79,11 +77,7 @@ QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& captio
 
 }  // namespace
 
-TChooseForm::TChooseForm(std::unique_ptr<XcbConnection> connection, QWidget* parent)
-    : QMainWindow(parent), connection_(std::move(connection)) {
-  // Opened first: it keeps the desktop's windows redirected, so their own
-  // content can be grabbed even where they are covered or off the screen.
-  if (connection_) pictures_ = OpenWindowPictures(*connection_);
+TChooseForm::TChooseForm(Desktop& desktop, QWidget* parent) : QMainWindow(parent), desktop_(desktop) {
   setObjectName(QStringLiteral("ChooseForm"));
   ChooseForm = this;
   // System menu and close button only; the frame stays resizable.
@@ -402,13 +396,8 @@ void TChooseForm::BuildWindowTree() {
   Label4->clear();
   Label3->clear();
   const auto own = static_cast<HWND>(winId());
-  std::unique_ptr<WindowHierarchy> desktop;
-  if (connection_) {
-    desktop = CaptureWindowHierarchy(*connection_, own);
-  } else {
-    desktop = std::make_unique<FakeDesktop>();
-  }
-  WindowTreeBuilder builder(*desktop, TreeView1->Items());
+  const std::unique_ptr<WindowHierarchy> windows = desktop_.CaptureHierarchy(own);
+  WindowTreeBuilder builder(*windows, TreeView1->Items());
   builder.BuildWindowTree(own, Options());
   CurrentTop = builder.CurrentTop;
 }
@@ -473,14 +462,10 @@ void TChooseForm::Label6Notice::Show() { label_->show(); }
 void TChooseForm::Label6Notice::Hide() { label_->hide(); }
 
 void TChooseForm::cyBitBtn1Click() {
-  if (!pictures_) {  // no X server: nothing can have been selected
-    Label6->hide();
-    return;
-  }
   GrabCommand(GrabCommandParts{
       .selectedHandle = SelectedHandle,
       .mainView = *ImgView321,
-      .pictures = *pictures_,
+      .pictures = desktop_.Pictures(),
       .notice = notice_,
       .showNormal =
           [this] {

@@ -8,11 +8,10 @@
 #include "grab/ScaleModes.h"
 #include "grab/ZeroSizeNotice.h"
 #include "inventory/WindowTreeBuilder.h"
-#include "platform/Bitmap32.h"
-#include "platform/TreeNodes.h"
-#include "platform/WindowHandle.h"
-#include "platform/WindowPictures.h"
-#include "platform/x11/XcbConnection.h"
+#include "platform/base/Bitmap32.h"
+#include "platform/base/WindowHandle.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/tree/TreeNodes.h"
 
 class QAction;
 class QCheckBox;
@@ -48,9 +47,9 @@ class TChooseForm final : public QMainWindow {
   Q_OBJECT
 
  public:
-  // `connection` is the program's own connection to the X server; null
-  // gives an empty tree.
-  explicit TChooseForm(std::unique_ptr<XcbConnection> connection, QWidget* parent = nullptr);
+  // `desktop` is the desktop whose windows the form lists and grabs; it
+  // must outlive the form.
+  explicit TChooseForm(Desktop& desktop, QWidget* parent = nullptr);
   ~TChooseForm() override;
 
   // State beyond the controls.
@@ -166,9 +165,7 @@ class TChooseForm final : public QMainWindow {
   void CreateMenus();
   void FocusWindowChanged(QWindow* window);
 
-  std::unique_ptr<XcbConnection> connection_;
-  // Pictures of windows, on the same connection; null without one.
-  std::unique_ptr<WindowPictures> pictures_;
+  Desktop& desktop_;
   vitrine::ScaleModeTable scaleModes_;
   // Label6 as the grab sees it.
   class Label6Notice final : public ZeroSizeNotice {

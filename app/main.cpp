@@ -5,10 +5,18 @@
 
 #include "app/Main.h"
 #include "platform/qt/TreeView.h"
+#include "platform/x11/X11Desktop.h"
 
 int main(int argc, char** argv) {
+  // The desktop first: without one there is nothing to list or grab, and
+  // the form library would end the program with a message of its own.
+  vitrine::X11DesktopOpening opening = vitrine::OpenX11Desktop();
+  if (!opening.desktop) {
+    std::fprintf(stderr, "Vitrine needs an X11 display: %s\n", opening.error.c_str());
+    return EXIT_FAILURE;
+  }
   QApplication application(argc, argv);
-  vitrine::TChooseForm form(vitrine::XcbConnection::Open());
+  vitrine::TChooseForm form(*opening.desktop);
 
   // For the start-up benchmark: the wall clock at the tree's first paint.
   if (std::getenv("VITRINE_REPORT_FIRST_PAINT") != nullptr) {

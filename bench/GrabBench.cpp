@@ -75,7 +75,7 @@ struct Desktop {
     std::vector<std::uint32_t> row(width);
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x)
-        row[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(x * 2654435761u ^ y);
+        row[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y);
       xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, source, gc, width, 1, 0, static_cast<std::int16_t>(y), 0,
                     screen->root_depth, width * 4, reinterpret_cast<const std::uint8_t*>(row.data()));
     }

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/BackBufferPainter.h"
-#include "platform/Bitmap32.h"
-#include "platform/ImageViewLayout.h"
+#include "platform/base/Bitmap32.h"
+#include "platform/imageview/BackBufferPainter.h"
+#include "platform/imageview/ImageViewLayout.h"
 #include "platform/qt/ImgView32.h"
 
 namespace vitrine {

@@ -22,6 +22,7 @@
 
 #include "app/Main.h"
 #include "platform/qt/TreeView.h"
+#include "platform/x11/X11Desktop.h"
 
 extern char** environ;
 
@@ -114,7 +115,9 @@ int main(int argc, char** argv) {
   const int runs = std::max(1, std::atoi(argv[2]));
   const bool all = argc == 4 && std::string(argv[3]) == "all";
   QApplication application(argc, argv);
-  vitrine::TChooseForm form(vitrine::XcbConnection::Open());
+  const auto desktop = vitrine::OpenX11Desktop().desktop;
+  if (!desktop) return 1;
+  vitrine::TChooseForm form(*desktop);
   if (all) {
     for (QCheckBox* box : {form.Visible, form.Handls, form.Hex, form.Main, form.Chiled}) box->setChecked(true);
   }

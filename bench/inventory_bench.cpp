@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "inventory/WindowTreeBuilder.h"
-#include "platform/TreeNodes.h"
+#include "platform/tree/TreeNodes.h"
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbWindowHierarchy.h"
 

@@ -3,7 +3,7 @@
 add_library(vitrine_warnings INTERFACE)
 target_compile_options(vitrine_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-  -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+  -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough -Wconversion -Wsign-conversion)
 if(VITRINE_WERROR)
   target_compile_options(vitrine_warnings INTERFACE -Werror)
 endif()
@@ -21,3 +21,13 @@ if(VITRINE_FUZZ)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# vitrine_logic_library(name [EXCLUDE_FROM_ALL] sources...): a library of a
+# logic folder (inventory/, grab/, export/). It sees only the plain platform
+# target: Qt's headers are not on its include path, and an XCB or Xlib
+# header fails to compile in it (platform/base/NoWindowSystem.h).
+function(vitrine_logic_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC vitrine_platform PRIVATE vitrine_warnings vitrine_no_window_system)
+endfunction()

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/VersionInfo.h"
+#include "platform/version/VersionInfo.h"
 
 namespace {
 

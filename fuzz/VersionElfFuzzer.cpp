@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/FileVersion.h"
-#include "platform/ElfSection.h"
-#include "platform/VersionInfo.h"
+#include "platform/version/ElfSection.h"
+#include "platform/version/VersionInfo.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <functional>
 
 #include "grab/ZeroSizeNotice.h"
-#include "platform/GrabTarget.h"
-#include "platform/WindowHandle.h"
-#include "platform/WindowPictures.h"
+#include "platform/base/WindowHandle.h"
+#include "platform/desktop/WindowPictures.h"
+#include "platform/imageview/GrabTarget.h"
 
 namespace vitrine {
 

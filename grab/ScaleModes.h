@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/ScaleMode.h"
+#include "platform/imageview/ScaleMode.h"
 
 namespace vitrine {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/WindowHandle.h"
+#include "platform/base/WindowHandle.h"
 
 namespace vitrine {
 

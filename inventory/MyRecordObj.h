@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/TreeNodes.h"
-#include "platform/WindowHandle.h"
+#include "platform/base/WindowHandle.h"
+#include "platform/tree/TreeNodes.h"
 
 namespace vitrine {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/TreeNodes.h"
-#include "platform/WindowHierarchy.h"
+#include "platform/desktop/WindowHierarchy.h"
+#include "platform/tree/TreeNodes.h"
 
 namespace vitrine {
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 namespace vitrine {
 

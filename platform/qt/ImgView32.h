@@ -3,12 +3,12 @@
 #include <QImage>
 #include <QWidget>
 
-#include "platform/BackBufferPainter.h"
-#include "platform/Bitmap32.h"
-#include "platform/GrabTarget.h"
-#include "platform/ImageViewLayout.h"
-#include "platform/LayerCollection.h"
-#include "platform/ScaleMode.h"
+#include "platform/base/Bitmap32.h"
+#include "platform/imageview/BackBufferPainter.h"
+#include "platform/imageview/GrabTarget.h"
+#include "platform/imageview/ImageViewLayout.h"
+#include "platform/imageview/LayerCollection.h"
+#include "platform/imageview/ScaleMode.h"
 
 class QScrollBar;
 class QSizeGrip;

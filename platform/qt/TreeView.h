@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/TreeNodes.h"
+#include "platform/tree/TreeNodes.h"
 
 namespace vitrine {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/x11/BackendOnly.h"
+
 // How the X server lays out the pixels of one depth and visual in a ZPixmap
 // image, and the conversion of such rows into Bitmap32 pixels. Plain values,
 // so the conversions can be checked without a server.

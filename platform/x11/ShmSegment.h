@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/x11/BackendOnly.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>

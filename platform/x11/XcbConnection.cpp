@@ -2,15 +2,42 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+
 #include "platform/x11/XcbReply.h"
 
 namespace vitrine {
 
-std::unique_ptr<XcbConnection> XcbConnection::Open(const char* displayName) {
+namespace {
+
+std::string ConnectionFailure(const char* displayName, int error) {
+  const std::string display = displayName != nullptr ? displayName : "";
+  switch (error) {
+    case XCB_CONN_CLOSED_PARSE_ERR:
+      return "\"" + display + "\" is no X display name";
+    case XCB_CONN_CLOSED_INVALID_SCREEN:
+      return "the X server at \"" + display + "\" has no such screen";
+    case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
+      return "out of memory while connecting to the X server";
+    case XCB_CONN_CLOSED_EXT_NOTSUPPORTED:
+      return "the X server at \"" + display + "\" lacks a required extension";
+    default:
+      return "cannot connect to the X server at \"" + display + "\"";
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<XcbConnection> XcbConnection::Open(const char* displayName, std::string* reason) {
   int screenNumber = 0;
   xcb_connection_t* connection = xcb_connect(displayName, &screenNumber);
-  if (connection == nullptr || xcb_connection_has_error(connection) != 0) {
+  const int error = connection == nullptr ? XCB_CONN_ERROR : xcb_connection_has_error(connection);
+  if (error != 0) {
     if (connection != nullptr) xcb_disconnect(connection);
+    if (reason != nullptr) {
+      const char* name = displayName != nullptr ? displayName : std::getenv("DISPLAY");
+      *reason = ConnectionFailure(name, error);
+    }
     return nullptr;
   }
   return std::unique_ptr<XcbConnection>(new XcbConnection(connection, screenNumber));

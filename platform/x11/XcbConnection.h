@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/x11/BackendOnly.h"
+
 #include <memory>
 #include <string>
 #include <unordered_map>
 
-#include "platform/WindowHandle.h"
+#include "platform/base/WindowHandle.h"
 
 struct xcb_connection_t;
 struct xcb_screen_t;
@@ -17,8 +19,8 @@ namespace vitrine {
 class XcbConnection {
  public:
   // Connects to `displayName` (DISPLAY when null). Null when no server
-  // answers.
-  static std::unique_ptr<XcbConnection> Open(const char* displayName = nullptr);
+  // answers; `reason` (when given) then says why, as a sentence for the user.
+  static std::unique_ptr<XcbConnection> Open(const char* displayName = nullptr, std::string* reason = nullptr);
 
   XcbConnection(const XcbConnection&) = delete;
   XcbConnection& operator=(const XcbConnection&) = delete;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/x11/BackendOnly.h"
+
 // Only for platform/x11: owning pointers for XCB replies and one helper that
 // fetches a reply together with its error, so neither can be left unchecked
 // or leaked.

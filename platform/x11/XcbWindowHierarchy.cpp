@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/Utf8.h"
+#include "platform/base/Utf8.h"
 #include "platform/x11/XcbReply.h"
 
 namespace vitrine {

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/x11/BackendOnly.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/WindowHierarchy.h"
+#include "platform/desktop/WindowHierarchy.h"
 #include "platform/x11/XcbConnection.h"
 
 namespace vitrine {

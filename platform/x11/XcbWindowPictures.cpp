@@ -8,8 +8,8 @@
 #include <cstring>
 #include <deque>
 
-#include "platform/Exceptions.h"
-#include "platform/StretchNearest.h"
+#include "platform/base/Exceptions.h"
+#include "platform/desktop/StretchNearest.h"
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbReply.h"
 

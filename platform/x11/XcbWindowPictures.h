@@ -1,14 +1,17 @@
 #pragma once
 
+#include "platform/x11/BackendOnly.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/WindowPictures.h"
+#include "platform/desktop/WindowPictures.h"
 #include "platform/x11/PixelFormat.h"
 #include "platform/x11/ShmSegment.h"
+#include "platform/x11/XcbConnection.h"
 
 struct xcb_connection_t;
 
@@ -98,5 +101,9 @@ class XcbWindowPictures final : public WindowPictures {
   std::unordered_map<std::uint32_t, std::optional<PixelDecoder>> decoders_;
   int openContexts_ = 0;
 };
+
+// Client-area pictures over the X server of `connection`, which must outlive
+// the result.
+std::unique_ptr<WindowPictures> OpenWindowPictures(XcbConnection& connection);
 
 }  // namespace vitrine

@@ -15,6 +15,7 @@
 #include "platform/qt/ImgView32.h"
 #include "platform/qt/RadioGroup.h"
 #include "platform/qt/TreeView.h"
+#include "platform/x11/X11Desktop.h"
 #include "tests/grab/TestClient.h"
 
 namespace vitrine {
@@ -26,7 +27,9 @@ using testing::TestClient;
 class MainWindowGrab : public ::testing::Test {
  protected:
   void SetUp() override {
-    form_ = std::make_unique<TChooseForm>(XcbConnection::Open());
+    desktop_ = OpenX11Desktop().desktop;
+    ASSERT_TRUE(desktop_);
+    form_ = std::make_unique<TChooseForm>(*desktop_);
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
   }
@@ -73,6 +76,7 @@ class MainWindowGrab : public ::testing::Test {
   const Bitmap32& Picture() { return form_->ImgView321->Bitmap(); }
 
   TestClient client_;
+  std::unique_ptr<Desktop> desktop_;
   std::unique_ptr<TChooseForm> form_;
 };
 

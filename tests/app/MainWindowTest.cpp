@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "platform/x11/X11Desktop.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,7 +24,7 @@
 #include "app/StatusPanelFit.h"
 #include "inventory/HandleText.h"
 #include "inventory/MyRecordObj.h"
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "platform/qt/RadioGroup.h"
 #include "platform/qt/StatusBar.h"
 #include "platform/qt/TreeView.h"
@@ -65,7 +66,9 @@ class MainWindowTest : public ::testing::Test {
     client_.Map(long_);
     ASSERT_TRUE(client_.Sync());
 
-    form_ = std::make_unique<TChooseForm>(XcbConnection::Open());
+    desktop_ = OpenX11Desktop().desktop;
+    ASSERT_TRUE(desktop_);
+    form_ = std::make_unique<TChooseForm>(*desktop_);
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     ASSERT_TRUE(Activate());
@@ -145,6 +148,7 @@ class MainWindowTest : public ::testing::Test {
 
   TestWindows client_;
   xcb_window_t titled_ = 0, child_ = 0, untitledTop_ = 0, hidden_ = 0, long_ = 0;
+  std::unique_ptr<Desktop> desktop_;
   std::unique_ptr<TChooseForm> form_;
 };
 

@@ -9,7 +9,7 @@
 
 #include "inventory/MyRecordObj.h"
 #include "inventory/WindowTreeBuilder.h"
-#include "platform/FakeDesktop.h"
+#include "tests/support/FakeDesktop.h"
 
 namespace vitrine {
 namespace {

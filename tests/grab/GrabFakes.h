@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "grab/ZeroSizeNotice.h"
-#include "platform/GrabTarget.h"
-#include "platform/StretchNearest.h"
-#include "platform/WindowPictures.h"
+#include "platform/desktop/StretchNearest.h"
+#include "platform/desktop/WindowPictures.h"
+#include "platform/imageview/GrabTarget.h"
 
 namespace vitrine::testing {
 

@@ -204,7 +204,7 @@ void TestClient::Draw(xcb_window_t window, const Bitmap32& picture) {
   const xcb_gcontext_t gc = xcb_generate_id(c_);
   xcb_create_gc(c_, gc, window, 0, nullptr);
   // Rows as the server lays them out for the window's depth.
-  const int bytesPerPixel = depth == 16 ? 2 : 4;
+  const std::size_t bytesPerPixel = depth == 16 ? 2 : 4;
   const std::size_t rowBytes = (static_cast<std::size_t>(picture.Width()) * bytesPerPixel + 3) / 4 * 4;
   std::vector<std::uint8_t> rows(rowBytes * static_cast<std::size_t>(picture.Height()));
   for (int y = 0; y < picture.Height(); ++y) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap32.h"
+#include "platform/base/Bitmap32.h"
 
 namespace vitrine::testing {
 

@@ -8,7 +8,7 @@
 
 #include "grab/ClientAreaGrab.h"
 #include "grab/GrabCommand.h"
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbWindowPictures.h"
 #include "tests/grab/CompositingManager.h"

@@ -1,4 +1,4 @@
-#include "platform/ImageViewLayout.h"
+#include "platform/imageview/ImageViewLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/Bitmap32.h"
+#include "platform/base/Bitmap32.h"
 
 namespace vitrine::testing {
 

@@ -1,4 +1,4 @@
-#include "platform/LayerCollection.h"
+#include "platform/imageview/LayerCollection.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/ImageViewLayout.h"
+#include "platform/imageview/ImageViewLayout.h"
 
 namespace vitrine {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "inventory/WindowTreeBuilder.h"
-#include "platform/TreeNodes.h"
+#include "platform/tree/TreeNodes.h"
 
 namespace vitrine::testing {
 

@@ -5,8 +5,8 @@
 
 #include "inventory/HandleText.h"
 #include "inventory/MyRecordObj.h"
-#include "platform/FakeDesktop.h"
 #include "tests/inventory/TreeText.h"
+#include "tests/support/FakeDesktop.h"
 
 namespace vitrine {
 namespace {
@@ -174,6 +174,8 @@ TEST_F(WalkShape, RebuildFreesEveryOldRecordAndGivesTheSameTree) {
   const auto second = Walk("VMC");
   EXPECT_EQ(first, second);
   EXPECT_EQ(deleted.size(), count);
+  // The fixture's tree outlives `deleted`.
+  tree.OnDeletion = nullptr;
 }
 
 TEST(WalkOrder, UnlistedFirstTopLevelWindowsGiveRootsAheadOfTheFirstListed) {

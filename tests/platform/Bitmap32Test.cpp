@@ -1,4 +1,4 @@
-#include "platform/Bitmap32.h"
+#include "platform/base/Bitmap32.h"
 
 #include <gtest/gtest.h>
 

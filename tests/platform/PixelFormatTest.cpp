@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Bitmap32.h"
+#include "platform/base/Bitmap32.h"
 #include "platform/x11/PixelFormat.h"
 
 namespace vitrine {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/ExecutablePath.h"
+#include "platform/version/ExecutablePath.h"
 #include "tests/version/VersionFixtures.h"
 
 namespace vitrine {

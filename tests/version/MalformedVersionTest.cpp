@@ -7,7 +7,7 @@
 #include <set>
 
 #include "app/FileVersion.h"
-#include "platform/VersionInfo.h"
+#include "platform/version/VersionInfo.h"
 #include "tests/version/VersionFixtures.h"
 
 namespace vitrine {
@@ -69,7 +69,7 @@ TEST(MalformedVersionInfo, LyingBlockLengthsGiveNothingOrATrueValue) {
   const std::set<std::string> trueResults{"", "3.1.4.1", "9.8.7.6"};
   const testing::TempDir dir;
   for (const std::size_t field : blob.lengthFields) {
-    const std::size_t original = blob.bytes[field] | blob.bytes[field + 1] << 8;
+    const std::size_t original = std::size_t{blob.bytes[field]} | std::size_t{blob.bytes[field + 1]} << 8;
     for (const std::size_t lie : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{6}, std::size_t{7},
                                   original - 1, original + 1, original + 4, std::size_t{0xFFFF}}) {
       Bytes bytes = blob.bytes;

@@ -1,11 +1,11 @@
-#include "platform/VersionInfo.h"
+#include "platform/version/VersionInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "platform/ElfSection.h"
-#include "platform/ExecutablePath.h"
+#include "platform/version/ElfSection.h"
+#include "platform/version/ExecutablePath.h"
 #include "tests/version/VersionFixtures.h"
 
 namespace vitrine {

@@ -3,13 +3,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Bitmap32.h"
-#include "platform/WindowHandle.h"
+#include "platform/base/Bitmap32.h"
+#include "platform/base/WindowHandle.h"
 
 namespace vitrine {
 
 class WindowPictures;
-class XcbConnection;
 
 // A window's client rectangle in its own client coordinates.
 struct RECT {
@@ -83,9 +82,5 @@ class WindowPictures {
   // Gives back a context from GetDC(window); called once per context.
   virtual void ReleaseDC(HWND window, WindowDC& dc) noexcept = 0;
 };
-
-// Client-area pictures over the X server of `connection`, which must outlive
-// the result.
-std::unique_ptr<WindowPictures> OpenWindowPictures(XcbConnection& connection);
 
 }  // namespace vitrine

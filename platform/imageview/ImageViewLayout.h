@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "platform/Bitmap32.h"
-#include "platform/ScaleMode.h"
-#include "platform/ViewCoordinates.h"
+#include "platform/base/Bitmap32.h"
+#include "platform/imageview/ScaleMode.h"
+#include "platform/imageview/ViewCoordinates.h"
 
 namespace vitrine {
 

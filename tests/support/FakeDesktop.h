@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/WindowHierarchy.h"
+#include "platform/desktop/WindowHierarchy.h"
 
 namespace vitrine {
 

@@ -1,4 +1,4 @@
-#include "platform/TreeNodes.h"
+#include "platform/tree/TreeNodes.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "platform/StretchNearest.h"
+#include "platform/desktop/StretchNearest.h"
 
 #include <algorithm>
 #include <cstdint>

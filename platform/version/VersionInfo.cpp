@@ -1,9 +1,9 @@
-#include "platform/VersionInfo.h"
+#include "platform/version/VersionInfo.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "platform/ElfSection.h"
+#include "platform/version/ElfSection.h"
 
 namespace vitrine {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/WindowPictures.h"
+#include "platform/desktop/WindowPictures.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Bitmap32.h"
+#include "platform/base/Bitmap32.h"
 
 namespace vitrine {
 

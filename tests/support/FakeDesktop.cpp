@@ -1,8 +1,8 @@
-#include "platform/FakeDesktop.h"
+#include "tests/support/FakeDesktop.h"
 
 #include <stdexcept>
 
-#include "platform/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace vitrine {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/Bitmap32.h"
-#include "platform/ImageViewLayout.h"
-#include "platform/LayerCollection.h"
+#include "platform/base/Bitmap32.h"
+#include "platform/imageview/ImageViewLayout.h"
+#include "platform/imageview/LayerCollection.h"
 
 namespace vitrine {
 

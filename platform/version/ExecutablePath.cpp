@@ -1,4 +1,4 @@
-#include "platform/ExecutablePath.h"
+#include "platform/version/ExecutablePath.h"
 
 #include <unistd.h>
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Bitmap32.h"
-#include "platform/ImageViewLayout.h"
-#include "platform/ViewCoordinates.h"
+#include "platform/base/Bitmap32.h"
+#include "platform/imageview/ImageViewLayout.h"
+#include "platform/imageview/ViewCoordinates.h"
 
 namespace vitrine {
 

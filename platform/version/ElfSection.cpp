@@ -1,4 +1,4 @@
-#include "platform/ElfSection.h"
+#include "platform/version/ElfSection.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/BackBufferPainter.h"
+#include "platform/imageview/BackBufferPainter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/desktop/Desktop.h"
+
+namespace vitrine {
+
+// The desktop of an X server, or why there is none.
+struct X11DesktopOpening {
+  std::unique_ptr<Desktop> desktop;
+  // Set when `desktop` is null: a sentence for the user.
+  std::string error;
+};
+
+// Connects to the X server named by `displayName` (DISPLAY when null) and
+// keeps the connection for the desktop's lifetime.
+X11DesktopOpening OpenX11Desktop(const char* displayName = nullptr);
+
+}  // namespace vitrine

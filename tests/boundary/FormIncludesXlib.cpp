@@ -1,0 +1,2 @@
+// Must not compile: a window class speaking Xlib.
+#include <X11/Xlib.h>

@@ -1,0 +1,2 @@
+// Must not compile: a logic folder using the form library.
+#include <QWidget>

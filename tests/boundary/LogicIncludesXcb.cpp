@@ -1,0 +1,2 @@
+// Must not compile: a logic folder speaking XCB.
+#include <xcb/composite.h>
