@@ -31,6 +31,7 @@
 #include "platform/qt/TreeView.h"
 #include "platform/qt/VclLook.h"
 #include "platform/version/ExecutablePath.h"
+#include "windows/Floater.h"
 
 namespace vitrine {
 
@@ -407,12 +408,7 @@ void TChooseForm::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TChooseForm::FormClose() {
-  if (FloatingForm) {
-    delete FloatingForm.data();
-    FloatingForm = nullptr;
-  }
-}
+void TChooseForm::FormClose() { DestroyFloatingForm(FloatingForm); }
 
 void TChooseForm::contextMenuEvent(QContextMenuEvent* event) {
   // Every control without a pop-up of its own passes its right click here.
@@ -445,6 +441,7 @@ void TChooseForm::TreeView1DblClick() {
   SelectedHandle = handle;
   StatusBar1->SetPanelText(0, Text(TreeView1->Items().Caption(node)));
   FitStatusPanel();
+  ShowInFloatingForm(FloatingForm, handle, desktop_.Pictures(), notice_, *ImgView321);
 }
 
 void TChooseForm::FitStatusPanel() {
@@ -491,7 +488,7 @@ void TChooseForm::PartialJPG1Click() {}
 void TChooseForm::cyBitBtn2Click() {}
 void TChooseForm::SendToClipBoard1Click() { cyBitBtn2Click(); }
 void TChooseForm::PartialToClipBoard1Click() {}
-void TChooseForm::ViewFloatingForm1Click() {}
+void TChooseForm::ViewFloatingForm1Click() { ViewFloatingForm(FloatingForm, *this, desktop_); }
 void TChooseForm::cyBitBtn3Click() {}
 void TChooseForm::PictureViewer1Click() { cyBitBtn3Click(); }
 void TChooseForm::About1Click() {}

@@ -30,6 +30,7 @@ class Panel;
 class RadioGroup;
 class RealSpinEdit;
 class StatusBar;
+class TFloatingForm;
 class TImgView32;
 class TreeView;
 
@@ -53,10 +54,10 @@ class TChooseForm final : public QMainWindow {
   ~TChooseForm() override;
 
   // State beyond the controls.
-  QPointer<QWidget> FloatingForm;  // the floating preview; null until first asked for
-  Layer* ActiveLayer = nullptr;    // the layer the rubber band frames; null while no lens is shown
-  HWND SelectedHandle = 0;         // the window Grab grabs
-  HWND CurrentTop = 0;             // cursor of the top-level window walk
+  QPointer<TFloatingForm> FloatingForm;  // the floating preview; null until first asked for
+  Layer* ActiveLayer = nullptr;          // the layer the rubber band frames; null while no lens is shown
+  HWND SelectedHandle = 0;               // the window Grab grabs
+  HWND CurrentTop = 0;                   // cursor of the top-level window walk
 
   // The tree options as their boxes stand.
   TreeOptions Options() const;

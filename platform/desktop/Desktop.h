@@ -9,7 +9,8 @@
 namespace vitrine {
 
 // Everything the program asks of the desktop it runs on: its windows, their
-// pictures. Made once at program start (by the window system's backend) and
+// pictures, what the window manager is told about the program's own
+// windows. Made once at program start (by the window system's backend) and
 // handed to the main window; no window class decides which desktop it talks
 // to.
 class Desktop {
@@ -24,6 +25,18 @@ class Desktop {
   // Client-area pictures of the desktop's windows; lives as long as the
   // desktop.
   virtual WindowPictures& Pictures() = 0;
+
+  // Tells the window manager that `window`, a top-level window of the
+  // program's own, never takes the keyboard focus: no input hint and no
+  // offer to take the focus itself. Presses on it still reach it; the
+  // window that had the focus keeps it and stays the active window. Done
+  // when this returns; a window that vanished is left alone.
+  virtual void RefuseFocus(HWND window) = 0;
+
+  // Keeps `window`, a top-level window of the program's own, above the
+  // windows of all programs, or lets it be covered again. Done when this
+  // returns; a window that vanished is left alone.
+  virtual void SetStaysAbove(HWND window, bool above) = 0;
 };
 
 }  // namespace vitrine

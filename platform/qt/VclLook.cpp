@@ -16,6 +16,18 @@ constexpr double kDesignDpi = 120.0;
 // The system colours of the desktop the layout was designed on.
 QColor SystemColor(TColor color) {
   switch (color & 0xFFu) {
+    case 0x02:
+      return {0x99, 0xB4, 0xD1};  // active title bar
+    case 0x03:
+      return {0xBF, 0xCD, 0xDB};  // inactive title bar
+    case 0x09:
+      return {0x00, 0x00, 0x00};  // active title text
+    case 0x13:
+      return {0x43, 0x4E, 0x54};  // inactive title text
+    case 0x17:
+      return {0x00, 0x00, 0x00};  // hint text
+    case 0x18:
+      return {0xFF, 0xFF, 0xE1};  // hint background
     case 0x05:
       return {0xFF, 0xFF, 0xFF};  // window
     case 0x08:

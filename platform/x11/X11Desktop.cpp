@@ -4,6 +4,7 @@
 
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbWindowHierarchy.h"
+#include "platform/x11/XcbWindowManagerHints.h"
 #include "platform/x11/XcbWindowPictures.h"
 
 namespace vitrine {
@@ -19,6 +20,8 @@ class XcbDesktop final : public Desktop {
     return CaptureWindowHierarchy(*connection_, applicationWindow);
   }
   WindowPictures& Pictures() override { return *pictures_; }
+  void RefuseFocus(HWND window) override { vitrine::RefuseFocus(*connection_, window); }
+  void SetStaysAbove(HWND window, bool above) override { vitrine::SetStaysAbove(*connection_, window, above); }
 
  private:
   std::unique_ptr<XcbConnection> connection_;
