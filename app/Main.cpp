@@ -31,7 +31,9 @@
 #include "platform/qt/TreeView.h"
 #include "platform/qt/VclLook.h"
 #include "platform/version/ExecutablePath.h"
+#include "windows/About.h"
 #include "windows/Floater.h"
+#include "windows/PictView.h"
 
 namespace vitrine {
 
@@ -489,9 +491,11 @@ void TChooseForm::cyBitBtn2Click() {}
 void TChooseForm::SendToClipBoard1Click() { cyBitBtn2Click(); }
 void TChooseForm::PartialToClipBoard1Click() {}
 void TChooseForm::ViewFloatingForm1Click() { ViewFloatingForm(FloatingForm, *this, desktop_); }
-void TChooseForm::cyBitBtn3Click() {}
+void TChooseForm::cyBitBtn3Click() { ShowViewer(*ImgView321); }
 void TChooseForm::PictureViewer1Click() { cyBitBtn3Click(); }
-void TChooseForm::About1Click() {}
+void TChooseForm::About1Click() {
+  ShowAboutBox([] { return ReadFileVersion(OwnExecutablePath()); });
+}
 void TChooseForm::Help1Click() {}
 
 }  // namespace vitrine

@@ -57,6 +57,7 @@ struct FaceMapping {
 constexpr FaceMapping kFaces[] = {
     {"MS Sans Serif", "DejaVu Sans", 80},
     {"Tahoma", "DejaVu Sans", 80},
+    {"MS Shell Dlg 2", "DejaVu Sans", 80},
 };
 
 }  // namespace

@@ -50,6 +50,9 @@ bool Xdo(std::initializer_list<std::string> args) {
 QPoint OnScreen(const QWidget& widget, QPoint local) { return widget.mapToGlobal(local); }
 
 bool PointerTo(QPoint screen) {
+  // xdotool's --sync waits for the pointer to move, which it does not when
+  // it is there already.
+  if (QCursor::pos() == screen) return true;
   return Xdo({"mousemove", "--sync", std::to_string(screen.x()), std::to_string(screen.y())});
 }
 

@@ -1,0 +1,30 @@
+#include "platform/qt/ModalForm.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
+namespace vitrine {
+
+TModalForm::TModalForm(Qt::WindowFlags flags) : QDialog(nullptr, flags) { setWindowModality(Qt::ApplicationModal); }
+
+int TModalForm::ShowModal() {
+  // Owned by the application, yet kept above the window it was opened from
+  // (on X11: transient for it), so that a press on that blocked window
+  // cannot raise it over this one.
+  if (QWidget* opener = QApplication::activeWindow(); opener != nullptr && opener != this) {
+    winId();
+    if (QWindow* handle = windowHandle()) handle->setTransientParent(opener->windowHandle());
+  }
+  return exec();
+}
+
+void TModalForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->ignore();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+}  // namespace vitrine
