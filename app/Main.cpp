@@ -20,6 +20,8 @@
 #include "grab/GrabCommand.h"
 #include "inventory/HandleText.h"
 #include "inventory/MyRecordObj.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/BalloonHint.h"
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/Glyphs.h"
 #include "platform/qt/GradientBitBtn.h"
@@ -33,6 +35,7 @@
 #include "platform/version/ExecutablePath.h"
 #include "windows/About.h"
 #include "windows/Floater.h"
+#include "windows/HelpRouter.h"
 #include "windows/PictView.h"
 
 namespace vitrine {
@@ -89,6 +92,10 @@ TChooseForm::TChooseForm(Desktop& desktop, QWidget* parent) : QMainWindow(parent
   setWindowTitle(QStringLiteral("Choose a window from  LIST"));
   CreateControls();
   CreateMenus();
+  JvBalloonHint1 = new TJvBalloonHint(this);
+  JvBalloonHint1->DefaultHeader = QStringLiteral("Vitrine");
+  JvBalloonHint1->SetUseBalloonAsApplicationHint(true);
+  HelpRouter1 = std::make_unique<THelpRouter>();
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
           Guarded([this](QWindow* window) { FocusWindowChanged(window); }));
   RunGuarded([this] { FormCreate(); });
@@ -356,6 +363,8 @@ TreeOptions TChooseForm::Options() const {
 
 void TChooseForm::FormCreate() {
   HelpFile = QStringLiteral("Vitrine.chm");
+  HelpRouter1->Helpfile = HelpFile;
+  Application().HelpFile = HelpFile;
   AreaBitmap = std::make_unique<Bitmap32>();
   const std::string version = ReadFileVersion(OwnExecutablePath());
   setWindowTitle(windowTitle() + QStringLiteral("    Ver ") + Text(version));
@@ -496,6 +505,6 @@ void TChooseForm::PictureViewer1Click() { cyBitBtn3Click(); }
 void TChooseForm::About1Click() {
   ShowAboutBox([] { return ReadFileVersion(OwnExecutablePath()); });
 }
-void TChooseForm::Help1Click() {}
+void TChooseForm::Help1Click() { ShowHelpContents(*HelpRouter1); }
 
 }  // namespace vitrine

@@ -31,6 +31,8 @@ class RadioGroup;
 class RealSpinEdit;
 class StatusBar;
 class TFloatingForm;
+class THelpRouter;
+class TJvBalloonHint;
 class TImgView32;
 class TreeView;
 
@@ -119,6 +121,8 @@ class TChooseForm final : public QMainWindow {
   QAction* Refresh1;
   QAction* ViewFloatingForm1;
   QAction* ImageArea2;
+  TJvBalloonHint* JvBalloonHint1;
+  std::unique_ptr<THelpRouter> HelpRouter1;
 
   // Handlers, bound to their controls' events by the constructor.
   void FormCreate();

@@ -1,0 +1,147 @@
+#include "platform/htmlhelp/HelpViewer.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace vitrine {
+
+namespace {
+
+constexpr const char* kScheme = "chm";
+constexpr int kPathRole = Qt::UserRole;
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Sitemap paths are relative to the top of the file.
+std::string Absolute(const std::string& local) {
+  std::string path = local;
+  if (const std::size_t hash = path.find('#'); hash != std::string::npos) path.resize(hash);
+  return !path.empty() && path.front() == '/' ? path : "/" + path;
+}
+
+std::string Fragment(const std::string& local) {
+  const std::size_t hash = local.find('#');
+  return hash == std::string::npos ? std::string() : local.substr(hash + 1);
+}
+
+}  // namespace
+
+ChmBrowser::ChmBrowser(const ChmFile& file, QWidget* parent) : QTextBrowser(parent), file_(file) {
+  setObjectName(QStringLiteral("HelpPage"));
+  setOpenLinks(false);
+  connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+    const QUrl target = source().resolved(link);
+    if (target.scheme() == QLatin1String(kScheme)) setSource(target);
+  });
+}
+
+QUrl ChmBrowser::Address(const std::string& path) {
+  QUrl url;
+  url.setScheme(QLatin1String(kScheme));
+  url.setPath(Q(Absolute(path)));
+  return url;
+}
+
+void ChmBrowser::ShowPage(const std::string& path) {
+  QUrl url = Address(path);
+  if (const std::string fragment = Fragment(path); !fragment.empty()) url.setFragment(Q(fragment));
+  setSource(url);
+}
+
+QVariant ChmBrowser::loadResource(int type, const QUrl& name) {
+  if (name.scheme() != QLatin1String(kScheme)) return {};
+  const std::optional<std::string> bytes = file_.Read(name.path().toStdString());
+  if (!bytes) return {};
+  if (type == QTextDocument::ImageResource) {
+    return QImage::fromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size()));
+  }
+  if (type == QTextDocument::HtmlResource) return Q(*bytes);
+  return QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
+}
+
+HelpViewer::HelpViewer(std::unique_ptr<ChmFile> file, const QString& path) : file_(std::move(file)), path_(path) {
+  setObjectName(QStringLiteral("HelpViewer"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(4, 4, 4, 4);
+  if (!file_) {
+    setWindowTitle(QStringLiteral("Help"));
+    auto* message = new QLabel(QStringLiteral("The help file \"%1\" cannot be opened.").arg(path), this);
+    message->setObjectName(QStringLiteral("HelpFileMissing"));
+    message->setTextFormat(Qt::PlainText);
+    row->addWidget(message);
+    return;
+  }
+  const ChmFile::Description& description = file_->Describe();
+  setWindowTitle(description.title.empty() ? QStringLiteral("Help") : Q(description.title));
+
+  auto* splitter = new QSplitter(this);
+  row->addWidget(splitter);
+  panes_ = new QTabWidget(splitter);
+  contents_ = new QTreeWidget(panes_);
+  contents_->setObjectName(QStringLiteral("HelpContents"));
+  contents_->setHeaderHidden(true);
+  index_ = new QListWidget(panes_);
+  index_->setObjectName(QStringLiteral("HelpIndex"));
+  panes_->addTab(contents_, QStringLiteral("Contents"));
+  panes_->addTab(index_, QStringLiteral("Index"));
+  browser_ = new ChmBrowser(*file_, splitter);
+  splitter->addWidget(panes_);
+  splitter->addWidget(browser_);
+  splitter->setStretchFactor(1, 1);
+
+  if (const auto hhc = file_->Read(description.contentsFile); hhc && !description.contentsFile.empty()) {
+    FillContents(ParseSiteMap(*hhc), nullptr);
+    contents_->expandAll();
+  }
+  if (const auto hhk = file_->Read(description.indexFile); hhk && !description.indexFile.empty()) {
+    for (const SiteMapEntry& entry : ParseSiteMap(*hhk)) {
+      auto* item = new QListWidgetItem(Q(entry.name), index_);
+      item->setData(kPathRole, Q(entry.local));
+    }
+  }
+  const auto open = [this](const QVariant& local) {
+    if (!local.toString().isEmpty()) browser_->ShowPage(local.toString().toStdString());
+  };
+  connect(contents_, &QTreeWidget::itemClicked, this,
+          [open](QTreeWidgetItem* item, int) { open(item->data(0, kPathRole)); });
+  connect(index_, &QListWidget::itemClicked, this, [open](QListWidgetItem* item) { open(item->data(kPathRole)); });
+
+  resize(900, 600);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  }
+}
+
+void HelpViewer::FillContents(const std::vector<SiteMapEntry>& entries, QTreeWidgetItem* parent) {
+  for (const SiteMapEntry& entry : entries) {
+    auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(contents_);
+    item->setText(0, Q(entry.name));
+    item->setData(0, kPathRole, Q(entry.local));
+    FillContents(entry.children, item);
+  }
+}
+
+void HelpViewer::Show(Pane pane) {
+  if (panes_ != nullptr) panes_->setCurrentIndex(pane == Pane::Contents ? 0 : 1);
+  if (browser_ != nullptr && browser_->source().isEmpty()) {
+    const ChmFile::Description& description = file_->Describe();
+    std::string first = description.defaultTopic;
+    if (first.empty() && contents_->topLevelItemCount() > 0) {
+      first = contents_->topLevelItem(0)->data(0, kPathRole).toString().toStdString();
+    }
+    if (!first.empty()) browser_->ShowPage(first);
+  }
+  show();
+  raise();
+  activateWindow();
+}
+
+}  // namespace vitrine
