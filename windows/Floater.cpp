@@ -182,7 +182,8 @@ void TFloatingForm::CaptionPanelMouseMove(Qt::MouseButtons buttons, Qt::Keyboard
   if (!buttons.testFlag(Qt::LeftButton)) return;
   // The strip moves with the window, so the point pressed stays under the
   // pointer. No limits: the window may go off the screen.
-  setGeometry(x() + X - DragX, y() + Y - DragY, width(), height());
+  placed_ += QPoint(X - DragX, Y - DragY);
+  setGeometry(placed_.x(), placed_.y(), width(), height());
 }
 
 bool TFloatingForm::eventFilter(QObject* watched, QEvent* event) {
@@ -194,12 +195,17 @@ bool TFloatingForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
       const auto* mouse = static_cast<QMouseEvent*>(event);
       const QPoint p = mouse->position().toPoint();
+      placed_ = pos();
       RunGuarded([&] { CaptionPanelMouseDown(mouse->button(), mouse->modifiers(), p.x(), p.y()); });
       return true;
     }
     if (event->type() == QEvent::MouseMove) {
+      // The window system reports the pointer against where the window was
+      // when the pointer moved, which lags behind the moves asked for; the
+      // strip's coordinates are taken against where the last move put it,
+      // so that quick moves do not count twice.
       const auto* mouse = static_cast<QMouseEvent*>(event);
-      const QPoint p = mouse->position().toPoint();
+      const QPoint p = mouse->globalPosition().toPoint() - placed_ - CaptionPanel->pos();
       RunGuarded([&] { CaptionPanelMouseMove(mouse->buttons(), mouse->modifiers(), p.x(), p.y()); });
       return true;
     }

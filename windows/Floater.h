@@ -62,6 +62,9 @@ class TFloatingForm final : public QWidget {
   void CreateControls();
 
   Desktop& desktop_;
+  // Where the last move put the window (screen pixels), ahead of the
+  // window system's word on it.
+  QPoint placed_;
 };
 
 // The "Floating Image" command: the first use makes the preview (shown,

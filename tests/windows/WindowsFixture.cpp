@@ -34,7 +34,7 @@ std::vector<std::uint32_t> Property32(xcb_connection_t* c, xcb_window_t window, 
 
 }  // namespace
 
-bool Xdo(std::initializer_list<std::string> args) {
+bool Xdo(std::vector<std::string> args) {
   std::vector<std::string> strings{"xdotool"};
   strings.insert(strings.end(), args.begin(), args.end());
   std::vector<char*> argv;

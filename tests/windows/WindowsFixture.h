@@ -9,7 +9,6 @@
 #include <xcb/xcb.h>
 
 #include <QPoint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +23,7 @@ namespace vitrine::testing {
 
 // Runs xdotool with `args` and waits until it has sent its events; false
 // when it failed.
-bool Xdo(std::initializer_list<std::string> args);
+bool Xdo(std::vector<std::string> args);
 // Where `local` (pixels of `widget`) is on the screen.
 QPoint OnScreen(const QWidget& widget, QPoint local);
 // Moves the pointer there and waits until it is there.
