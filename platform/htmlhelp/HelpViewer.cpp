@@ -69,6 +69,9 @@ QVariant ChmBrowser::loadResource(int type, const QUrl& name) {
 HelpViewer::HelpViewer(std::unique_ptr<ChmFile> file, const QString& path) : file_(std::move(file)), path_(path) {
   setObjectName(QStringLiteral("HelpViewer"));
   setAttribute(Qt::WA_DeleteOnClose);
+  // Not tied to the program's windows, yet no reason for the program to
+  // go on running once its main window has closed.
+  setAttribute(Qt::WA_QuitOnClose, false);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 4, 4, 4);
   if (!file_) {

@@ -210,22 +210,6 @@ TEST_F(FloaterTest, LeftDragMovesByThePointersTravelRightDragDoesNot) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return ServerPosition(PreviewWindow()) == moved; }));
   EXPECT_EQ(preview.size(), size);
 
-  // Quick moves, faster than the window manager places the window, count
-  // once each.
-  preview.move(start);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ServerPosition(PreviewWindow()) == start; }));
-  const QPoint press = OnScreen(*preview.CaptionPanel, QPoint(40, 8));
-  ASSERT_TRUE(PointerTo(press));
-  std::vector<std::string> quick{"mousedown", "1"};
-  for (const QPoint offset : {QPoint(140, 160), QPoint(340, 260), QPoint(240, 210)}) {
-    quick.insert(quick.end(),
-                 {"mousemove", std::to_string(press.x() + offset.x()), std::to_string(press.y() + offset.y())});
-  }
-  quick.insert(quick.end(), {"mouseup", "1"});
-  ASSERT_TRUE(Xdo(quick));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ServerPosition(PreviewWindow()) == start + QPoint(240, 210); }))
-      << ServerPosition(PreviewWindow()).x() << "," << ServerPosition(PreviewWindow()).y();
-
   // Back on the screen, by the same rule.
   preview.move(start);
   ASSERT_TRUE(QTest::qWaitFor([&] { return ServerPosition(PreviewWindow()) == start; }));

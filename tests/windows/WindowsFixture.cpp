@@ -71,6 +71,21 @@ void WindowsFixture::TearDown() {
   Application().OnDeactivate = {};
 }
 
+std::vector<std::uint32_t> WindowsFixture::Property(xcb_window_t window, const std::string& name, xcb_atom_t type) {
+  return Property32(client_.get(), window, client_.Atom(name), type);
+}
+
+std::string WindowsFixture::TextProperty(xcb_window_t window, const std::string& name) {
+  xcb_connection_t* c = client_.get();
+  Owned<xcb_get_property_reply_t> reply(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, client_.Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                             nullptr),
+      &std::free);
+  if (!reply || reply->format != 8) return {};
+  const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
+  return {bytes, static_cast<std::size_t>(xcb_get_property_value_length(reply.get()))};
+}
+
 xcb_window_t WindowsFixture::MainWindow() const { return static_cast<xcb_window_t>(form_->winId()); }
 
 bool WindowsFixture::ActivateMain() {

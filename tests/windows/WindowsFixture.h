@@ -62,6 +62,10 @@ class WindowsFixture : public ::testing::Test {
 
   xcb_window_t MainWindow() const;
 
+  // A property of 32-bit values, or of text (_NET_WM_NAME and the like).
+  std::vector<std::uint32_t> Property(xcb_window_t window, const std::string& name, xcb_atom_t type);
+  std::string TextProperty(xcb_window_t window, const std::string& name);
+
   TestClient client_;
   std::unique_ptr<Desktop> desktop_;
   std::unique_ptr<TChooseForm> form_;
