@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+#include "app/Activation.h"
 #include "grab/ScaleModes.h"
 #include "grab/ZeroSizeNotice.h"
 #include "inventory/WindowTreeBuilder.h"
@@ -161,8 +162,11 @@ class TChooseForm final : public QMainWindow {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // ChooseFormUi.cpp: the controls and menus of the form designer.
   void CreateControls();
   void CreateMenus();
+  // Binds the controls' events to the handlers.
+  void BindHandlers();
   void FocusWindowChanged(QWindow* window);
 
   Desktop& desktop_;
@@ -170,16 +174,15 @@ class TChooseForm final : public QMainWindow {
   // Label6 as the grab sees it.
   class Label6Notice final : public ZeroSizeNotice {
    public:
-    explicit Label6Notice(QLabel*& label) : label_(label) {}
+    explicit Label6Notice(QLabel& label) : label_(label) {}
     void Show() override;
     void Hide() override;
 
    private:
-    QLabel*& label_;
-  } notice_{Label6};
-  // The program's window that had the focus last, to tell a return from
-  // another of its windows from a return from another program.
-  QPointer<QWindow> lastActiveWindow_;
+    QLabel& label_;
+  };
+  std::unique_ptr<Label6Notice> notice_;  // made once Label6 exists
+  ActivationTracker activation_;
 };
 
 // The main window, while it exists.
