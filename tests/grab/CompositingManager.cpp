@@ -37,7 +37,7 @@ CompositingManager::CompositingManager(TestClient& client) {
   std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
   xcb_xfixes_select_selection_input(c, client.Screen().root, selection,
                                     XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
-  client.Sync();
+  if (!client.Sync()) ADD_FAILURE() << "the server refused to report the selection's owner";
 
   char name[] = "xcompmgr";
   char* argv[] = {name, nullptr};

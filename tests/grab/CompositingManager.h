@@ -2,7 +2,7 @@
 
 #include <sys/types.h>
 
-#include "tests/grab/TestClient.h"
+#include "tests/support/TestClient.h"
 
 namespace vitrine::testing {
 

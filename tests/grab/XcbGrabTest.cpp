@@ -12,8 +12,9 @@
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbWindowPictures.h"
 #include "tests/grab/CompositingManager.h"
-#include "tests/grab/GrabFakes.h"
-#include "tests/grab/TestClient.h"
+#include "tests/support/GrabFakes.h"
+#include "tests/support/Patterns.h"
+#include "tests/support/TestClient.h"
 
 namespace vitrine {
 namespace {
@@ -74,7 +75,7 @@ class XGrab : public ::testing::Test {
   // A shown, override-redirect window holding Pattern(width, height, seed).
   xcb_window_t Shown(WindowSpec shape, int seed, std::uint8_t alpha = 255) {
     const xcb_window_t window = client_.Create(shape);
-    client_.MapAndWait(window);
+    EXPECT_TRUE(client_.MapAndWait(window));
     client_.Draw(window, Pattern(shape.width, shape.height, seed, alpha));
     return window;
   }
@@ -155,9 +156,9 @@ TEST_P(XGrabOwnContent, NestedChildGivesItsOwnArea) {
   const xcb_window_t child = client_.Create(WindowSpec{.x = 30, .y = 20, .width = 120, .height = 80, .parent = parent});
   const xcb_window_t grandchild =
       client_.Create(WindowSpec{.x = 50, .y = 40, .width = 30, .height = 20, .parent = child});
-  client_.MapAndWait(parent);
-  client_.MapAndWait(child);
-  client_.MapAndWait(grandchild);
+  ASSERT_TRUE(client_.MapAndWait(parent));
+  ASSERT_TRUE(client_.MapAndWait(child));
+  ASSERT_TRUE(client_.MapAndWait(grandchild));
   client_.Draw(parent, Pattern(400, 300, 5));
   client_.Draw(child, Pattern(120, 80, 6));
   client_.Draw(grandchild, Pattern(30, 20, 7));
@@ -199,7 +200,7 @@ TEST_F(XGrab, Depth16WindowIsConvertedThroughItsMasks) {
 TEST_F(XGrab, ColourMappedWindowFailsClearly) {
   if (client_.Screen().root_depth != 8) GTEST_SKIP() << "needs a depth-8 screen";
   const xcb_window_t window = client_.Create(WindowSpec{.x = 30, .y = 30, .width = 40, .height = 30});
-  client_.MapAndWait(window);
+  ASSERT_TRUE(client_.MapAndWait(window));
   FakeTarget view;
   FakeNotice notice;
   EXPECT_THROW(GrabToView(view, window, Pictures(), notice), Exception);
@@ -259,14 +260,14 @@ TEST_F(XGrab, WindowGoneDuringTheCopyLeavesNothingStale) {
 
 TEST_F(XGrab, IconifiedWindowAndEverythingInsideItAreEmpty) {
   Pictures();
-  const xcb_window_t window = client_.Create(WindowSpec{.width = 200, .height = 150, .overrideRedirect = false});
+  const xcb_window_t window = client_.Create(WindowSpec{.width = 200, .height = 150, .managed = true});
   const xcb_window_t child = client_.Create(WindowSpec{.x = 10, .y = 10, .width = 50, .height = 40, .parent = window});
   client_.Map(child);  // shown with its parent
-  client_.MapManagedAndWait(window);
+  ASSERT_TRUE(client_.MapManaged(window));
   const xcb_window_t frame = client_.Parent(window);
   ExpectRect(ClientRect(window), 200, 150);
 
-  client_.IconifyAndWait(window);
+  ASSERT_TRUE(client_.IconifyAndWait(window));
 
   for (const xcb_window_t w : {window, child, frame}) {
     SCOPED_TRACE(w == window ? "client" : w == child ? "child" : "frame");
@@ -282,9 +283,9 @@ TEST_F(XGrab, IconifiedWindowAndEverythingInsideItAreEmpty) {
 TEST_F(XGrab, UnmappedWindowKeepsItsSizeAndComesOutBlack) {
   Pictures();
   const xcb_window_t unmapped = Shown(WindowSpec{.x = 40, .y = 40, .width = 300, .height = 200}, 14);
-  client_.UnmapAndWait(unmapped);
+  ASSERT_TRUE(client_.UnmapAndWait(unmapped));
   const xcb_window_t neverMapped = client_.Create(WindowSpec{.x = 40, .y = 40, .width = 120, .height = 90});
-  client_.Sync();
+  ASSERT_TRUE(client_.Sync());
 
   for (const auto& [window, width, height] : {std::tuple{unmapped, 300, 200}, std::tuple{neverMapped, 120, 90}}) {
     ExpectRect(ClientRect(window), width, height);

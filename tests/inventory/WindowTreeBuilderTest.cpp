@@ -5,8 +5,8 @@
 
 #include "inventory/HandleText.h"
 #include "inventory/MyRecordObj.h"
-#include "tests/inventory/TreeText.h"
 #include "tests/support/FakeDesktop.h"
+#include "tests/support/TreeText.h"
 
 namespace vitrine {
 namespace {
