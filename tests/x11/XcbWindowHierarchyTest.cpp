@@ -13,6 +13,7 @@
 #include "inventory/MyRecordObj.h"
 #include "inventory/WindowTreeBuilder.h"
 #include "platform/x11/XcbConnection.h"
+#include "tests/support/SmallStack.h"
 #include "tests/support/TestClient.h"
 #include "tests/support/TreeText.h"
 
@@ -355,7 +356,8 @@ TEST_F(XcbWindowHierarchyTest, DeepNestIsWalkedToTheBottom) {
   client_.SetNetWmName(deepest, "Vitrine deepest");
   ASSERT_TRUE(client_.Sync());
 
-  Build(Options("C"));
+  // On a small stack: the snapshot and the walk go level by level.
+  testing::RunOnSmallStack([&] { Build(Options("C")); });
   const auto topNode = FindNode(tree_, top);
   ASSERT_NE(topNode, TreeNodes::kNone);
   const auto deepNode = FindNode(tree_, deepest);
