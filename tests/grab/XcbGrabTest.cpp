@@ -175,6 +175,75 @@ TEST_P(XGrabOwnContent, NestedChildGivesItsOwnArea) {
 INSTANTIATE_TEST_SUITE_P(Compositors, XGrabOwnContent, ::testing::Values(Compositor::kNone, Compositor::kXcompmgr),
                          [](const auto& row) { return row.param == Compositor::kNone ? "None" : "Xcompmgr"; });
 
+// The normal case: a window the window manager has framed, so that its
+// top-level window is the frame and the client sits inside it at an offset
+// (the border the client asks for is the manager's to keep or drop; openbox
+// drops it). And an override-redirect window with a border, whose pixmap
+// includes that border. Each holds a bordered child. Pixels come from the
+// top-level's pixmap or, without Composite, from the screen.
+struct BorderCase {
+  const char* name;
+  bool managed;
+  bool composite;
+  Compositor compositor;
+};
+void PrintTo(const BorderCase& c, std::ostream* os) { *os << c.name; }
+
+class XGrabOffsets : public XGrab, public ::testing::WithParamInterface<BorderCase> {
+ protected:
+  void SetUp() override {
+    XGrab::SetUp();
+    if (GetParam().compositor == Compositor::kXcompmgr) {
+      manager_.emplace(client_);
+      ASSERT_TRUE(manager_->Running());
+    }
+    Pictures(XcbWindowPictures::Options{.composite = GetParam().composite});
+  }
+  void TearDown() override { manager_.reset(); }
+
+  std::optional<CompositingManager> manager_;
+};
+
+TEST_P(XGrabOffsets, WindowAndBorderedChildPixelForPixel) {
+  const BorderCase& c = GetParam();
+  ASSERT_EQ(Pictures().CompositeInUse(), c.composite);
+  const xcb_window_t window =
+      client_.Create(WindowSpec{.x = 50, .y = 60, .width = 300, .height = 200, .managed = c.managed, .borderWidth = 6});
+  if (c.managed) {
+    ASSERT_TRUE(client_.MapManaged(window));
+    ASSERT_NE(client_.Parent(window), client_.Root()) << "the window manager left the window unframed";
+  } else {
+    ASSERT_TRUE(client_.MapAndWait(window));
+  }
+  client_.Draw(window, Pattern(300, 200, 21));
+  const xcb_window_t child =
+      client_.Create(WindowSpec{.x = 20, .y = 30, .width = 100, .height = 60, .parent = window, .borderWidth = 4});
+  ASSERT_TRUE(client_.MapAndWait(child));
+  client_.Draw(child, Pattern(100, 60, 22));
+
+  ExpectRect(ClientRect(window), 300, 200);
+  // The child covers its border and inside of the window's picture.
+  Bitmap32 expected = Pattern(300, 200, 21);
+  const Bitmap32 inner = Pattern(100, 60, 22);
+  for (int y = 0; y < 68; ++y) {
+    for (int x = 0; x < 108; ++x) {
+      const bool border = x < 4 || y < 4 || x >= 104 || y >= 64;
+      expected.SetPixel(20 + x, 30 + y, border ? TestClient::kBorder : inner.Pixel(x - 4, y - 4));
+    }
+  }
+  EXPECT_TRUE(SamePicture(Grab(window), expected));
+  EXPECT_TRUE(SamePicture(Grab(child), inner));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XGrabOffsets,
+    ::testing::Values(BorderCase{"FramedFromThePixmap", true, true, Compositor::kNone},
+                      BorderCase{"FramedFromThePixmapUnderXcompmgr", true, true, Compositor::kXcompmgr},
+                      BorderCase{"FramedFromTheScreen", true, false, Compositor::kNone},
+                      BorderCase{"BorderedTopLevelFromThePixmap", false, true, Compositor::kNone},
+                      BorderCase{"BorderedTopLevelFromTheScreen", false, false, Compositor::kNone}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(XGrab, ArgbWindowKeepsItsAlpha) {
   if (client_.ArgbVisual() == 0) GTEST_SKIP() << "the server has no depth-32 visual";
   Pictures();
