@@ -131,7 +131,8 @@ class MainWindowTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowTest, StartsWithVersionTitleUntickedOptionsAndTitledWindowsByTitle) {
-  EXPECT_TRUE(form_->windowTitle().endsWith(QStringLiteral("    Ver 1.0.0.1"))) << form_->windowTitle().toStdString();
+  EXPECT_TRUE(form_->windowTitle().endsWith(QStringLiteral("    Ver " VITRINE_PROGRAM_VERSION)))
+      << form_->windowTitle().toStdString();
   EXPECT_TRUE(form_->windowTitle().startsWith(QStringLiteral("Choose a window from  LIST")));
   for (QCheckBox* box : {form_->Visible, form_->Handls, form_->Hex, form_->Main, form_->Chiled}) {
     EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
