@@ -194,12 +194,13 @@ void XcbWindowHierarchy::Read(XcbConnection& connection, HWND root, const std::f
 void XcbWindowHierarchy::Vanished(std::uint32_t node) {
   // Destroyed while we read: no text, not shown, and its children, if
   // already listed, are no longer reached. Its siblings still are: the
-  // snapshot knows the level's order without asking the window.
+  // snapshot knows the level's order without asking the window. A client
+  // known as one keeps its frame's place, so the frame's own windows stay
+  // unlisted.
   Node& n = nodes_[node];
   n.firstChild = kNone;
   n.textLength = 0;
   n.viewable = false;
-  n.clientState = false;
 }
 
 void XcbWindowHierarchy::AdoptClients() {

@@ -257,5 +257,70 @@ TEST_F(PrivateDesktop, UnderAReparentingManagerTheClientsAreTheTopLevel) {
   EXPECT_EQ(std::count(picture.Bits(), picture.Bits() + picture.PixelCount(), TestClient::kBackground), 90 * 60);
 }
 
+// A frame or its client destroyed while the snapshot is read, by another
+// client between the snapshot's levels: a window gone is listed at most as
+// an untitled one, and the top level is walked on below it.
+TEST_F(PrivateDesktop, FramesAndClientsGoneDuringTheSnapshot) {
+  enum class Victim { kFrame, kClient };
+  struct Case {
+    const char* name;
+    Victim victim;
+    int depth;  // the level before whose requests it goes
+    // What is in the framed window's place at the top level.
+    bool clientInPlace;
+  };
+  const Case cases[] = {
+      // Level 1 asks about the root's children, the frames.
+      {"frame before it is read", Victim::kFrame, 1, false},
+      // Level 2 about the frames' children, the client among them: unknown
+      // as a client, its frame holds none and stays as it is.
+      {"client before it is read", Victim::kClient, 2, false},
+      // Level 3 asks for the texts of level 2: the client is known as one.
+      {"client before its text is read", Victim::kClient, 3, true},
+  };
+  TestWindowManager manager;
+  ASSERT_TRUE(manager.Ok());
+  const xcb_window_t below = Titled("Below");
+  client_->Map(below);
+  ASSERT_TRUE(client_->Sync());
+  manager.Settle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const xcb_window_t framed = Titled("Framed");
+    client_->Map(Titled("Inside framed", {.parent = framed}));
+    client_->Map(framed);
+    ASSERT_TRUE(client_->Sync());
+    manager.Settle();
+    ASSERT_EQ(manager.FramesOf(framed).size(), 1u);
+    const xcb_window_t frame = manager.FramesOf(framed).front();
+    const xcb_window_t victim = c.victim == Victim::kFrame ? frame : framed;
+
+    TestClient other;
+    ASSERT_TRUE(other.Ok());
+    auto windows = XcbWindowHierarchy::Capture(*connection_, 0, [&](int depth) {
+      if (depth == c.depth) other.Destroy(victim);  // done when it returns
+    });
+    const std::vector<HWND> top = TopLevel(*windows);
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0], c.clientInPlace ? framed : frame);
+    EXPECT_EQ(top[1], below);
+    std::string text = "stale";
+    EXPECT_EQ(windows->GetWindowTextA(victim, text, kTitleBufferLength), 0);
+    EXPECT_FALSE(windows->IsWindowVisible(victim));
+    EXPECT_EQ(windows->FindWindowExA(victim, 0), 0u);
+
+    WindowTreeBuilder(*windows, tree_).BuildWindowTree(0, Options("VMC"));
+    const std::vector<HWND> listed = Handles(tree_);
+    EXPECT_THAT(listed, Contains(below));
+    EXPECT_THAT(listed, Contains(victim));
+    if (c.clientInPlace) {
+      // The frame is the window manager's, though its client is gone.
+      EXPECT_THAT(listed, Not(Contains(frame)));
+      for (const xcb_window_t w : Descendants(client_->get(), frame)) EXPECT_THAT(listed, Not(Contains(w)));
+    }
+    if (c.victim == Victim::kClient) other.Destroy(frame);
+  }
+}
+
 }  // namespace
 }  // namespace vitrine
