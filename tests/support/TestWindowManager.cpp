@@ -1,16 +1,11 @@
 #include "tests/support/TestWindowManager.h"
 
-#include <cstdlib>
-#include <memory>
+#include "platform/x11/XcbReply.h"
 
 namespace vitrine::testing {
 namespace {
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, FreeDeleter>;
+using xcb::Owned;
 
 constexpr int kBorder = 4;
 constexpr int kTitle = 18;
