@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/base/Exceptions.h"
@@ -135,8 +137,8 @@ XcbWindowPictures::~XcbWindowPictures() {
 }
 
 WindowDC XcbWindowPictures::GetDC(HWND window) {
-  ++openContexts_;
   ++contexts_[Resolve(window)].open;
+  ++openContexts_;
   return WindowDC(*this, window);
 }
 
