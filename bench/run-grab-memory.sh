@@ -11,7 +11,15 @@ bench=${GRAB_MEMORY_BENCH:-build/release/bench/grab_memory_bench}
 read -r width height <<<"${GRAB_MEMORY_SIZE:-20000 20000}"
 
 for mode in view image; do
-  read -r _ extra _ floor _ ratio <<<"$("$bench" "$mode" "$width" "$height")"
-  printf '%-5s %sx%s: peak %8d kB above the start, picture %8d kB, ratio %s\n' \
-    "$mode" "$width" "$height" "$extra" "$floor" "$ratio"
+  if ! out=$("$bench" "$mode" "$width" "$height"); then
+    echo "run-grab-memory: the $mode grab failed its check" >&2
+    exit 1
+  fi
+  read -r _ extra _ floor _ ratio <<<"$out"
+  verdict=""
+  if [ "$mode" = view ]; then
+    verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.05 ? "(goal <= 1.05: met)" : "(goal <= 1.05: MISSED)") }')
+  fi
+  printf '%-5s %sx%s: peak %8d kB above the start, picture %8d kB, ratio %s %s\n' \
+    "$mode" "$width" "$height" "$extra" "$floor" "$ratio" "$verdict"
 done
