@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vitrine {
 
@@ -17,6 +18,16 @@ struct SaveDialogProperties {
   // 1-based position of the pair shown when the dialog was last accepted.
   int FilterIndex = 1;
 };
+
+// One description-and-pattern pair of a Filter.
+struct SaveDialogFilterPair {
+  std::string description;
+  std::vector<std::string> patterns;  // as written: "*.bmp", "*.*"
+};
+
+// The pairs of a Filter text, in order; a description without a pattern
+// after it is dropped.
+std::vector<SaveDialogFilterPair> ParseSaveDialogFilter(const std::string& filter);
 
 // The form library's file save dialog.
 class SaveDialog {
