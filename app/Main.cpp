@@ -45,6 +45,12 @@ TChooseForm::TChooseForm(Desktop& desktop, QWidget* parent) : QMainWindow(parent
   CreateControls();
   CreateMenus();
   notice_ = std::make_unique<Label6Notice>(*Label6);
+  Export = std::make_unique<ExportCommand>(ExportCommandParts{
+      .dialog = SaveDialog1,
+      .clipboard = desktop_.SystemClipboard(),
+      .fullImage = [this]() -> const Bitmap32& { return ImgView321->Bitmap(); },
+      .partialImage = []() -> const Bitmap32& { return *AreaBitmap; },
+  });
   BindHandlers();
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
           Guarded([this](QWindow* window) { FocusWindowChanged(window); }));
@@ -210,17 +216,17 @@ void TChooseForm::Grab1Click() { cyBitBtn1Click(); }
 
 void TChooseForm::rgScaleModeClick() { ApplyScaleModeChoice(scaleModes_, rgScaleMode->ItemIndex(), *ImgView321); }
 
-// Commands whose work arrives with the lens, the writers and the secondary
-// windows.
+void TChooseForm::oBMP1Click() { Export->SaveAsBmp(ExportPicture::Full); }
+void TChooseForm::oJPG1Click() { Export->SaveAsJpeg(true); }
+void TChooseForm::PartialBMP1Click() { Export->SaveAsBmp(ExportPicture::Partial); }
+void TChooseForm::PartialJPG1Click() { Export->SaveAsJpeg(false); }
+void TChooseForm::cyBitBtn2Click() { Export->CopyToClipboard(ExportPicture::Full); }
+void TChooseForm::SendToClipBoard1Click() { cyBitBtn2Click(); }
+void TChooseForm::PartialToClipBoard1Click() { Export->CopyToClipboard(ExportPicture::Partial); }
+
+// Commands whose work arrives with the lens and the secondary windows.
 void TChooseForm::RxSpinEdit1Change() {}
 void TChooseForm::ImageArea1Click() {}
-void TChooseForm::oBMP1Click() {}
-void TChooseForm::oJPG1Click() {}
-void TChooseForm::PartialBMP1Click() {}
-void TChooseForm::PartialJPG1Click() {}
-void TChooseForm::cyBitBtn2Click() {}
-void TChooseForm::SendToClipBoard1Click() { cyBitBtn2Click(); }
-void TChooseForm::PartialToClipBoard1Click() {}
 void TChooseForm::ViewFloatingForm1Click() {}
 void TChooseForm::cyBitBtn3Click() {}
 void TChooseForm::PictureViewer1Click() { cyBitBtn3Click(); }

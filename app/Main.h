@@ -6,12 +6,14 @@
 #include <memory>
 
 #include "app/Activation.h"
+#include "export/ExportCommand.h"
 #include "grab/ScaleModes.h"
 #include "grab/ZeroSizeNotice.h"
 #include "inventory/WindowTreeBuilder.h"
 #include "platform/base/Bitmap32.h"
 #include "platform/base/WindowHandle.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/qt/QtSaveDialog.h"
 #include "platform/tree/TreeNodes.h"
 
 class QAction;
@@ -119,6 +121,10 @@ class TChooseForm final : public QMainWindow {
   QAction* Refresh1;
   QAction* ViewFloatingForm1;
   QAction* ImageArea2;
+
+  QtSaveDialog SaveDialog1{this};
+  // The save and clipboard commands, with what the save dialog remembers.
+  std::unique_ptr<ExportCommand> Export;
 
   // Handlers, bound to their controls' events by the constructor.
   void FormCreate();
