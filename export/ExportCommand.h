@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include "platform/base/Bitmap32.h"
 #include "platform/desktop/Clipboard.h"
@@ -48,7 +49,7 @@ class ExportCommand {
 
   // The save dialog's properties: the BMP settings until the first save,
   // then the last accepted path and filter position.
-  SaveDialogProperties SaveDialog1;
+  SaveDialogProperties SaveDialog1{.DefaultExt = "bmp", .Filter = kBmpFilter, .FileName = {}, .FilterIndex = 1};
 
  private:
   const Bitmap32& Picture(ExportPicture picture) const;

@@ -8,11 +8,11 @@ namespace vitrine {
 // What a save dialog is shown with and what it keeps between uses.
 struct SaveDialogProperties {
   // Added, after a dot, to a name typed without an extension. No dot here.
-  std::string DefaultExt = "bmp";
+  std::string DefaultExt;
   // Pairs of description and pattern, every item separated from the next by
   // "|": "BMP (*.bmp)|*.bmp|All files (*.*)|*.*". A pattern may list
   // several, separated by ";".
-  std::string Filter = "BMP (*.bmp)|*.bmp|All files (*.*)|*.*";
+  std::string Filter;
   // The full path accepted last; the dialog opens on it. Empty at first.
   std::string FileName;
   // 1-based position of the pair shown when the dialog was last accepted.
