@@ -174,9 +174,24 @@ void BM_Cjpeg(benchmark::State& state) {
 
 std::size_t BmpBytes() { return 54 + Picture().PixelCount() * 4; }
 
+// Both ways of writing are timed twice: to a new name (the last round's
+// file goes untimed) and over the existing file of the last round, which
+// each way then has to drop. state.range(0): 1 to replace.
+bool Replacing(const benchmark::State& state) { return state.range(0) == 1; }
+
+void DropUntimed(benchmark::State& state, const std::string& path) {
+  if (Replacing(state)) return;
+  state.PauseTiming();
+  unlink(path.c_str());
+  state.ResumeTiming();
+}
+
 void BM_WriteBmpFile(benchmark::State& state) {
   const std::string path = In("vitrine.bmp");
-  for (auto _ : state) WriteBmpFile(path, Picture());
+  for (auto _ : state) {
+    DropUntimed(state, path);
+    WriteBmpFile(path, Picture());
+  }
   const std::vector<std::uint8_t> file = ReadFile(path);
   if (file.size() != BmpBytes() || file[0] != 'B' || file[1] != 'M' ||
       std::memcmp(file.data() + 54, Picture().Bits(), file.size() - 54) != 0) {
@@ -185,7 +200,7 @@ void BM_WriteBmpFile(benchmark::State& state) {
 }
 
 // One write of as many bytes, from the bitmap's memory, into a file of the
-// same folder.
+// same folder: created, or emptied first when it exists.
 void PlainWrite(benchmark::State& state, bool sync) {
   const std::string path = In(sync ? "plain-sync.bin" : "plain.bin");
   const std::size_t size = BmpBytes();
@@ -193,6 +208,7 @@ void PlainWrite(benchmark::State& state, bool sync) {
   std::vector<std::uint8_t> bytes(size);
   std::memcpy(bytes.data() + 54, Picture().Bits(), size - 54);
   for (auto _ : state) {
+    DropUntimed(state, path);
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const bool ok = fd >= 0 && write(fd, bytes.data(), size) == static_cast<ssize_t>(size) && (!sync || fsync(fd) == 0);
     if (fd >= 0) close(fd);
@@ -210,9 +226,27 @@ void BM_PlainWriteFsync(benchmark::State& state) { PlainWrite(state, true); }
 // cjpeg first: the JPEG writer's run compares its bytes with cjpeg's file.
 BENCHMARK(BM_Cjpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WriteJpegFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_PlainWriteFsync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_WriteBmpFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PlainWrite)
+    ->ArgName("replace")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_PlainWriteFsync)
+    ->ArgName("replace")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_WriteBmpFile)
+    ->ArgName("replace")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace vitrine

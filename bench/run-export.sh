@@ -3,7 +3,8 @@
 # file beside `cjpeg -quality 90 -dct float` on the same pixels as PPM
 # (goal at most 1.15 x), the BMP file beside one write of as many bytes to
 # the same folder, with fsync as the save does (goal at most 1.3 x) and
-# without. The files go to a folder under build/, on the disk, not in
+# without, each to a new name and over the file of the last round. The
+# files go to a folder under build/, on the disk, not in
 # memory. Prints medians and ratios; fails when a file was wrong.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,9 +36,9 @@ counter() {
   jq -r --arg n "$1" --arg c "$2" '.benchmarks[] | select(.run_name == $n and .aggregate_name == "median") | .[$c]' "$out"
 }
 
-printf '%-44s %10s\n' "median of $repetitions runs" "ms"
+printf '%-56s %8s\n' "median of $repetitions runs" "ms"
 for name in $(jq -r '.benchmarks[] | select(.aggregate_name == "median") | .run_name' "$out"); do
-  printf '%-44s %10.1f\n' "$name" "$(median "$name")"
+  printf '%-56s %8.1f\n' "$name" "$(median "$name")"
 done
 echo
 awk -v v="$(median BM_WriteJpegFile/iterations:3/real_time)" -v c="$(median BM_Cjpeg/iterations:3/real_time)" \
@@ -47,7 +48,10 @@ awk -v v="$(median BM_WriteJpegFile/iterations:3/real_time)" -v c="$(median BM_C
   'BEGIN { printf "JPEG: %.2f x cjpeg (goal <= 1.15: %s); PSNR %.1f dB (cjpeg %.1f dB); %s\n",
            v / c, v / c <= 1.15 ? "met" : "MISSED", pv, pc,
            same == 1 ? "the same bytes as cjpeg" : "bytes differ from cjpeg" }'
-awk -v b="$(median BM_WriteBmpFile/iterations:5/real_time)" -v s="$(median BM_PlainWriteFsync/iterations:5/real_time)" \
-  -v p="$(median BM_PlainWrite/iterations:5/real_time)" \
-  'BEGIN { printf "BMP:  %.2f x write+fsync (goal <= 1.3: %s); %.2f x write alone\n",
-           b / s, b / s <= 1.3 ? "met" : "MISSED", b / p }'
+for replace in 0 1; do
+  suffix="replace:$replace/iterations:5/real_time"
+  awk -v b="$(median "BM_WriteBmpFile/$suffix")" -v s="$(median "BM_PlainWriteFsync/$suffix")" \
+    -v p="$(median "BM_PlainWrite/$suffix")" -v what="$([ "$replace" = 1 ] && echo "over the old file" || echo "to a new name")" \
+    'BEGIN { printf "BMP %-18s %.2f x write+fsync (goal <= 1.3: %s); %.2f x write alone\n",
+             what ":", b / s, b / s <= 1.3 ? "met" : "MISSED", b / p }'
+done

@@ -21,7 +21,9 @@ namespace {
 std::string TemporaryName(const std::filesystem::path& target, std::mt19937_64& random) {
   constexpr std::size_t kKeptNameBytes = 200;
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name = "." + target.filename().string().substr(0, kKeptNameBytes) + ".";
+  std::string name(1, '.');
+  name += target.filename().string().substr(0, kKeptNameBytes);
+  name += '.';
   for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
   const std::filesystem::path folder = target.parent_path();
   return (folder.empty() ? std::filesystem::path(name) : folder / name).string();
