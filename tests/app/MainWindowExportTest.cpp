@@ -30,9 +30,11 @@
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/TreeView.h"
 #include "platform/x11/X11Desktop.h"
-#include "tests/export/ExportTestSupport.h"
-#include "tests/export/OtherClient.h"
-#include "tests/grab/TestClient.h"
+#include "tests/support/ErrorBoxWatcher.h"
+#include "tests/support/ExportFiles.h"
+#include "tests/support/OtherClient.h"
+#include "tests/support/QtWindows.h"
+#include "tests/support/TestClient.h"
 
 namespace vitrine {
 namespace {
@@ -91,6 +93,8 @@ class MainWindowExport : public ::testing::Test {
     form_ = std::make_unique<TChooseForm>(*desktop_);
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    // Its first activation rebuilds the tree: over before the test selects.
+    ASSERT_TRUE(testing::Activate(*form_, client_));
   }
 
   void TearDown() override {
@@ -102,26 +106,23 @@ class MainWindowExport : public ::testing::Test {
   // showing `picture`, selected in the tree and grabbed with the GRAB
   // button.
   void GrabWindowShowing(const Bitmap32& picture) {
-    const xcb_window_t window = client_.Create(TestClient::WindowSpec{
-        .x = 10, .y = 10, .width = picture.Width(), .height = picture.Height(), .overrideRedirect = true});
-    const std::string title = "vitrine-export-test " + std::to_string(getpid()) + " " + std::to_string(window);
-    xcb_change_property(client_.get(), XCB_PROP_MODE_REPLACE, window, client_.Atom("_NET_WM_NAME"),
-                        client_.Atom("UTF8_STRING"), 8, static_cast<std::uint32_t>(title.size()), title.data());
-    client_.MapAndWait(window);
+    const xcb_window_t window =
+        client_.Create(TestClient::WindowSpec{.x = 10, .y = 10, .width = picture.Width(), .height = picture.Height()});
+    client_.SetNetWmName(window, "vitrine-export-test " + std::to_string(getpid()) + " " + std::to_string(window));
+    ASSERT_TRUE(client_.MapAndWait(window));
     client_.Draw(window, picture);
     ASSERT_LT(10 + picture.Width(), form_->frameGeometry().left());
+    // The test has the display to itself: one walk must find the window.
     TreeView* tree = form_->TreeView1;
+    form_->RefreshClick();
     bool selected = false;
-    for (int attempt = 0; attempt < 50 && !selected; ++attempt) {
-      form_->RefreshClick();
-      for (TreeNodes::NodeId n = 0; tree->Items().Valid(n) && !selected; ++n) {
-        if (static_cast<const MyRecordObj*>(tree->Items().Data(n))->Handle == window) {
-          tree->SetSelected(n);
-          selected = true;
-        }
+    for (TreeNodes::NodeId n = 0; tree->Items().Valid(n) && !selected; ++n) {
+      if (static_cast<const MyRecordObj*>(tree->Items().Data(n))->Handle == window) {
+        tree->SetSelected(n);
+        selected = true;
       }
     }
-    ASSERT_TRUE(selected) << "the window was never listed";
+    ASSERT_TRUE(selected) << "the window is not listed";
     Click(form_->cyBitBtn1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form_->ImgView321->Bitmap() == picture; }));
   }
@@ -176,15 +177,6 @@ class MainWindowExport : public ::testing::Test {
         const QStringList files = dialog.selectedFiles();
         return files.size() == 1 && !QFileInfo(files.first()).isDir();
       })) << dialog.selectedFiles().join(',').toStdString();
-      Xdotool({"key", "Return"});
-    });
-  }
-
-  // Reads the next error box and presses its OK button with the keyboard.
-  std::unique_ptr<OnNextWindow<QMessageBox>> WatchErrorBox(QString* text) {
-    return std::make_unique<OnNextWindow<QMessageBox>>([=](QMessageBox& box) {
-      *text = box.text();
-      ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &box; }));
       Xdotool({"key", "Return"});
     });
   }
@@ -298,14 +290,15 @@ TEST_F(MainWindowExport, FailuresReachTheErrorBoxAndWriteNothing) {
        "Cannot create file \"" + (folder_ / "missing/shot.jpg") + "\". No such file or directory."},
       {form_->PartialJPG1, "partial", "There is no picture to save."},
   };
+  testing::ErrorBoxWatcher boxes;
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.item->text().toStdString());
-    QString shown;
+    const std::size_t before = boxes.Boxes().size();
     const auto fill = FillDialog(c.typed, nullptr);
-    const auto box = WatchErrorBox(&shown);
     Press(form_->SaveBMP1, c.item);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return box->ran; }));
-    EXPECT_EQ(shown.toStdString(), c.message);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fill->ran && boxes.Boxes().size() == before + 1; }));
+    EXPECT_EQ(boxes.Boxes().back().text.toStdString(), c.message);
+    EXPECT_EQ(boxes.Boxes().back().icon, QMessageBox::Critical);
     EXPECT_TRUE(testing::Names(folder_.Path()).empty());
   }
   // The empty partial image as BMP: a well-formed 54-byte file.
@@ -358,11 +351,10 @@ TEST_F(MainWindowExport, AClipboardAnotherClientTookLaterShowsCannotOpenClipboar
   // later than the other client's, and the click would rightly win; the
   // command runs from inside the program so its last moment stays older.
   testing::ClipboardHolder holder;
-  QString shown;
-  const auto box = WatchErrorBox(&shown);
+  testing::ErrorBoxWatcher boxes;
   form_->SendToClipBoard1->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return box->ran; }));
-  EXPECT_EQ(shown, "Cannot open clipboard.");
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Cannot open clipboard.");
   EXPECT_EQ(holder.Owner(), holder.Window());
   EXPECT_EQ(testing::ClipboardContent("UTF8_STRING").out, "held");
 }

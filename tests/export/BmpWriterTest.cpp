@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/base/Exceptions.h"
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/ExportFiles.h"
 
 namespace vitrine {
 namespace {

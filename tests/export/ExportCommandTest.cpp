@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "platform/base/Exceptions.h"
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/ExportFiles.h"
 
 namespace vitrine {
 namespace {

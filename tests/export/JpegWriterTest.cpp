@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "platform/base/Exceptions.h"
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/ExportFiles.h"
 
 namespace vitrine {
 namespace {

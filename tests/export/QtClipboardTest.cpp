@@ -7,8 +7,8 @@
 #include <QTest>
 #include <QWidget>
 
-#include "tests/export/ExportTestSupport.h"
-#include "tests/export/OtherClient.h"
+#include "tests/support/ExportFiles.h"
+#include "tests/support/OtherClient.h"
 
 namespace vitrine {
 namespace {

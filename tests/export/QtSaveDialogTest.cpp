@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "platform/qt/ErrorBox.h"
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/ExportFiles.h"
 
 namespace vitrine {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/export/OtherClient.h"
+#include "tests/support/OtherClient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/ExportFiles.h"
 
 // clang-format off
 #include <cstdio>
