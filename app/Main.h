@@ -5,12 +5,15 @@
 #include <QString>
 #include <memory>
 
+#include "app/Activation.h"
+#include "export/ExportCommand.h"
 #include "grab/ScaleModes.h"
 #include "grab/ZeroSizeNotice.h"
 #include "inventory/WindowTreeBuilder.h"
 #include "platform/base/Bitmap32.h"
 #include "platform/base/WindowHandle.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/qt/QtSaveDialog.h"
 #include "platform/tree/TreeNodes.h"
 
 class QAction;
@@ -124,6 +127,10 @@ class TChooseForm final : public QMainWindow {
   TJvBalloonHint* JvBalloonHint1;
   std::unique_ptr<THelpRouter> HelpRouter1;
 
+  QtSaveDialog SaveDialog1{this};
+  // The save and clipboard commands, with what the save dialog remembers.
+  std::unique_ptr<ExportCommand> Export;
+
   // Handlers, bound to their controls' events by the constructor.
   void FormCreate();
   void FormActivate();
@@ -166,8 +173,11 @@ class TChooseForm final : public QMainWindow {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // ChooseFormUi.cpp: the controls and menus of the form designer.
   void CreateControls();
   void CreateMenus();
+  // Binds the controls' events to the handlers.
+  void BindHandlers();
   void FocusWindowChanged(QWindow* window);
 
   Desktop& desktop_;
@@ -175,16 +185,15 @@ class TChooseForm final : public QMainWindow {
   // Label6 as the grab sees it.
   class Label6Notice final : public ZeroSizeNotice {
    public:
-    explicit Label6Notice(QLabel*& label) : label_(label) {}
+    explicit Label6Notice(QLabel& label) : label_(label) {}
     void Show() override;
     void Hide() override;
 
    private:
-    QLabel*& label_;
-  } notice_{Label6};
-  // The program's window that had the focus last, to tell a return from
-  // another of its windows from a return from another program.
-  QPointer<QWindow> lastActiveWindow_;
+    QLabel& label_;
+  };
+  std::unique_ptr<Label6Notice> notice_;  // made once Label6 exists
+  ActivationTracker activation_;
 };
 
 // The main window, while it exists.

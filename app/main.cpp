@@ -4,13 +4,16 @@
 #include <cstdlib>
 
 #include "app/Main.h"
+#include "platform/qt/QtClipboard.h"
 #include "platform/qt/TreeView.h"
 #include "platform/x11/X11Desktop.h"
 
 int main(int argc, char** argv) {
   // The desktop first: without one there is nothing to list or grab, and
   // the form library would end the program with a message of its own.
-  vitrine::X11DesktopOpening opening = vitrine::OpenX11Desktop();
+  // The clipboard is the form library's: it answers other programs from
+  // its event loop. Used only once the application object exists.
+  vitrine::X11DesktopOpening opening = vitrine::OpenX11Desktop(nullptr, vitrine::MakeQtClipboard());
   if (!opening.desktop) {
     std::fprintf(stderr, "Vitrine needs an X11 display: %s\n", opening.error.c_str());
     return EXIT_FAILURE;

@@ -3,14 +3,15 @@
 #include <memory>
 
 #include "platform/base/WindowHandle.h"
+#include "platform/desktop/Clipboard.h"
 #include "platform/desktop/WindowHierarchy.h"
 #include "platform/desktop/WindowPictures.h"
 
 namespace vitrine {
 
 // Everything the program asks of the desktop it runs on: its windows, their
-// pictures, what the window manager is told about the program's own
-// windows. Made once at program start (by the window system's backend) and
+// pictures, its clipboard, what the window manager is told about the
+// program's own windows. Made once at program start (by the window system's backend) and
 // handed to the main window; no window class decides which desktop it talks
 // to.
 class Desktop {
@@ -25,6 +26,9 @@ class Desktop {
   // Client-area pictures of the desktop's windows; lives as long as the
   // desktop.
   virtual WindowPictures& Pictures() = 0;
+
+  // The desktop's clipboard; lives as long as the desktop.
+  virtual Clipboard& SystemClipboard() = 0;
 
   // Tells the window manager that `window`, a top-level window of the
   // program's own, never takes the keyboard focus: no input hint and no

@@ -11,10 +11,18 @@ namespace vitrine {
 
 namespace {
 
+// The clipboard of a desktop that was given none.
+class UnavailableClipboard final : public Clipboard {
+ public:
+  bool PlacePicture(const Bitmap32&) override { return false; }
+};
+
 class XcbDesktop final : public Desktop {
  public:
-  explicit XcbDesktop(std::unique_ptr<XcbConnection> connection)
-      : connection_(std::move(connection)), pictures_(OpenWindowPictures(*connection_)) {}
+  XcbDesktop(std::unique_ptr<XcbConnection> connection, std::unique_ptr<Clipboard> clipboard)
+      : connection_(std::move(connection)),
+        pictures_(OpenWindowPictures(*connection_)),
+        clipboard_(clipboard ? std::move(clipboard) : std::make_unique<UnavailableClipboard>()) {}
 
   std::unique_ptr<WindowHierarchy> CaptureHierarchy(HWND applicationWindow) override {
     return CaptureWindowHierarchy(*connection_, applicationWindow);
@@ -22,6 +30,7 @@ class XcbDesktop final : public Desktop {
   WindowPictures& Pictures() override { return *pictures_; }
   void RefuseFocus(HWND window) override { vitrine::RefuseFocus(*connection_, window); }
   void SetStaysAbove(HWND window, bool above) override { vitrine::SetStaysAbove(*connection_, window, above); }
+  Clipboard& SystemClipboard() override { return *clipboard_; }
 
  private:
   std::unique_ptr<XcbConnection> connection_;
@@ -29,11 +38,12 @@ class XcbDesktop final : public Desktop {
   // redirected, so their own content can be grabbed even where they are
   // covered or off the screen.
   std::unique_ptr<WindowPictures> pictures_;
+  std::unique_ptr<Clipboard> clipboard_;
 };
 
 }  // namespace
 
-X11DesktopOpening OpenX11Desktop(const char* displayName) {
+X11DesktopOpening OpenX11Desktop(const char* displayName, std::unique_ptr<Clipboard> clipboard) {
   X11DesktopOpening result;
   if (displayName == nullptr) {
     const char* display = std::getenv("DISPLAY");
@@ -48,7 +58,7 @@ X11DesktopOpening OpenX11Desktop(const char* displayName) {
     result.error = reason;
     return result;
   }
-  result.desktop = std::make_unique<XcbDesktop>(std::move(connection));
+  result.desktop = std::make_unique<XcbDesktop>(std::move(connection), std::move(clipboard));
   return result;
 }
 

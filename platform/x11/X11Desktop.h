@@ -15,7 +15,10 @@ struct X11DesktopOpening {
 };
 
 // Connects to the X server named by `displayName` (DISPLAY when null) and
-// keeps the connection for the desktop's lifetime.
-X11DesktopOpening OpenX11Desktop(const char* displayName = nullptr);
+// keeps the connection for the desktop's lifetime. `clipboard` becomes the
+// desktop's clipboard: the selections are served by whoever runs the event
+// loop (the form library, platform/qt/QtClipboard.h), not by this backend.
+// Without one the clipboard can never be taken.
+X11DesktopOpening OpenX11Desktop(const char* displayName = nullptr, std::unique_ptr<Clipboard> clipboard = nullptr);
 
 }  // namespace vitrine

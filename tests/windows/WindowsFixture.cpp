@@ -14,6 +14,7 @@
 #include "platform/qt/Application.h"
 #include "platform/qt/TreeView.h"
 #include "platform/x11/X11Desktop.h"
+#include "tests/support/QtWindows.h"
 
 extern char** environ;
 
@@ -89,47 +90,23 @@ std::string WindowsFixture::TextProperty(xcb_window_t window, const std::string&
 xcb_window_t WindowsFixture::MainWindow() const { return static_cast<xcb_window_t>(form_->winId()); }
 
 bool WindowsFixture::ActivateMain() {
-  // The window manager focuses a new window unless another program's was
-  // focused more recently (tests side by side); then it is given the focus
-  // as the user's click would.
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    if (QTest::qWaitForWindowActive(form_.get(), 1000) && Application().Active() && ActiveWindow() == MainWindow()) {
-      return true;
-    }
-    xcb_set_input_focus(client_.get(), XCB_INPUT_FOCUS_POINTER_ROOT, MainWindow(), XCB_CURRENT_TIME);
-    client_.Sync();
-  }
-  return false;
+  if (!testing::Activate(*form_, client_)) return false;
+  return QTest::qWaitFor([&] { return Application().Active() && ActiveWindow() == MainWindow(); }, kFocusBoundMs);
 }
 
 bool WindowsFixture::ActivateOther(xcb_window_t window) {
-  // _NET_ACTIVE_WINDOW from a pager (source 2): the window manager obeys it
-  // at once.
-  xcb_client_message_event_t message{};
-  message.response_type = XCB_CLIENT_MESSAGE;
-  message.format = 32;
-  message.window = window;
-  message.type = client_.Atom("_NET_ACTIVE_WINDOW");
-  message.data.data32[0] = 2;
-  message.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(client_.get(), 0, client_.Screen().root,
-                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&message));
-  client_.Sync();
-  return QTest::qWaitFor([&] { return !Application().Active() && ActiveWindow() == window; }, 10000);
+  client_.RequestActivation(window);
+  return QTest::qWaitFor([&] { return !Application().Active() && ActiveWindow() == window; }, kFocusBoundMs);
 }
 
 xcb_window_t WindowsFixture::Shown(const Bitmap32& picture, bool managed) {
   const xcb_window_t window = client_.Create(TestClient::WindowSpec{
-      .x = 40, .y = 700, .width = picture.Width(), .height = picture.Height(), .overrideRedirect = !managed});
+      .x = 40, .y = 700, .width = picture.Width(), .height = picture.Height(), .managed = managed});
   const std::string title = "vitrine-windows-test " + std::to_string(getpid()) + " " + std::to_string(window);
   xcb_change_property(client_.get(), XCB_PROP_MODE_REPLACE, window, client_.Atom("_NET_WM_NAME"),
                       client_.Atom("UTF8_STRING"), 8, static_cast<std::uint32_t>(title.size()), title.data());
-  if (managed) {
-    client_.MapManagedAndWait(window);
-  } else {
-    client_.MapAndWait(window);
-  }
+  const bool shown = managed ? client_.MapManaged(window) : client_.MapAndWait(window);
+  EXPECT_TRUE(shown);
   client_.Draw(window, picture);
   return window;
 }

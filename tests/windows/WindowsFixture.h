@@ -15,7 +15,8 @@
 
 #include "app/Main.h"
 #include "platform/desktop/Desktop.h"
-#include "tests/grab/TestClient.h"
+#include "tests/support/Patterns.h"
+#include "tests/support/TestClient.h"
 
 class QWidget;
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+
+namespace vitrine {
+
+// Where a writer puts its bytes: a file, or memory in the tests.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Stores `size` bytes from `data`; returns how many were stored, fewer
+  // when the sink is full or failed. Never raises.
+  virtual std::size_t Write(const void* data, std::size_t size) = 0;
+};
+
+}  // namespace vitrine

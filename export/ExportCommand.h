@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <utility>
+
+#include "platform/base/Bitmap32.h"
+#include "platform/desktop/Clipboard.h"
+#include "platform/dialogs/SaveDialog.h"
+
+namespace vitrine {
+
+// The two pictures the commands take out of the program.
+enum class ExportPicture {
+  Full,     // the main image view's bitmap
+  Partial,  // the lens content, AreaBitmap
+};
+
+// Replaces the clipboard's content by `picture`; an empty picture empties
+// it. Raises a plain failure ("Cannot open clipboard") when the clipboard
+// cannot be taken, leaving it as it was.
+void CopyBitmapToClipboard(Clipboard& clipboard, const Bitmap32& picture);
+
+// What the save and clipboard commands work on.
+struct ExportCommandParts {
+  SaveDialog& dialog;
+  Clipboard& clipboard;
+  // The full and the partial image, read when a command writes them (after
+  // the save dialog has closed).
+  std::function<const Bitmap32&()> fullImage;
+  std::function<const Bitmap32&()> partialImage;
+};
+
+// The save and clipboard commands of the main window, and what the one save
+// dialog they share remembers for the run. The format follows the command,
+// never the file name. Failures are raised for the error box.
+class ExportCommand {
+ public:
+  static constexpr const char* kBmpFilter = "BMP (*.bmp)|*.bmp|All files (*.*)|*.*";
+  static constexpr const char* kJpegFilter = "JPG (*.jpg)|*.jpg|All files (*.*)|*.*";
+
+  explicit ExportCommand(ExportCommandParts parts) : parts_(std::move(parts)) {}
+
+  // "To BMP" (full) and "Partial BMP" (partial).
+  void SaveAsBmp(ExportPicture picture);
+  // "To JPG" (true) and "Partial JPG" (false).
+  void SaveAsJpeg(bool full);
+  // "Clip Board" and "Send To ClipBoard" (full), "Partial To ClipBoard".
+  void CopyToClipboard(ExportPicture picture);
+
+  // The save dialog's properties: the BMP settings until the first save,
+  // then the last accepted path and filter position.
+  SaveDialogProperties SaveDialog1{.DefaultExt = "bmp", .Filter = kBmpFilter, .FileName = {}, .FilterIndex = 1};
+
+ private:
+  const Bitmap32& Picture(ExportPicture picture) const;
+
+  ExportCommandParts parts_;
+};
+
+}  // namespace vitrine

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/base/Bitmap32.h"
+
+namespace vitrine {
+
+// A JPEG stream in memory, as the encoder left it.
+struct EncodedJpeg {
+  struct FreeDeleter {
+    void operator()(unsigned char* p) const { std::free(p); }
+  };
+  std::unique_ptr<unsigned char, FreeDeleter> data;
+  std::size_t size = 0;
+};
+
+// Encodes `picture` as a baseline JFIF JPEG at quality 90 with the
+// floating-point transform, rows handed to the codec as red, green, blue,
+// alpha dropped. An empty picture gives an empty stream. Raises EJPEG
+// ("JPEG error #<code>") when the codec refuses, EStreamError when the
+// memory block cannot grow; the codec's state is freed on every path.
+EncodedJpeg EncodeJpeg(const Bitmap32& picture);
+
+// Writes `picture` as a JPEG file at `path` in one write, replacing a file
+// of that name only once the whole file is written (ReplacingFile). Raises
+// a plain failure ("There is no picture to save") for an empty picture,
+// before any file is touched; EFCreateError, EJPEG, EStreamError as above,
+// and EWriteError ("Stream write error") when the file stores fewer bytes
+// than the stream holds.
+void WriteJpegFile(const std::string& path, const Bitmap32& picture);
+
+namespace detail {
+// EncodeJpeg with the memory block's allocator given: realloc semantics.
+using BlockRealloc = void* (*)(void* block, std::size_t size);
+EncodedJpeg EncodeJpeg(const Bitmap32& picture, BlockRealloc grow);
+}  // namespace detail
+
+}  // namespace vitrine

@@ -1,0 +1,363 @@
+// The save and clipboard commands as a person uses them: the menu items and
+// the "Clip Board" button pressed with the pointer through the X server
+// after a real grab, the save dialog filled by typing, the files opened by
+// ImageMagick and the clipboard read by another X client.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/Main.h"
+#include "inventory/MyRecordObj.h"
+#include "platform/qt/GradientBitBtn.h"
+#include "platform/qt/ImgView32.h"
+#include "platform/qt/QtClipboard.h"
+#include "platform/qt/TreeView.h"
+#include "platform/x11/X11Desktop.h"
+#include "tests/support/ErrorBoxWatcher.h"
+#include "tests/support/ExportFiles.h"
+#include "tests/support/OtherClient.h"
+#include "tests/support/QtWindows.h"
+#include "tests/support/TestClient.h"
+
+namespace vitrine {
+namespace {
+
+using testing::ReadBytes;
+using testing::TestClient;
+
+// Pointer and keys through the X server (XTEST), as a person's.
+void Xdotool(const QStringList& arguments) {
+  ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0) << arguments.join(' ').toStdString();
+}
+
+void ClickAt(QPoint global) {
+  Xdotool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
+}
+
+void Click(QWidget* widget) { ClickAt(widget->mapToGlobal(widget->rect().center())); }
+
+// Runs `act` on the next window of type T once it is shown, inside the
+// modal loop that shows it.
+template <class T>
+class OnNextWindow final : public QObject {
+ public:
+  explicit OnNextWindow(std::function<void(T&)> act) : act_(std::move(act)) { qApp->installEventFilter(this); }
+  ~OnNextWindow() override { qApp->removeEventFilter(this); }
+  bool ran = false;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Show && !seen_) {
+      if (T* window = qobject_cast<T*>(object)) {
+        seen_ = true;
+        QPointer<T> guarded(window);
+        QTimer::singleShot(0, this, [this, guarded] {
+          if (guarded) act_(*guarded);
+          ran = true;
+        });
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::function<void(T&)> act_;
+  bool seen_ = false;
+};
+
+class MainWindowExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A new dialog opens in the working folder.
+    ASSERT_TRUE(getcwd(cwd_, sizeof cwd_) != nullptr);
+    ASSERT_EQ(chdir(folder_.Path().c_str()), 0);
+    desktop_ = OpenX11Desktop(nullptr, MakeQtClipboard()).desktop;
+    ASSERT_TRUE(desktop_);
+    form_ = std::make_unique<TChooseForm>(*desktop_);
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    // Its first activation rebuilds the tree: over before the test selects.
+    ASSERT_TRUE(testing::Activate(*form_, client_));
+  }
+
+  void TearDown() override {
+    form_.reset();
+    ASSERT_EQ(chdir(cwd_), 0);
+  }
+
+  // A window beside the main window (not over it, where the pointer goes)
+  // showing `picture`, selected in the tree and grabbed with the GRAB
+  // button.
+  void GrabWindowShowing(const Bitmap32& picture) {
+    const xcb_window_t window =
+        client_.Create(TestClient::WindowSpec{.x = 10, .y = 10, .width = picture.Width(), .height = picture.Height()});
+    client_.SetNetWmName(window, "vitrine-export-test " + std::to_string(getpid()) + " " + std::to_string(window));
+    ASSERT_TRUE(client_.MapAndWait(window));
+    client_.Draw(window, picture);
+    ASSERT_LT(10 + picture.Width(), form_->frameGeometry().left());
+    // The test has the display to itself: one walk must find the window.
+    TreeView* tree = form_->TreeView1;
+    form_->RefreshClick();
+    bool selected = false;
+    for (TreeNodes::NodeId n = 0; tree->Items().Valid(n) && !selected; ++n) {
+      if (static_cast<const MyRecordObj*>(tree->Items().Data(n))->Handle == window) {
+        tree->SetSelected(n);
+        selected = true;
+      }
+    }
+    ASSERT_TRUE(selected) << "the window is not listed";
+    Click(form_->cyBitBtn1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->ImgView321->Bitmap() == picture; }));
+  }
+
+  // Opens `menu` of the menu bar and presses `item`, with the pointer.
+  void Press(QMenu* menu, QAction* item) {
+    QMenuBar* bar = form_->MainMenu1;
+    ClickAt(bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible() && !menu->actionGeometry(item).isEmpty(); }));
+    ClickAt(menu->mapToGlobal(menu->actionGeometry(item).center()));
+  }
+
+  // What the save dialog showed when it opened.
+  struct DialogSeen {
+    QString name;
+    QString type;
+  };
+
+  // The dialog with the keyboard: waits for its focus, replaces the name by
+  // `typed` (nothing: keeps it), optionally chooses the file type at
+  // `typeIndex` with the pointer, then presses Return, or Escape when
+  // `typed` is none.
+  std::unique_ptr<OnNextWindow<QFileDialog>> FillDialog(std::optional<std::string> typed, DialogSeen* seen,
+                                                        int typeIndex = -1) {
+    return std::make_unique<OnNextWindow<QFileDialog>>([=](QFileDialog& dialog) {
+      auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      ASSERT_TRUE(name != nullptr && types != nullptr);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog && name->hasFocus(); }))
+          << "the dialog never took the keyboard";
+      if (seen != nullptr) *seen = {name->text(), types->currentText()};
+      if (!typed) {
+        Xdotool({"key", "Escape"});
+        return;
+      }
+      if (typeIndex >= 0) {
+        Click(types);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return types->view()->isVisible(); }));
+        QAbstractItemView* list = types->view();
+        ClickAt(list->viewport()->mapToGlobal(list->visualRect(types->model()->index(typeIndex, 0)).center()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible() && types->currentIndex() == typeIndex; }));
+        Click(name);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }));
+      }
+      if (!typed->empty()) {
+        Xdotool({"key", "ctrl+a"});
+        Xdotool({"type", "--delay", "20", QString::fromStdString(*typed)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return name->text() == QString::fromStdString(*typed); }));
+      }
+      // Return once the dialog names the one file, as a person sees it.
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QStringList files = dialog.selectedFiles();
+        return files.size() == 1 && !QFileInfo(files.first()).isDir();
+      })) << dialog.selectedFiles().join(',').toStdString();
+      Xdotool({"key", "Return"});
+    });
+  }
+
+  // ImageMagick's word on a file: "<format> <width>x<height>".
+  static std::string Identify(const std::string& path) {
+    QProcess identify;
+    identify.start("identify", {"-format", "%m %wx%h", QString::fromStdString(path)});
+    identify.waitForFinished();
+    return identify.readAllStandardOutput().toStdString();
+  }
+
+  // ImageMagick's comparison of a file with `picture`: the PSNR in dB
+  // (inf for identical pictures).
+  std::string Compare(const std::string& path, const Bitmap32& picture) {
+    const std::string reference = folder_ / "reference.png";
+    QImage image(reinterpret_cast<const uchar*>(picture.Bits()), picture.Width(), picture.Height(),
+                 QImage::Format_RGB32);
+    EXPECT_TRUE(image.save(QString::fromStdString(reference)));
+    QProcess compare;
+    compare.start("compare",
+                  {"-metric", "PSNR", QString::fromStdString(path), QString::fromStdString(reference), "null:"});
+    compare.waitForFinished();
+    std::remove(reference.c_str());
+    return compare.readAllStandardError().trimmed().toStdString();
+  }
+
+  static double Psnr(const std::string& text) { return text == "inf" ? 1000.0 : std::stod(text); }
+
+  char cwd_[4096] = {};
+  testing::ScratchFolder folder_;
+  TestClient client_;
+  std::unique_ptr<Desktop> desktop_;
+  std::unique_ptr<TChooseForm> form_;
+};
+
+TEST_F(MainWindowExport, SavedFilesOpenInOtherProgramsAndTheDialogRemembers) {
+  const Bitmap32 picture = testing::SmoothPicture(160, 120, 4);
+  GrabWindowShowing(picture);
+  const std::string bmp = folder_ / "shot.bmp";
+
+  // To BMP, typing a path without an extension and choosing "All files".
+  DialogSeen first;
+  {
+    const auto fill = FillDialog((folder_ / "shot").c_str(), &first, 1);
+    Press(form_->SaveBMP1, form_->oBMP1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fill->ran; }));
+  }
+  EXPECT_EQ(first.name, "");
+  EXPECT_EQ(first.type, "BMP (*.bmp)");
+  EXPECT_EQ(Identify(bmp), "BMP3 160x120");  // BMP with a 40-byte information header
+  EXPECT_EQ(Compare(bmp, picture), "inf");
+  EXPECT_EQ(form_->Export->SaveDialog1.FileName, bmp);
+  EXPECT_EQ(form_->Export->SaveDialog1.FilterIndex, 2);
+
+  // To JPG opens on that path with "All files" chosen; accepted as it is,
+  // the .bmp name gets JPEG bytes.
+  DialogSeen second;
+  {
+    const auto fill = FillDialog("", &second);
+    Press(form_->SaveBMP1, form_->oJPG1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fill->ran; }));
+  }
+  EXPECT_EQ(second.name, "shot.bmp");
+  EXPECT_EQ(second.type, "All files (*.*)");
+  EXPECT_EQ(Identify(bmp), "JPEG 160x120");
+  EXPECT_GT(Psnr(Compare(bmp, picture)), 35.0);
+
+  // A new name gets ".jpg".
+  const std::string jpg = folder_ / "photo.jpg";
+  {
+    const auto fill = FillDialog("photo", nullptr);
+    Press(form_->SaveBMP1, form_->oJPG1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fill->ran; }));
+  }
+  EXPECT_EQ(Identify(jpg), "JPEG 160x120");
+  EXPECT_GT(Psnr(Compare(jpg, picture)), 35.0);
+  const testing::DecodedJpeg decoded = testing::DecodeJpeg(ReadBytes(jpg));
+  EXPECT_LT(testing::MeanChannelDifference(decoded.pixels, picture), 2.0);
+}
+
+TEST_F(MainWindowExport, CancellingTouchesNothingAndForgetsNothing) {
+  GrabWindowShowing(testing::SmoothPicture(40, 30));
+  form_->Export->SaveDialog1.FileName = folder_ / "kept.bmp";
+  form_->Export->SaveDialog1.FilterIndex = 2;
+  for (QAction* item : {form_->oBMP1, form_->oJPG1, form_->PartialBMP1, form_->PartialJPG1}) {
+    SCOPED_TRACE(item->text().toStdString());
+    const auto fill = FillDialog(std::nullopt, nullptr);
+    Press(form_->SaveBMP1, item);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fill->ran; }));
+    EXPECT_TRUE(testing::Names(folder_.Path()).empty());
+    EXPECT_EQ(form_->Export->SaveDialog1.FileName, folder_ / "kept.bmp");
+    EXPECT_EQ(form_->Export->SaveDialog1.FilterIndex, 2);
+  }
+}
+
+TEST_F(MainWindowExport, FailuresReachTheErrorBoxAndWriteNothing) {
+  GrabWindowShowing(testing::SmoothPicture(40, 30));
+  // An earlier save opens the dialog in the scratch folder.
+  form_->Export->SaveDialog1.FileName = folder_ / "earlier.bmp";
+  struct FailureCase {
+    QAction* item;
+    std::string typed;
+    std::string message;
+  };
+  // No lens has been painted: the partial image is empty.
+  const FailureCase cases[] = {
+      {form_->oBMP1, "missing/shot",
+       "Cannot create file \"" + (folder_ / "missing/shot.bmp") + "\". No such file or directory."},
+      {form_->oJPG1, "missing/shot",
+       "Cannot create file \"" + (folder_ / "missing/shot.jpg") + "\". No such file or directory."},
+      {form_->PartialJPG1, "partial", "There is no picture to save."},
+  };
+  testing::ErrorBoxWatcher boxes;
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.item->text().toStdString());
+    const std::size_t before = boxes.Boxes().size();
+    const auto fill = FillDialog(c.typed, nullptr);
+    Press(form_->SaveBMP1, c.item);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fill->ran && boxes.Boxes().size() == before + 1; }));
+    EXPECT_EQ(boxes.Boxes().back().text.toStdString(), c.message);
+    EXPECT_EQ(boxes.Boxes().back().icon, QMessageBox::Critical);
+    EXPECT_TRUE(testing::Names(folder_.Path()).empty());
+  }
+  // The empty partial image as BMP: a well-formed 54-byte file.
+  const auto fill = FillDialog("partial", nullptr);
+  Press(form_->SaveBMP1, form_->PartialBMP1);
+  const std::string partial = folder_ / "partial.bmp";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fill->ran; }));
+  EXPECT_EQ(ReadBytes(partial).size(), 54u);
+}
+
+TEST_F(MainWindowExport, TheClipboardServesTheGrabToAnotherClient) {
+  const Bitmap32 picture = testing::NoisePicture(90, 70);
+  GrabWindowShowing(picture);
+  const auto imageTypes = [] {
+    QStringList types;
+    const testing::ClientRun run = testing::ClipboardTargets();
+    for (const QByteArray& line : run.out.split('\n')) {
+      if (line.startsWith("image/")) types << QString::fromLatin1(line);
+    }
+    return run.exitCode == 0 ? types : QStringList{"(no owner)"};
+  };
+  const auto served = [] { return QImage::fromData(testing::ClipboardContent("image/png").out, "PNG"); };
+  const auto matches = [&](const QImage& image) {
+    if (image.size() != QSize(picture.Width(), picture.Height())) return false;
+    for (int y = 0; y < picture.Height(); ++y) {
+      for (int x = 0; x < picture.Width(); ++x) {
+        if ((image.pixel(x, y) & 0xFFFFFFu) != (picture.Pixel(x, y) & 0xFFFFFFu)) return false;
+      }
+    }
+    return true;
+  };
+
+  // "Clip Board", then "Send To ClipBoard" over another program's text.
+  Click(form_->cyBitBtn2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return imageTypes() == QStringList{"image/png"}; }));
+  EXPECT_TRUE(matches(served()));
+  ASSERT_EQ(testing::RunWhileServing("xclip", {"-selection", "clipboard", "-i"}, "text").exitCode, 0);
+  Press(form_->Utils1, form_->SendToClipBoard1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return imageTypes() == QStringList{"image/png"}; }));
+  EXPECT_TRUE(matches(served()));
+
+  // No lens yet: "Partial To ClipBoard" empties the clipboard.
+  Press(form_->Utils1, form_->PartialToClipBoard1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return imageTypes() == QStringList{"(no owner)"}; }));
+}
+
+TEST_F(MainWindowExport, AClipboardAnotherClientTookLaterShowsCannotOpenClipboard) {
+  GrabWindowShowing(testing::SmoothPicture(20, 20));
+  // A pointer click through the server would give the program a moment
+  // later than the other client's, and the click would rightly win; the
+  // command runs from inside the program so its last moment stays older.
+  testing::ClipboardHolder holder;
+  testing::ErrorBoxWatcher boxes;
+  form_->SendToClipBoard1->trigger();
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Cannot open clipboard.");
+  EXPECT_EQ(holder.Owner(), holder.Window());
+  EXPECT_EQ(testing::ClipboardContent("UTF8_STRING").out, "held");
+}
+
+}  // namespace
+}  // namespace vitrine
