@@ -113,19 +113,15 @@ xcb_window_t WindowsFixture::Shown(const Bitmap32& picture, bool managed) {
 
 void WindowsFixture::Select(xcb_window_t window) {
   TreeView* tree = form_->TreeView1;
-  // Other tests' windows come and go on the same server; a walk can miss
-  // ours while one vanishes under it.
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    form_->RefreshClick();
-    for (TreeNodes::NodeId n = 0; tree->Items().Valid(n); ++n) {
-      if (static_cast<const MyRecordObj*>(tree->Items().Data(n))->Handle == window) {
-        tree->SetSelected(n);
-        ASSERT_EQ(form_->SelectedHandle, window);
-        return;
-      }
+  form_->RefreshClick();
+  for (TreeNodes::NodeId n = 0; tree->Items().Valid(n); ++n) {
+    if (static_cast<const MyRecordObj*>(tree->Items().Data(n))->Handle == window) {
+      tree->SetSelected(n);
+      ASSERT_EQ(form_->SelectedHandle, window);
+      return;
     }
   }
-  FAIL() << "window " << window << " never listed";
+  FAIL() << "window " << window << " not listed";
 }
 
 xcb_window_t WindowsFixture::ActiveWindow() {
