@@ -152,6 +152,12 @@ TEST_F(ModalWindowsTest, ViewerIsModalAlwaysOpensInNormalAndKeepsItsChangesToIts
           });
           EXPECT_EQ(form_->ImgView321->GetScaleMode(), ScaleMode::smResize);
           EXPECT_NE(preview.DragX, 33);
+          // Resizing gives all new room to the view; the radio group stays.
+          const QRect group = viewer.rgScaleMode->geometry();
+          const int viewWidth = viewer.ImgView321->width();
+          viewer.resize(viewer.width() + 200, viewer.height() + 50);
+          EXPECT_TRUE(QTest::qWaitFor([&] { return viewer.ImgView321->width() == viewWidth + 200; }));
+          EXPECT_EQ(viewer.rgScaleMode->geometry(), group);
           // The copy is the viewer's own.
           form_->ImgView321->Clear();
           EXPECT_EQ(viewer.ImgView321->Bitmap(), picture);
