@@ -44,6 +44,7 @@ TChooseForm::TChooseForm(Desktop& desktop, QWidget* parent) : QMainWindow(parent
   setWindowTitle(QStringLiteral("Choose a window from  LIST"));
   CreateControls();
   CreateMenus();
+  SizeToDesign();
   notice_ = std::make_unique<Label6Notice>(*Label6);
   BindHandlers();
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,

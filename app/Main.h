@@ -165,6 +165,8 @@ class TChooseForm final : public QMainWindow {
   // ChooseFormUi.cpp: the controls and menus of the form designer.
   void CreateControls();
   void CreateMenus();
+  // Gives the client area below the menu bar its design size.
+  void SizeToDesign();
   // Binds the controls' events to the handlers.
   void BindHandlers();
   void FocusWindowChanged(QWindow* window);
