@@ -6,6 +6,8 @@
 #include <QStyleOption>
 #include <QToolTip>
 
+#include "platform/qt/ShownText.h"
+
 namespace vitrine {
 
 namespace {
@@ -31,7 +33,7 @@ QString StatusBar::PanelText(int index) const {
 
 void StatusBar::SetPanelText(int index, const QString& text) {
   if (index < 0 || index >= PanelCount()) return;
-  panels_[static_cast<std::size_t>(index)].text = text;
+  panels_[static_cast<std::size_t>(index)].text = ShownText(text);
   update();
 }
 
@@ -57,7 +59,7 @@ std::array<int, 3> StatusBar::GetBorders() const { return {kHorizontalBorder, kV
 
 void StatusBar::SetTipText(int index, const QString& tip) {
   if (index < 0 || index >= PanelCount()) return;
-  panels_[static_cast<std::size_t>(index)].tip = tip;
+  panels_[static_cast<std::size_t>(index)].tip = ShownText(tip);
 }
 
 QString StatusBar::TipText(int index) const {

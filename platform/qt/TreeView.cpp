@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/qt/ShownText.h"
+
 namespace vitrine {
 
 namespace {
 constexpr int kTextMarginPx = 2;
 constexpr int kButtonHalfPx = 4;  // the open/close sign is 9 pixels square
 
-QString CaptionText(const std::string& caption) {
-  return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
-}
+QString CaptionText(const std::string& caption) { return ShownText(caption); }
 }  // namespace
 
 TreeView::TreeView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -177,6 +177,10 @@ void TreeView::focusOutEvent(QFocusEvent* event) {
   viewport()->update();
 }
 
+QString TreeView::ShownCaption(NodeId node) const {
+  return items_.Valid(node) ? CaptionText(items_.Caption(node)) : QString();
+}
+
 QRect TreeView::NodeRect(NodeId node) const {
   const int row = RowOf(node);
   if (row < 0) return {};
@@ -258,6 +262,9 @@ void TreeView::paintEvent(QPaintEvent* event) {
     const int top = (row - first) * rowHeight;
     const int middle = top + rowHeight / 2;
     const int bottom = top + rowHeight;
+    // A caption's marks may reach far above and below its line (hundreds
+    // of combining marks); each row keeps to its own height.
+    p.setClipRect(QRect(0, top, width, rowHeight));
     const auto columnX = [&](int l) { return l * indentPx_ + indentPx_ / 2 - xOffset; };
     const auto onScreen = [&](int x) { return x >= -indentPx_ && x <= width + indentPx_; };
 
@@ -304,6 +311,7 @@ void TreeView::paintEvent(QPaintEvent* event) {
       p.drawRect(textRect.adjusted(0, 0, -1, -1));
     }
   }
+  p.setClipping(false);
   p.end();
   emit Painted();
 }

@@ -49,6 +49,8 @@ class TreeView final : public QAbstractScrollArea {
   NodeId RowNode(int row) const;
   // The node whose row is at `viewportPos`, kNone when none.
   NodeId NodeAt(QPoint viewportPos) const;
+  // The node's caption as its row shows it (ShownText).
+  QString ShownCaption(NodeId node) const;
   // The caption area of `node` in viewport pixels; empty when the node is
   // not open to view.
   QRect NodeRect(NodeId node) const;

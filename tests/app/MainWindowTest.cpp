@@ -225,6 +225,34 @@ TEST_F(MainWindowTest, SelectionByMouseAndKeyboardShowsHandleFormsAndCaption) {
   EXPECT_EQ(form_->StatusBar1->PanelText(0).toStdString(), Items().Caption(above));
 }
 
+// A window's title is shown as text: its layout controls cannot reorder
+// or break the tree's row or the status panel.
+TEST_F(MainWindowTest, TitlesShowLayoutControlsAsReplacementCharacters) {
+  struct Title {
+    std::string bytes;  // UTF-8, as _NET_WM_NAME carries it
+    QString shown;
+  };
+  const QString tail = QStringLiteral(" ") + Q(kPid);
+  const Title titles[] = {
+      {"E2 invoice\u202Egpj.exe " + kPid, QStringLiteral("E2 invoice\uFFFDgpj.exe") + tail},
+      {"two\nlines\u2067 " + kPid, QStringLiteral("two\uFFFDlines\uFFFD") + tail},
+      {"del\x7F c1\u0085 " + kPid, QStringLiteral("del\uFFFD c1\uFFFD") + tail},
+  };
+  for (const Title& title : titles) {
+    const xcb_window_t window = client_.Create(client_.Root(), {.overrideRedirect = true});
+    client_.SetNetWmName(window, title.bytes);
+    client_.Map(window);
+    ASSERT_TRUE(client_.Sync());
+    ASSERT_TRUE(Listed(window));
+    const NodeId node = FindHandle(window);
+    EXPECT_EQ(Items().Caption(node), title.bytes);  // the record keeps the title as it is
+    EXPECT_EQ(form_->TreeView1->ShownCaption(node), title.shown);
+    ClickNode(node);
+    ASSERT_EQ(form_->TreeView1->Selected(), node);
+    EXPECT_EQ(form_->StatusBar1->PanelText(0), title.shown);
+  }
+}
+
 TEST_F(MainWindowTest, RefreshBlanksLabelsButKeepsPanelAndSelectedHandle) {
   ShowHandleLabels();
   for (QAction* refresh : {form_->Refresh2, form_->Refresh1}) {
