@@ -6,7 +6,9 @@
 #include <QStyleOption>
 #include <QToolTip>
 
+#include "platform/qt/AccessibleFactory.h"
 #include "platform/qt/ShownText.h"
+#include "platform/qt/StatusBarAccessible.h"
 
 namespace vitrine {
 
@@ -17,6 +19,7 @@ constexpr int kGap = 2;
 }  // namespace
 
 StatusBar::StatusBar(QWidget* parent) : QWidget(parent), grip_(new QSizeGrip(this)) {
+  InstallAccessibleFactory();
   setAttribute(Qt::WA_OpaquePaintEvent);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -35,6 +38,7 @@ void StatusBar::SetPanelText(int index, const QString& text) {
   if (index < 0 || index >= PanelCount()) return;
   panels_[static_cast<std::size_t>(index)].text = ShownText(text);
   update();
+  NotifyAccessiblePanelText(*this, index);
 }
 
 int StatusBar::PanelWidth(int index) const {

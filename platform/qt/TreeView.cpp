@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/qt/AccessibleFactory.h"
 #include "platform/qt/ShownText.h"
+#include "platform/qt/TreeViewAccessible.h"
 
 namespace vitrine {
 
@@ -20,6 +22,7 @@ QString CaptionText(const std::string& caption) { return ShownText(caption); }
 }  // namespace
 
 TreeView::TreeView(QWidget* parent) : QAbstractScrollArea(parent) {
+  InstallAccessibleFactory();
   items_.OnChanged = [this] { ItemsChanged(); };
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setFocusProxy(this);
@@ -64,23 +67,27 @@ void TreeView::SetExpanded(NodeId node, bool expanded) {
     for (NodeId up = items_.Parent(selected_); up != TreeNodes::kNone; up = items_.Parent(up)) {
       if (up == node) {
         RebuildRows();
+        NotifyAccessibleExpanded(*this, node);
         SetSelected(node);
         return;
       }
     }
   }
   RebuildRows();
+  NotifyAccessibleExpanded(*this, node);
 }
 
 void TreeView::FullExpand() {
   std::fill(expanded_.begin(), expanded_.end(), std::uint8_t{1});
   RebuildRows();
+  NotifyAccessibleRowsChanged(*this);
   if (items_.Valid(selected_)) ScrollIntoView(selected_);
 }
 
 void TreeView::FullCollapse() {
   std::fill(expanded_.begin(), expanded_.end(), std::uint8_t{0});
   RebuildRows();
+  NotifyAccessibleRowsChanged(*this);
   if (items_.Valid(selected_) && items_.Parent(selected_) != TreeNodes::kNone) {
     NodeId root = selected_;
     while (items_.Parent(root) != TreeNodes::kNone) root = items_.Parent(root);
@@ -93,9 +100,11 @@ void TreeView::ItemsChanged() {
   expanded_.assign(count, 0);
   textWidth_.assign(count, -1);
   selected_ = TreeNodes::kNone;
+  ++generation_;
   verticalScrollBar()->setValue(0);
   horizontalScrollBar()->setValue(0);
   RebuildRows();
+  NotifyAccessibleRowsChanged(*this);
 }
 
 void TreeView::RebuildRows() {
@@ -234,7 +243,10 @@ void TreeView::SetSelected(NodeId node) {
   selected_ = node;
   if (node != TreeNodes::kNone) ScrollIntoView(node);
   viewport()->update();
-  if (moved) emit Change(node);
+  if (moved) {
+    NotifyAccessibleSelection(*this, node);
+    emit Change(node);
+  }
 }
 
 void TreeView::SelectRow(int row) {

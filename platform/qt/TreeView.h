@@ -26,6 +26,9 @@ class TreeView final : public QAbstractScrollArea {
   // nothing is selected.
   TreeNodes& Items() { return items_; }
   const TreeNodes& Items() const { return items_; }
+  // Counts the fillings of the tree: node ids of one filling mean nothing
+  // in the next.
+  unsigned ItemsGeneration() const { return generation_; }
 
   NodeId Selected() const { return selected_; }
   // Selects `node` (kNone for none), opens its ancestors and scrolls it into
@@ -96,6 +99,7 @@ class TreeView final : public QAbstractScrollArea {
   NodeId selected_ = TreeNodes::kNone;
   int indentPx_ = 19;
   int contentWidthPx_ = 0;
+  unsigned generation_ = 0;
 };
 
 }  // namespace vitrine
