@@ -1,15 +1,20 @@
 // A full repaint of a 3840 × 2160 viewport, beside a plain memcpy of the
-// same number of bytes measured in the same run.
+// same number of bytes measured in the same run. Each benchmark checks the
+// pixels it produced against what they must be, and fails when they are not.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "bench/CheckedRun.h"
 #include "platform/base/Bitmap32.h"
 #include "platform/imageview/BackBufferPainter.h"
 #include "platform/imageview/ImageViewLayout.h"
@@ -18,16 +23,51 @@
 namespace vitrine {
 namespace {
 
+using bench::Fail;
+
 constexpr int kViewportWidth = 3840;
 constexpr int kViewportHeight = 2160;
 
+// A picture whose pixels differ from their neighbours' and from those a
+// few thousand pixels away, so that a misplaced copy shows.
 Bitmap32 Picture(int width, int height) {
   Bitmap32 picture(width, height);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x)
-      picture.SetPixel(x, y, Color32(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7));
+    for (int x = 0; x < width; ++x) {
+      picture.SetPixel(
+          x, y,
+          0xFF000000u |
+              ((static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u) & 0x00FFFFFFu));
+    }
   }
   return picture;
+}
+
+// The bitmap index that view position `v` shows along one axis, worked out
+// for that pixel alone (the painter's rule, without its tables and row
+// copies): the ratio bitmap / displayed size as a 32-bit float.
+int SourceIndex(int v, int pictureStart, int displayed, int bitmapSize) {
+  if (displayed == 1) return (bitmapSize - 1) / 2;
+  const float ratio = static_cast<float>(bitmapSize) / static_cast<float>(displayed);
+  return std::clamp(static_cast<int>(static_cast<float>(v - pictureStart) * ratio), 0, bitmapSize - 1);
+}
+
+// Empty when the viewport part of `buffer` shows what `layout` places there:
+// the picture where it is displayed, the background elsewhere.
+std::string Misplaced(const ImageViewLayout& layout, const Bitmap32& picture, const Bitmap32& buffer) {
+  const ClipRect shown = layout.PictureRect();
+  for (int y = 0; y < layout.ViewportHeight(); ++y) {
+    for (int x = 0; x < layout.ViewportWidth(); ++x) {
+      const std::uint32_t expected = shown.Contains(x, y)
+                                         ? picture.Pixel(SourceIndex(x, shown.left, shown.Width(), picture.Width()),
+                                                         SourceIndex(y, shown.top, shown.Height(), picture.Height()))
+                                         : layout.Settings().backgroundColor;
+      if (buffer.Pixel(x, y) != expected) {
+        return "view pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is wrong";
+      }
+    }
+  }
+  return {};
 }
 
 void Repaint(benchmark::State& state, int bw, int bh, ScaleMode mode) {
@@ -44,6 +84,8 @@ void Repaint(benchmark::State& state, int bw, int bh, ScaleMode mode) {
     benchmark::DoNotOptimize(buffer.Bits());
     benchmark::ClobberMemory();
   }
+  const std::string wrong = Misplaced(layout, picture, buffer);
+  if (!wrong.empty()) Fail(state, "the repaint is wrong: " + wrong);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kViewportWidth * kViewportHeight * 4);
 }
 
@@ -55,6 +97,7 @@ void BM_Memcpy(benchmark::State& state) {
     benchmark::DoNotOptimize(target.Bits());
     benchmark::ClobberMemory();
   }
+  if (target != source) Fail(state, "memcpy copied something else");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kViewportWidth * kViewportHeight * 4);
 }
 
@@ -67,7 +110,7 @@ void BM_RepaintResizeDown(benchmark::State& state) { Repaint(state, 7680, 4320, 
 // buffer into the window's backing store and its flush to the X server.
 void BM_WidgetRepaintNormal(benchmark::State& state) {
   if (std::getenv("DISPLAY") == nullptr) {
-    state.SkipWithError("needs an X display");
+    Fail(state, "needs an X display");
     return;
   }
   static int argc = 1;
@@ -84,11 +127,30 @@ void BM_WidgetRepaintNormal(benchmark::State& state) {
   window->move(0, 0);
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) {
-    state.SkipWithError("window not exposed");
+    Fail(state, "window not exposed");
     return;
   }
   state.SetLabel("window " + std::to_string(window->width()) + "x" + std::to_string(window->height()));
   for (auto _ : state) view->repaint();
+  // What the X server shows of the viewport: the picture, one to one.
+  const QImage onScreen = window->screen()
+                              ->grabWindow(window->winId(), 0, 0, kViewportWidth, kViewportHeight)
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+  const Bitmap32 picture = Picture(kViewportWidth, kViewportHeight);
+  if (onScreen.width() != kViewportWidth || onScreen.height() != kViewportHeight) {
+    Fail(state, "the window could not be read back");
+    return;
+  }
+  for (int y = 0; y < kViewportHeight; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(onScreen.constScanLine(y));
+    for (int x = 0; x < kViewportWidth; ++x) {
+      if ((row[x] & 0x00FFFFFFu) != (picture.Pixel(x, y) & 0x00FFFFFFu)) {
+        Fail(state, "the screen shows a wrong pixel at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+        return;
+      }
+    }
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kViewportWidth * kViewportHeight * 4);
 }
 
@@ -100,3 +162,5 @@ BENCHMARK(BM_WidgetRepaintNormal)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vitrine
+
+int main(int argc, char** argv) { return vitrine::bench::RunCheckedBenchmarks(argc, argv); }

@@ -6,8 +6,10 @@
 // desktop.
 //
 // Usage: mainwindow_bench startup PATH-OF-VITRINE RUNS   (on the desktop as it is)
-//        mainwindow_bench rebuild RUNS [all]   (on the desktop as it is; `all`
-//        ticks the five tree options first, so every window gets a node)
+//        mainwindow_bench rebuild RUNS unticked|all WINDOWS LISTED ID_BASE ID_MASK
+//        (on the desktop as it is; `all` ticks the five tree options first, so
+//        every window gets a node; the last four are make_desktop's report of
+//        the windows it made, which every rebuild must list, else it fails)
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "app/Main.h"
+#include "bench/MadeDesktop.h"
 #include "inventory/WindowTreeBuilder.h"
 #include "platform/qt/TreeView.h"
 #include "platform/tree/TreeNodes.h"
@@ -149,12 +152,17 @@ int main(int argc, char** argv) {
         nodes, startup, startups.size(), peer, startup / peer);
     return 0;
   }
-  if (mode != "rebuild" || argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: %s startup PATH-OF-VITRINE RUNS | rebuild RUNS [all]\n", argv[0]);
+  const auto made = mode == "rebuild" && argc == 8 ? vitrine::bench::MadeDesktop::Parse(argv + 4) : std::nullopt;
+  const std::string options = argc > 3 ? argv[3] : "";
+  if (!made || (options != "unticked" && options != "all")) {
+    std::fprintf(stderr,
+                 "usage: %s startup PATH-OF-VITRINE RUNS | rebuild RUNS unticked|all WINDOWS LISTED ID_BASE ID_MASK\n",
+                 argv[0]);
     return 2;
   }
   const int runs = std::max(1, std::atoi(argv[2]));
-  const bool all = argc == 4 && std::string(argv[3]) == "all";
+  const bool all = options == "all";
+  const std::size_t expected = all ? made->windows : made->listed;
   QApplication application(argc, argv);
   const auto desktop = vitrine::OpenX11Desktop().desktop;
   if (!desktop) return 1;
@@ -169,6 +177,11 @@ int main(int argc, char** argv) {
   std::vector<double> peers;
   for (int i = 0; i < runs; ++i) {
     rebuilds.push_back(RebuildMs(form));
+    const std::size_t listed = made->NodesOfItsWindows(form.TreeView1->Items());
+    if (listed != expected) {
+      std::fprintf(stderr, "mainwindow_bench: the rebuild listed %zu of the %zu windows it must\n", listed, expected);
+      return 1;
+    }
     peers.push_back(XwininfoMs());
   }
   const double rebuild = Median(rebuilds);

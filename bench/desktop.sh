@@ -3,6 +3,9 @@
 # $children and $workdir; the caller's EXIT trap runs stop_desktop.
 
 desktop_pid=""
+# make_desktop's report of the windows it made (WINDOWS LISTED ID_BASE
+# ID_MASK), which the benchmarks check their walks against.
+made_desktop=""
 
 stop_desktop() {
   if [ -n "$desktop_pid" ]; then
@@ -14,15 +17,17 @@ stop_desktop() {
 
 count_windows() { xwininfo -root -tree | grep -c '0x'; }
 
-# Starts make_desktop with $1 managed windows and waits for its "ready".
+# Starts make_desktop with $1 managed windows and waits for its "ready" line.
 start_desktop() {
-  : >"$workdir/desktop.out"
-  "$build/bench/make_desktop" "$1" "$children" >"$workdir/desktop.out" &
+  rm -f "$workdir/desktop.fifo"
+  mkfifo "$workdir/desktop.fifo"
+  "$build/bench/make_desktop" "$1" "$children" >"$workdir/desktop.fifo" &
   desktop_pid=$!
-  until grep -q '^ready' "$workdir/desktop.out"; do
-    kill -0 "$desktop_pid" 2>/dev/null || { echo "$(basename "$0"): make_desktop failed" >&2; exit 1; }
-    sleep 0.1
-  done
+  local word
+  if ! read -r word made_desktop <"$workdir/desktop.fifo" || [ "$word" != ready ]; then
+    echo "$(basename "$0"): make_desktop failed" >&2
+    exit 1
+  fi
 }
 
 # Windows per managed top-level window, frames of the window manager included.

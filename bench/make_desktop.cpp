@@ -1,12 +1,18 @@
 // make_desktop MANAGED CHILDREN: fills the desktop for the window-walk
-// benchmark. Makes MANAGED top-level windows that the window manager frames,
+// benchmarks. Makes MANAGED top-level windows that the window manager frames,
 // each with CHILDREN nested child windows (titled and untitled, some
 // unmapped), waits until every top-level window is shown, prints
-// "ready WINDOWS" (the number of windows it made) and stays until killed.
+//   ready WINDOWS LISTED ID_BASE ID_MASK
+// and stays until killed. WINDOWS is the number of windows it made, LISTED
+// how many of them are titled and shown (a walk with every tree option
+// unticked lists exactly those), and a window is one of them when its id
+// masked by ~ID_MASK is ID_BASE (the server's resource ids of this client),
+// so that a benchmark can check that its walk found them all.
 
 #include <poll.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -61,11 +67,13 @@ int main(int argc, char** argv) {
 
   std::vector<xcb_window_t> tops;
   int made = 0;
+  int listed = 0;
   for (int m = 0; m < managed; ++m) {
     const auto x = static_cast<std::int16_t>((m * 37) % 3400);
     const auto y = static_cast<std::int16_t>((m * 23) % 1900);
     const xcb_window_t top = create(screen->root, x, y, 320, 200, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     ++made;
+    ++listed;
     title(top, "Bench window " + std::to_string(m));
     // WM_NORMAL_HINTS with a user-given position: the manager places the
     // window where asked instead of searching for room among hundreds.
@@ -76,41 +84,76 @@ int main(int argc, char** argv) {
     hints[3] = 320;
     hints[4] = 200;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, top, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
-    // A ternary tree of children: deep enough to have several levels.
+    // A ternary tree of children: deep enough to have several levels. A
+    // child is shown when it and every window above it are mapped.
     std::vector<xcb_window_t> nodes{top};
+    std::vector<bool> shown{true};
     for (int k = 0; k < children; ++k) {
-      const xcb_window_t parent = nodes[static_cast<std::size_t>(k / 3)];
-      const xcb_window_t w = create(parent, static_cast<std::int16_t>(2 + (k % 3) * 8),
+      const auto parent = static_cast<std::size_t>(k / 3);
+      const xcb_window_t w = create(nodes[parent], static_cast<std::int16_t>(2 + (k % 3) * 8),
                                     static_cast<std::int16_t>(2 + (k % 5) * 6), 60, 40, 0);
       ++made;
-      if (k % 3 != 0) title(w, "Child " + std::to_string(k));
-      if (k % 7 != 0) xcb_map_window(c, w);
+      const bool titled = k % 3 != 0;
+      const bool mapped = k % 7 != 0;
+      if (titled) title(w, "Child " + std::to_string(k));
+      if (mapped) xcb_map_window(c, w);
       nodes.push_back(w);
+      shown.push_back(mapped && shown[parent]);
+      if (titled && shown.back()) ++listed;
     }
     xcb_map_window(c, top);
     tops.push_back(top);
   }
+  // A round trip through the window manager: asked for the frame extents
+  // of a window it does not manage, it sets _NET_FRAME_EXTENTS on it, and it
+  // handles requests in order, so by then it has framed and shown every
+  // window mapped before.
+  const xcb_window_t probe = create(screen->root, 0, 0, 1, 1, XCB_EVENT_MASK_PROPERTY_CHANGE);
+  ++made;  // never shown, so never listed unticked
+  const xcb_atom_t frameExtents = Intern(c, "_NET_FRAME_EXTENTS");
+  xcb_client_message_event_t request{};
+  request.response_type = XCB_CLIENT_MESSAGE;
+  request.format = 32;
+  request.window = probe;
+  request.type = Intern(c, "_NET_REQUEST_FRAME_EXTENTS");
+  xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&request));
   xcb_flush(c);
-
-  // Wait until every top-level window is viewable: mapped by the manager
-  // inside its mapped frame.
-  for (;;) {
-    std::vector<xcb_get_window_attributes_cookie_t> cookies;
-    cookies.reserve(tops.size());
-    for (const xcb_window_t w : tops) cookies.push_back(xcb_get_window_attributes(c, w));
-    std::size_t shown = 0;
-    for (const auto& cookie : cookies) {
-      auto attributes = Fetch(c, cookie, xcb_get_window_attributes_reply);
-      if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) ++shown;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  for (bool answered = false; !answered;) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+      const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+      answered = answered || ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && property->window == probe &&
+                              property->atom == frameExtents);
+      std::free(event);
     }
-    if (shown == tops.size()) break;
-    if (xcb_connection_has_error(c) != 0) return 1;
-    // Not all there yet: wait for the manager's next change (or a moment).
-    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) std::free(event);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (answered) break;
+    if (left.count() <= 0 || xcb_connection_has_error(c) != 0) {
+      std::fprintf(stderr, "make_desktop: the window manager did not answer\n");
+      return 1;
+    }
     pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
-    poll(&fd, 1, 100);
+    poll(&fd, 1, static_cast<int>(left.count()));
   }
-  std::printf("ready %d\n", made);
+
+  // Every top-level window must now be viewable: mapped by the manager
+  // inside its mapped frame.
+  std::vector<xcb_get_window_attributes_cookie_t> cookies;
+  cookies.reserve(tops.size());
+  for (const xcb_window_t w : tops) cookies.push_back(xcb_get_window_attributes(c, w));
+  std::size_t viewable = 0;
+  for (const auto& cookie : cookies) {
+    auto attributes = Fetch(c, cookie, xcb_get_window_attributes_reply);
+    if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) ++viewable;
+  }
+  if (viewable != tops.size()) {
+    std::fprintf(stderr, "make_desktop: %zu of %zu windows shown\n", viewable, tops.size());
+    return 1;
+  }
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  std::printf("ready %d %d %u %u\n", made, listed, setup->resource_id_base, setup->resource_id_mask);
   std::fflush(stdout);
 
   // Stay until killed, reading events so the server never blocks on us.

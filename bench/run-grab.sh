@@ -11,8 +11,12 @@ repetitions=${REPETITIONS:-9}
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 
-"$bench" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
-  --benchmark_format=json --benchmark_out="$out" --benchmark_out_format=json >/dev/null
+if ! "$bench" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+  --benchmark_format=json --benchmark_out="$out" --benchmark_out_format=json >/dev/null; then
+  echo "run-grab: a benchmark failed its check:" >&2
+  jq -r '.benchmarks[] | select(.error_occurred == true) | "  \(.name): \(.error_message)"' "$out" >&2 || true
+  exit 1
+fi
 
 median() {
   jq -r --arg n "$1" '.benchmarks[] | select(.run_name == $n and .aggregate_name == "median") | .real_time' "$out"

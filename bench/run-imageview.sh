@@ -8,8 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bin=build/release/bench/imageview_bench
-csv=$("$bin" --benchmark_repetitions=15 --benchmark_report_aggregates_only=true \
-  --benchmark_format=csv 2>/dev/null)
+if ! csv=$("$bin" --benchmark_repetitions=15 --benchmark_report_aggregates_only=true \
+  --benchmark_format=csv 2>/dev/null); then
+  echo "run-imageview: a benchmark failed its check:" >&2
+  echo "$csv" | grep -F ',true,' >&2 || true
+  exit 1
+fi
 
 echo "== image view repaint, 3840x2160 viewport (medians of 15 runs)"
 echo "$csv" | awk -F, '

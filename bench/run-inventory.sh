@@ -43,7 +43,8 @@ for target in "${sizes[@]}"; do
   done
   xwininfo_ms=$(median <"$workdir/xwininfo.ms")
 
-  "$inventory_bench" "$repetitions" >"$workdir/bench.out"
+  # shellcheck disable=SC2086 # four numbers
+  "$inventory_bench" "$repetitions" $made_desktop >"$workdir/bench.out"
   walk_ms=$(awk '/^walk_all_median_ms/ { print $2 }' "$workdir/bench.out")
   walk_unticked_ms=$(awk '/^walk_unticked_median_ms/ { print $2 }' "$workdir/bench.out")
   rss_kb=$(awk '/^peak_rss_kb/ { print $2 }' "$workdir/bench.out")

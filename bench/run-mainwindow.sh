@@ -34,7 +34,9 @@ for target in 5000 20000; do
   windows=$(count_windows)
   echo "$windows windows, $("$build/bench/mainwindow_bench" startup "$PWD/$build/app/vitrine" "$runs")"
   for options in unticked all; do
-    echo "$windows windows, $("$build/bench/mainwindow_bench" rebuild "$runs" "$options" 2>/dev/null)"
+    # shellcheck disable=SC2086 # four numbers
+    result=$("$build/bench/mainwindow_bench" rebuild "$runs" "$options" $made_desktop)
+    echo "$windows windows, $result"
   done
   stop_desktop
 done

@@ -70,13 +70,15 @@ function(vitrine_embed_version target)
 endfunction()
 
 # The version information of Vitrine itself; the program and the tests that
-# read it take it from here so that they carry the same.
+# read it take it from here so that they carry the same. The version is the
+# project's (CMakeLists.txt); the product version string is a text of its
+# own.
 function(vitrine_embed_program_version target)
   vitrine_embed_version(${target}
-    FILE_VERSION 1.0.0.1
+    FILE_VERSION ${PROJECT_VERSION}
     PRODUCT_VERSION 1.0.0.0
-    FIXED_FILE_VERSION 1.0.0.1
-    FIXED_PRODUCT_VERSION 1.0.0.1
+    FIXED_FILE_VERSION ${PROJECT_VERSION}
+    FIXED_PRODUCT_VERSION ${PROJECT_VERSION}
     LANGUAGE 0x040D
     CODEPAGE 0x04E7
     STRINGS

@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/x11/TestWindows.h"
+#include "tests/support/TestClient.h"
 
 extern char** environ;
 
 namespace vitrine {
 namespace {
 
-using testing::TestWindows;
+using testing::TestClient;
 
 struct Unref {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -157,13 +157,13 @@ class Accessibility : public ::testing::Test {
     const std::string pid = std::to_string(getpid());
     parentTitle_ = "vitrine-a11y parent " + pid;
     childTitle_ = "vitrine-a11y child " + pid;
-    const xcb_window_t parent = client_.Create(client_.Root(), {.overrideRedirect = true, .width = 60, .height = 40});
+    const xcb_window_t parent = client_.Create({.width = 60, .height = 40});
     client_.SetNetWmName(parent, parentTitle_);
-    const xcb_window_t child = client_.Create(parent, {.width = 20, .height = 10});
+    const xcb_window_t child = client_.Create({.width = 20, .height = 10, .parent = parent});
     client_.SetNetWmName(child, childTitle_);
     client_.Map(child);
     client_.Map(parent);
-    const xcb_window_t disguised = client_.Create(client_.Root(), {.overrideRedirect = true});
+    const xcb_window_t disguised = client_.Create({});
     client_.SetNetWmName(disguised, "E2 invoice\u202Egpj.exe " + pid);
     client_.Map(disguised);
     ASSERT_TRUE(client_.Sync());
@@ -192,7 +192,7 @@ class Accessibility : public ::testing::Test {
     return nullptr;
   }
 
-  TestWindows client_;
+  TestClient client_;
   std::string parentTitle_;
   std::string childTitle_;
   Program program_;

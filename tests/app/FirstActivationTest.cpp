@@ -13,17 +13,17 @@
 #include "inventory/MyRecordObj.h"
 #include "platform/qt/TreeView.h"
 #include "platform/x11/X11Desktop.h"
-#include "tests/x11/TestWindows.h"
+#include "tests/support/TestClient.h"
 
 namespace vitrine {
 namespace {
 
-using testing::TestWindows;
+using testing::TestClient;
 
 TEST(FirstActivation, TheTreeIsBuiltAsSoonAsTheWindowIsOnScreen) {
-  TestWindows client;
+  TestClient client;
   ASSERT_TRUE(client.Ok());
-  const xcb_window_t titled = client.Create(client.Root(), {.overrideRedirect = true});
+  const xcb_window_t titled = client.Create({});
   client.SetNetWmName(titled, "vitrine-test first activation " + std::to_string(getpid()));
   client.Map(titled);
   ASSERT_TRUE(client.Sync());

@@ -23,15 +23,17 @@
 #include "platform/qt/TreeView.h"
 #include "platform/qt/VclLook.h"
 #include "platform/x11/X11Desktop.h"
-#include "tests/grab/TestClient.h"
+#include "tests/support/Patterns.h"
+#include "tests/support/QtWindows.h"
 #include "tests/support/RealUser.h"
+#include "tests/support/TestClient.h"
 
 namespace vitrine {
 namespace {
 
 using testing::Pattern;
-using testing::QtRoundTrip;
 using testing::RealUser;
+using testing::SyncQt;
 using testing::TestClient;
 
 class MainWindowGrab : public ::testing::Test {
@@ -42,38 +44,33 @@ class MainWindowGrab : public ::testing::Test {
     form_ = std::make_unique<TChooseForm>(*desktop_);
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    // Its first activation rebuilds the tree: over before the test selects.
+    ASSERT_TRUE(testing::Activate(*form_, client_));
   }
 
   // A shown window with `picture` drawn in it and a title the tree lists.
   xcb_window_t Shown(const Bitmap32& picture, bool managed = false, int x = 700, int y = 300) {
     const xcb_window_t window = client_.Create(TestClient::WindowSpec{
-        .x = x, .y = y, .width = picture.Width(), .height = picture.Height(), .overrideRedirect = !managed});
-    const std::string title = "vitrine-grab-test " + std::to_string(getpid()) + " " + std::to_string(window);
-    xcb_change_property(client_.get(), XCB_PROP_MODE_REPLACE, window, client_.Atom("_NET_WM_NAME"),
-                        client_.Atom("UTF8_STRING"), 8, static_cast<std::uint32_t>(title.size()), title.data());
-    if (managed) {
-      client_.MapManagedAndWait(window);
-    } else {
-      client_.MapAndWait(window);
-    }
+        .x = x, .y = y, .width = picture.Width(), .height = picture.Height(), .managed = managed});
+    client_.SetNetWmName(window, "vitrine-grab-test " + std::to_string(getpid()) + " " + std::to_string(window));
+    EXPECT_TRUE(managed ? client_.MapManaged(window) : client_.MapAndWait(window));
     client_.Draw(window, picture);
     return window;
   }
 
-  // Selects the window's node in the tree, as a click would.
+  // Rebuilds the tree and selects the window's node, as a click would. The
+  // test has the display to itself: one walk must find the window.
   void Select(xcb_window_t window) {
     TreeView* tree = form_->TreeView1;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      form_->RefreshClick();
-      for (TreeNodes::NodeId n = 0; tree->Items().Valid(n); ++n) {
-        if (static_cast<const MyRecordObj*>(tree->Items().Data(n))->Handle == window) {
-          tree->SetSelected(n);
-          ASSERT_EQ(form_->SelectedHandle, window);
-          return;
-        }
+    form_->RefreshClick();
+    for (TreeNodes::NodeId n = 0; tree->Items().Valid(n); ++n) {
+      if (static_cast<const MyRecordObj*>(tree->Items().Data(n))->Handle == window) {
+        tree->SetSelected(n);
+        ASSERT_EQ(form_->SelectedHandle, window);
+        return;
       }
     }
-    FAIL() << "window " << window << " never listed";
+    FAIL() << "window " << window << " not listed";
   }
 
   void PressGrab() { QTest::mouseClick(form_->cyBitBtn1, Qt::LeftButton); }
@@ -158,10 +155,9 @@ TEST_F(MainWindowGrab, GoneAndMinimisedWindowsShowTheNoticeAndAnEmptyView) {
     ASSERT_FALSE(Picture().Empty());
     Select(iconify ? minimised : gone);
     if (iconify) {
-      client_.IconifyAndWait(minimised);
+      ASSERT_TRUE(client_.IconifyAndWait(minimised));
     } else {
       client_.Destroy(gone);
-      client_.Sync();
     }
     ChooseMode(1);
     PressGrab();
@@ -215,7 +211,7 @@ class MainWindowOnScreen : public MainWindowGrab {
     const xcb_screen_t& screen = client_.Screen();
     user_.MoveTo(screen.root, screen.width_in_pixels - 1, screen.height_in_pixels - 1);
     form_->repaint();
-    QtRoundTrip();
+    SyncQt();
     return user_.Pixels(FormWindow());
   }
 

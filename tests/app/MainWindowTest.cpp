@@ -11,15 +11,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/StatusPanelFit.h"
 #include "inventory/HandleText.h"
@@ -28,15 +27,19 @@
 #include "platform/qt/RadioGroup.h"
 #include "platform/qt/StatusBar.h"
 #include "platform/qt/TreeView.h"
-#include "tests/x11/TestWindows.h"
+#include "tests/support/ErrorBoxWatcher.h"
+#include "tests/support/QtWindows.h"
+#include "tests/support/TestClient.h"
 
 namespace vitrine {
 namespace {
 
 using NodeId = TreeNodes::NodeId;
-using testing::TestWindows;
+using testing::ErrorBoxWatcher;
+using testing::TestClient;
 
-// Titles carry the process id: tests run side by side on one server.
+// Titles carry the process id, so that nothing another run left on the server
+// is taken for the test's own window.
 const std::string kPid = std::to_string(getpid());
 const std::string kTitled = "vitrine-test titled window " + kPid;
 const std::string kHidden = "vitrine-test hidden window " + kPid;
@@ -51,17 +54,17 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(client_.Ok()) << "no X server on DISPLAY";
-    titled_ = client_.Create(client_.Root(), {.events = true, .width = 200, .height = 100});
+    titled_ = client_.Create({.width = 200, .height = 100, .managed = true});
     client_.SetNetWmName(titled_, kTitled);
     // Small enough to leave some of its parent to expose.
-    child_ = client_.Create(titled_, {.width = 20, .height = 10});
+    child_ = client_.Create({.width = 20, .height = 10, .parent = titled_});
     client_.Map(child_);
     ASSERT_TRUE(client_.MapManaged(titled_));
-    untitledTop_ = client_.Create(client_.Root(), {.overrideRedirect = true});
+    untitledTop_ = client_.Create({});
     client_.Map(untitledTop_);
-    hidden_ = client_.Create(client_.Root(), {.overrideRedirect = true});
+    hidden_ = client_.Create({});
     client_.SetNetWmName(hidden_, kHidden);
-    long_ = client_.Create(client_.Root(), {.overrideRedirect = true});
+    long_ = client_.Create({});
     client_.SetNetWmName(long_, kLong);
     client_.Map(long_);
     ASSERT_TRUE(client_.Sync());
@@ -71,26 +74,15 @@ class MainWindowTest : public ::testing::Test {
     form_ = std::make_unique<TChooseForm>(*desktop_);
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    ASSERT_TRUE(Activate());
-    // The first activation fills the tree; under a busy server the walk may
-    // have missed our window (see ListedAfterRebuilds).
-    ASSERT_TRUE(Listed(titled_));
+    // The window manager focuses a new window unless another window was
+    // focused more recently (the test's managed window was): the test gives
+    // the focus as the user's click would. The first activation fills the
+    // tree.
+    ASSERT_TRUE(testing::Activate(*form_, client_));
+    ASSERT_TRUE(Listed(titled_)) << "the first activation's walk missed the test's window";
   }
 
   void TearDown() override { form_.reset(); }
-
-  // The window manager focuses a new window unless another program's window
-  // was focused more recently, which happens when tests run side by side;
-  // then the test client gives it the focus, as the user's click would.
-  bool Activate() {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      if (QTest::qWaitForWindowActive(form_.get(), 1000)) return true;
-      xcb_set_input_focus(client_.get(), XCB_INPUT_FOCUS_POINTER_ROOT, static_cast<xcb_window_t>(form_->winId()),
-                          XCB_CURRENT_TIME);
-      client_.Sync();
-    }
-    return false;
-  }
 
   TreeNodes& Items() { return form_->TreeView1->Items(); }
 
@@ -122,23 +114,10 @@ class MainWindowTest : public ::testing::Test {
     QTest::mouseClick(form_->windowHandle(), button, {}, inWindow);
   }
 
-  // Other tests' windows come and go on the same server; a window that
-  // vanishes while the walk reads it ends the walk of its level, so a walk
-  // can miss our windows. Rebuilds until `listed` holds.
-  template <class Listed>
-  bool ListedAfterRebuilds(Listed listed) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      if (listed()) return true;
-      form_->BuildWindowTree();
-    }
-    return listed();
-  }
-  bool Listed(const std::string& caption) {
-    return ListedAfterRebuilds([&] { return Find(caption) != TreeNodes::kNone; });
-  }
-  bool Listed(HWND window) {
-    return ListedAfterRebuilds([&] { return FindHandle(window) != TreeNodes::kNone; });
-  }
+  // In the tree as the last rebuild left it. The test has the display to
+  // itself, so a window missing from one walk is a fault, not bad luck.
+  bool Listed(const std::string& caption) { return Find(caption) != TreeNodes::kNone; }
+  bool Listed(HWND window) { return FindHandle(window) != TreeNodes::kNone; }
 
   void ShowHandleLabels() {
     ASSERT_TRUE(Listed(titled_));
@@ -146,14 +125,15 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_FALSE(form_->Label4->text().isEmpty());
   }
 
-  TestWindows client_;
+  TestClient client_;
   xcb_window_t titled_ = 0, child_ = 0, untitledTop_ = 0, hidden_ = 0, long_ = 0;
   std::unique_ptr<Desktop> desktop_;
   std::unique_ptr<TChooseForm> form_;
 };
 
 TEST_F(MainWindowTest, StartsWithVersionTitleUntickedOptionsAndTitledWindowsByTitle) {
-  EXPECT_TRUE(form_->windowTitle().endsWith(QStringLiteral("    Ver 1.0.0.1"))) << form_->windowTitle().toStdString();
+  EXPECT_TRUE(form_->windowTitle().endsWith(QStringLiteral("    Ver " VITRINE_PROGRAM_VERSION)))
+      << form_->windowTitle().toStdString();
   EXPECT_TRUE(form_->windowTitle().startsWith(QStringLiteral("Choose a window from  LIST")));
   for (QCheckBox* box : {form_->Visible, form_->Handls, form_->Hex, form_->Main, form_->Chiled}) {
     EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
@@ -238,13 +218,18 @@ TEST_F(MainWindowTest, TitlesShowLayoutControlsAsReplacementCharacters) {
       {"two\nlines\u2067 " + kPid, QStringLiteral("two\uFFFDlines\uFFFD") + tail},
       {"del\x7F c1\u0085 " + kPid, QStringLiteral("del\uFFFD c1\uFFFD") + tail},
   };
+  std::vector<xcb_window_t> windows;
   for (const Title& title : titles) {
-    const xcb_window_t window = client_.Create(client_.Root(), {.overrideRedirect = true});
-    client_.SetNetWmName(window, title.bytes);
-    client_.Map(window);
-    ASSERT_TRUE(client_.Sync());
-    ASSERT_TRUE(Listed(window));
-    const NodeId node = FindHandle(window);
+    windows.push_back(client_.Create({}));
+    client_.SetNetWmName(windows.back(), title.bytes);
+    client_.Map(windows.back());
+  }
+  ASSERT_TRUE(client_.Sync());
+  form_->RefreshClick();
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const Title& title = titles[i];
+    ASSERT_TRUE(Listed(windows[i]));
+    const NodeId node = FindHandle(windows[i]);
     EXPECT_EQ(Items().Caption(node), title.bytes);  // the record keeps the title as it is
     EXPECT_EQ(form_->TreeView1->ShownCaption(node), title.shown);
     ClickNode(node);
@@ -331,34 +316,22 @@ TEST_F(MainWindowTest, ClosingAModalWindowOfTheProgramRebuildsTheTree) {
 // chain one box after another.
 TEST_F(MainWindowTest, ClosingTheErrorBoxLeavesTheWindowAsTheHandlerLeftIt) {
   form_->Label6->show();
-  int boxes = 0;
-  std::function<void()> pressOkOnNextBox = [&] {
-    QTimer::singleShot(0, [&] {
-      QMessageBox* box = nullptr;
-      // A chained box would open at once; the first may take a while.
-      const int waitMs = boxes == 0 ? 5000 : 500;
-      if (!QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); },
-                           waitMs)) {
-        return;
-      }
-      ++boxes;
-      pressOkOnNextBox();  // a chained box is closed too, and counted
-      box->button(QMessageBox::Ok)->click();
-    });
-  };
-  pressOkOnNextBox();
-  // A rebuild that fails: the tree's deletion handler throws.
+  const ErrorBoxWatcher boxes;  // answers each box once it has the focus
+  // A rebuild that fails: the tree's deletion handler throws. It gives up
+  // after a few tries, so that a chain of boxes ends and fails the test
+  // instead of hanging it.
   auto deletion = std::move(Items().OnDeletion);
-  // It gives up after a few tries, so that a chain of boxes ends and fails
-  // the test instead of hanging it.
   int refusals = 0;
   Items().OnDeletion = [&](NodeId) {
     if (++refusals <= 3) throw Exception("Tree refused");
   };
   form_->Refresh2->trigger();
+  // The box has closed; the window manager gives the focus back to the main
+  // window, the moment a chained rebuild would open the next box.
+  EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get(), testing::kFocusBoundMs));
   Items().OnDeletion = std::move(deletion);
-  QTest::qWait(0);
-  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(refusals, 1);
   EXPECT_FALSE(form_->Label6->isHidden());  // no activation hid it
 }
 

@@ -4,11 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <xcb/xfixes.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 
 extern char** environ;
 
@@ -16,57 +19,84 @@ namespace vitrine::testing {
 
 namespace {
 
-xcb_window_t Owner(xcb_connection_t* c, xcb_atom_t selection) {
-  auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
-  const xcb_window_t owner = reply != nullptr ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
-  std::free(reply);
-  return owner;
-}
+constexpr auto kBound = std::chrono::seconds(20);
+
+template <typename T>
+using Freed = std::unique_ptr<T, decltype(&std::free)>;
 
 }  // namespace
 
-CompositingManager::CompositingManager(TestClient& client) {
+CompositingManager::CompositingManager(TestClient& client) : client_(client) {
   xcb_connection_t* c = client.get();
-  const xcb_atom_t selection = client.Atom("_NET_WM_CM_S0");
-  if (Owner(c, selection) != XCB_WINDOW_NONE) {
+  selection_ = client.Atom("_NET_WM_CM_S0");
+  if (SelectionOwned()) {
     ADD_FAILURE() << "another compositing manager is running";
     return;
   }
   const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c, &xcb_xfixes_id);
-  if (fixes == nullptr || fixes->present == 0) return;
+  if (fixes == nullptr || fixes->present == 0) {
+    ADD_FAILURE() << "the server has no XFixes to follow the selection with";
+    return;
+  }
+  selectionEvent_ = fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
   std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
-  xcb_xfixes_select_selection_input(c, client.Screen().root, selection,
-                                    XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
-  client.Sync();
+  xcb_xfixes_select_selection_input(c, client.Screen().root, selection_,
+                                    XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                        XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                        XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+  if (!client.Sync()) ADD_FAILURE() << "the server refused to report the selection's owner";
 
   char name[] = "xcompmgr";
   char* argv[] = {name, nullptr};
   if (posix_spawnp(&pid_, name, nullptr, nullptr, argv, environ) != 0) {
     pid_ = -1;
+    ADD_FAILURE() << "xcompmgr could not be started";
     return;
   }
-  const int ownerEvent = fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!running_ && std::chrono::steady_clock::now() < deadline) {
-    while (auto* event = xcb_poll_for_event(c)) {
-      if ((event->response_type & 0x7F) == ownerEvent) running_ = true;
-      std::free(event);
-    }
-    if (running_) break;
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-      pid_ = -1;
-      break;
-    }
-    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
-    poll(&fd, 1, 100);  // also wakes to notice an xcompmgr that died
-  }
+  // glibc 2.36 declares pidfd_open without C linkage, so the call goes direct.
+  exited_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  running_ = WaitUntilOwned(true);
   if (!running_) ADD_FAILURE() << "xcompmgr did not take the compositing manager selection";
 }
 
 CompositingManager::~CompositingManager() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (exited_ >= 0) close(exited_);
+  exited_ = -1;
+  // The server frees the selection once it has seen the connection close.
+  if (running_ && !WaitUntilOwned(false)) ADD_FAILURE() << "the server kept xcompmgr's selection";
+}
+
+bool CompositingManager::SelectionOwned() {
+  xcb_connection_t* c = client_.get();
+  const Freed<xcb_get_selection_owner_reply_t> reply(
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr), &std::free);
+  return reply != nullptr && reply->owner != XCB_WINDOW_NONE;
+}
+
+bool CompositingManager::WaitUntilOwned(bool owned) {
+  xcb_connection_t* c = client_.get();
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  for (;;) {
+    if (SelectionOwned() == owned) return true;
+    // Until the selection changes hands, or xcompmgr ends.
+    bool changed = false;
+    while (!changed) {
+      while (const Freed<xcb_generic_event_t> event{xcb_poll_for_event(c), &std::free}) {
+        if ((event->response_type & 0x7F) == selectionEvent_) changed = true;
+      }
+      if (changed) break;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || xcb_connection_has_error(c) != 0) return false;
+      pollfd fds[] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {exited_, POLLIN, 0}};
+      poll(fds, exited_ >= 0 ? 2 : 1, static_cast<int>(left.count()));
+      if (owned && exited_ >= 0 && (fds[1].revents & POLLIN) != 0) return SelectionOwned();  // xcompmgr died
+    }
+  }
 }
 
 }  // namespace vitrine::testing

@@ -8,7 +8,7 @@
 
 #include "grab/ClientAreaGrab.h"
 #include "grab/GrabCommand.h"
-#include "tests/grab/GrabFakes.h"
+#include "tests/support/GrabFakes.h"
 
 namespace vitrine {
 namespace {

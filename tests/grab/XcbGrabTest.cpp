@@ -12,8 +12,9 @@
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbWindowPictures.h"
 #include "tests/grab/CompositingManager.h"
-#include "tests/grab/GrabFakes.h"
-#include "tests/grab/TestClient.h"
+#include "tests/support/GrabFakes.h"
+#include "tests/support/Patterns.h"
+#include "tests/support/TestClient.h"
 
 namespace vitrine {
 namespace {
@@ -74,7 +75,7 @@ class XGrab : public ::testing::Test {
   // A shown, override-redirect window holding Pattern(width, height, seed).
   xcb_window_t Shown(WindowSpec shape, int seed, std::uint8_t alpha = 255) {
     const xcb_window_t window = client_.Create(shape);
-    client_.MapAndWait(window);
+    EXPECT_TRUE(client_.MapAndWait(window));
     client_.Draw(window, Pattern(shape.width, shape.height, seed, alpha));
     return window;
   }
@@ -155,9 +156,9 @@ TEST_P(XGrabOwnContent, NestedChildGivesItsOwnArea) {
   const xcb_window_t child = client_.Create(WindowSpec{.x = 30, .y = 20, .width = 120, .height = 80, .parent = parent});
   const xcb_window_t grandchild =
       client_.Create(WindowSpec{.x = 50, .y = 40, .width = 30, .height = 20, .parent = child});
-  client_.MapAndWait(parent);
-  client_.MapAndWait(child);
-  client_.MapAndWait(grandchild);
+  ASSERT_TRUE(client_.MapAndWait(parent));
+  ASSERT_TRUE(client_.MapAndWait(child));
+  ASSERT_TRUE(client_.MapAndWait(grandchild));
   client_.Draw(parent, Pattern(400, 300, 5));
   client_.Draw(child, Pattern(120, 80, 6));
   client_.Draw(grandchild, Pattern(30, 20, 7));
@@ -173,6 +174,75 @@ TEST_P(XGrabOwnContent, NestedChildGivesItsOwnArea) {
 
 INSTANTIATE_TEST_SUITE_P(Compositors, XGrabOwnContent, ::testing::Values(Compositor::kNone, Compositor::kXcompmgr),
                          [](const auto& row) { return row.param == Compositor::kNone ? "None" : "Xcompmgr"; });
+
+// The normal case: a window the window manager has framed, so that its
+// top-level window is the frame and the client sits inside it at an offset
+// (the border the client asks for is the manager's to keep or drop; openbox
+// drops it). And an override-redirect window with a border, whose pixmap
+// includes that border. Each holds a bordered child. Pixels come from the
+// top-level's pixmap or, without Composite, from the screen.
+struct BorderCase {
+  const char* name;
+  bool managed;
+  bool composite;
+  Compositor compositor;
+};
+void PrintTo(const BorderCase& c, std::ostream* os) { *os << c.name; }
+
+class XGrabOffsets : public XGrab, public ::testing::WithParamInterface<BorderCase> {
+ protected:
+  void SetUp() override {
+    XGrab::SetUp();
+    if (GetParam().compositor == Compositor::kXcompmgr) {
+      manager_.emplace(client_);
+      ASSERT_TRUE(manager_->Running());
+    }
+    Pictures(XcbWindowPictures::Options{.composite = GetParam().composite});
+  }
+  void TearDown() override { manager_.reset(); }
+
+  std::optional<CompositingManager> manager_;
+};
+
+TEST_P(XGrabOffsets, WindowAndBorderedChildPixelForPixel) {
+  const BorderCase& c = GetParam();
+  ASSERT_EQ(Pictures().CompositeInUse(), c.composite);
+  const xcb_window_t window =
+      client_.Create(WindowSpec{.x = 50, .y = 60, .width = 300, .height = 200, .managed = c.managed, .borderWidth = 6});
+  if (c.managed) {
+    ASSERT_TRUE(client_.MapManaged(window));
+    ASSERT_NE(client_.Parent(window), client_.Root()) << "the window manager left the window unframed";
+  } else {
+    ASSERT_TRUE(client_.MapAndWait(window));
+  }
+  client_.Draw(window, Pattern(300, 200, 21));
+  const xcb_window_t child =
+      client_.Create(WindowSpec{.x = 20, .y = 30, .width = 100, .height = 60, .parent = window, .borderWidth = 4});
+  ASSERT_TRUE(client_.MapAndWait(child));
+  client_.Draw(child, Pattern(100, 60, 22));
+
+  ExpectRect(ClientRect(window), 300, 200);
+  // The child covers its border and inside of the window's picture.
+  Bitmap32 expected = Pattern(300, 200, 21);
+  const Bitmap32 inner = Pattern(100, 60, 22);
+  for (int y = 0; y < 68; ++y) {
+    for (int x = 0; x < 108; ++x) {
+      const bool border = x < 4 || y < 4 || x >= 104 || y >= 64;
+      expected.SetPixel(20 + x, 30 + y, border ? TestClient::kBorder : inner.Pixel(x - 4, y - 4));
+    }
+  }
+  EXPECT_TRUE(SamePicture(Grab(window), expected));
+  EXPECT_TRUE(SamePicture(Grab(child), inner));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XGrabOffsets,
+    ::testing::Values(BorderCase{"FramedFromThePixmap", true, true, Compositor::kNone},
+                      BorderCase{"FramedFromThePixmapUnderXcompmgr", true, true, Compositor::kXcompmgr},
+                      BorderCase{"FramedFromTheScreen", true, false, Compositor::kNone},
+                      BorderCase{"BorderedTopLevelFromThePixmap", false, true, Compositor::kNone},
+                      BorderCase{"BorderedTopLevelFromTheScreen", false, false, Compositor::kNone}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(XGrab, ArgbWindowKeepsItsAlpha) {
   if (client_.ArgbVisual() == 0) GTEST_SKIP() << "the server has no depth-32 visual";
@@ -199,7 +269,7 @@ TEST_F(XGrab, Depth16WindowIsConvertedThroughItsMasks) {
 TEST_F(XGrab, ColourMappedWindowFailsClearly) {
   if (client_.Screen().root_depth != 8) GTEST_SKIP() << "needs a depth-8 screen";
   const xcb_window_t window = client_.Create(WindowSpec{.x = 30, .y = 30, .width = 40, .height = 30});
-  client_.MapAndWait(window);
+  ASSERT_TRUE(client_.MapAndWait(window));
   FakeTarget view;
   FakeNotice notice;
   EXPECT_THROW(GrabToView(view, window, Pictures(), notice), Exception);
@@ -259,14 +329,14 @@ TEST_F(XGrab, WindowGoneDuringTheCopyLeavesNothingStale) {
 
 TEST_F(XGrab, IconifiedWindowAndEverythingInsideItAreEmpty) {
   Pictures();
-  const xcb_window_t window = client_.Create(WindowSpec{.width = 200, .height = 150, .overrideRedirect = false});
+  const xcb_window_t window = client_.Create(WindowSpec{.width = 200, .height = 150, .managed = true});
   const xcb_window_t child = client_.Create(WindowSpec{.x = 10, .y = 10, .width = 50, .height = 40, .parent = window});
   client_.Map(child);  // shown with its parent
-  client_.MapManagedAndWait(window);
+  ASSERT_TRUE(client_.MapManaged(window));
   const xcb_window_t frame = client_.Parent(window);
   ExpectRect(ClientRect(window), 200, 150);
 
-  client_.IconifyAndWait(window);
+  ASSERT_TRUE(client_.IconifyAndWait(window));
 
   for (const xcb_window_t w : {window, child, frame}) {
     SCOPED_TRACE(w == window ? "client" : w == child ? "child" : "frame");
@@ -282,9 +352,9 @@ TEST_F(XGrab, IconifiedWindowAndEverythingInsideItAreEmpty) {
 TEST_F(XGrab, UnmappedWindowKeepsItsSizeAndComesOutBlack) {
   Pictures();
   const xcb_window_t unmapped = Shown(WindowSpec{.x = 40, .y = 40, .width = 300, .height = 200}, 14);
-  client_.UnmapAndWait(unmapped);
+  ASSERT_TRUE(client_.UnmapAndWait(unmapped));
   const xcb_window_t neverMapped = client_.Create(WindowSpec{.x = 40, .y = 40, .width = 120, .height = 90});
-  client_.Sync();
+  ASSERT_TRUE(client_.Sync());
 
   for (const auto& [window, width, height] : {std::tuple{unmapped, 300, 200}, std::tuple{neverMapped, 120, 90}}) {
     ExpectRect(ClientRect(window), width, height);

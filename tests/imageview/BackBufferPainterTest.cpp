@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/imageview/ImageViewTestSupport.h"
+#include "tests/support/ImageViewTestSupport.h"
 
 namespace vitrine {
 namespace {

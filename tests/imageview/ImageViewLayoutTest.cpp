@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/imageview/ImageViewTestSupport.h"
+#include "tests/support/ImageViewTestSupport.h"
 
 namespace vitrine {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QStyle>
 #include <QTest>
@@ -13,7 +12,7 @@
 #include <memory>
 
 #include "grab/ScaleModes.h"
-#include "tests/imageview/ImageViewTestSupport.h"
+#include "tests/support/ImageViewTestSupport.h"
 
 namespace vitrine {
 namespace {
@@ -25,20 +24,6 @@ using SM = ScaleMode;
 
 // What a pixel of the picture looks like on screen: RGB32 drops alpha.
 QRgb OnScreen(std::uint32_t pixel) { return 0xFF000000u | (pixel & 0x00FFFFFFu); }
-
-// One application object for the whole run, gone before the process ends.
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[23] = "imageview_widget_tests";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] ::testing::Environment* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 class ImgView32Test : public ::testing::Test {
  protected:

@@ -5,8 +5,9 @@
 
 #include "inventory/HandleText.h"
 #include "inventory/MyRecordObj.h"
-#include "tests/inventory/TreeText.h"
 #include "tests/support/FakeDesktop.h"
+#include "tests/support/SmallStack.h"
+#include "tests/support/TreeText.h"
 
 namespace vitrine {
 namespace {
@@ -257,22 +258,27 @@ TEST(WalkVanishing, AWindowGoneDuringTheWalkEndsItsLevel) {
   EXPECT_THAT(TreeLines(tree), ElementsAre("Top", "  Before", "  " + HandleDecimal(victim), "Next top"));
 }
 
-TEST(WalkDepth, AMillionNestedWindowsDoNotOverflowTheStack) {
-  constexpr int kDepth = 1'000'000;
+// The walk and the clearing of its tree keep their own stacks: on a thread
+// with a small stack, a nest far deeper than that stack could hold as
+// recursion is walked to the bottom.
+TEST(WalkDepth, TenThousandNestedWindowsNeedNoDeepStack) {
+  constexpr int kDepth = 10'000;
   FakeDesktop desktop;
   HWND parent = desktop.Add(0, "level 0");
   for (int i = 1; i <= kDepth; ++i) parent = desktop.Add(parent, i == kDepth ? "bottom" : "");
   desktop.Add(0, "after the nest");
   TreeNodes tree;
-  WindowTreeBuilder builder(desktop, tree);
-  builder.BuildWindowTree(0, Options("C"));
-  ASSERT_EQ(tree.Count(), static_cast<std::size_t>(kDepth) + 2);
-  TreeNodes::NodeId deepest = static_cast<TreeNodes::NodeId>(kDepth);
-  EXPECT_EQ(tree.Caption(deepest), "bottom");
-  EXPECT_EQ(tree.Level(deepest), kDepth);
-  EXPECT_EQ(tree.RootCount(), 2);
-  builder.BuildWindowTree(0, Options(""));  // clearing the deep tree is flat too
-  EXPECT_THAT(TreeLines(tree), ElementsAre("level 0", "  bottom", "after the nest"));
+  testing::RunOnSmallStack([&] {
+    WindowTreeBuilder builder(desktop, tree);
+    builder.BuildWindowTree(0, Options("C"));
+    ASSERT_EQ(tree.Count(), static_cast<std::size_t>(kDepth) + 2);
+    const auto deepest = static_cast<TreeNodes::NodeId>(kDepth);
+    EXPECT_EQ(tree.Caption(deepest), "bottom");
+    EXPECT_EQ(tree.Level(deepest), kDepth);
+    EXPECT_EQ(tree.RootCount(), 2);
+    builder.BuildWindowTree(0, Options(""));  // clearing the deep tree is flat too
+    EXPECT_THAT(TreeLines(tree), ElementsAre("level 0", "  bottom", "after the nest"));
+  });
 }
 
 }  // namespace

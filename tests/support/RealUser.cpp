@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <xcb/xtest.h>
 
-#include <QGuiApplication>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -98,12 +97,5 @@ Bitmap32 RealUser::Pixels(xcb_window_t window) {
 }
 
 void RealUser::Sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
-
-void QtRoundTrip() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  ASSERT_NE(x11, nullptr) << "the program does not run on X11";
-  xcb_connection_t* connection = x11->connection();
-  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-}
 
 }  // namespace vitrine::testing

@@ -42,9 +42,4 @@ class RealUser {
   bool ok_ = false;
 };
 
-// Waits until the server has carried out every request the program's own
-// connection sent so far (a round trip on Qt's connection): once a repaint
-// has returned, what it painted is then on screen.
-void QtRoundTrip();
-
 }  // namespace vitrine::testing

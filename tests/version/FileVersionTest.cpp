@@ -24,7 +24,9 @@ constexpr std::uint32_t kHebrew1255 = 0x04E7040D;  // code page 0x04E7 << 16 | l
 
 Bytes BlobOf(const VersionContent& content) { return WriteBlob(testing::VersionTree(content)).bytes; }
 
-TEST(ReadFileVersion, OwnExecutableGivesItsFileVersion) { EXPECT_EQ(ReadFileVersion(OwnExecutablePath()), "1.0.0.1"); }
+TEST(ReadFileVersion, OwnExecutableGivesItsFileVersion) {
+  EXPECT_EQ(ReadFileVersion(OwnExecutablePath()), VITRINE_PROGRAM_VERSION);
+}
 
 // Release packaging strips executables; the version must survive that.
 TEST(ReadFileVersion, SurvivesStripping) {
@@ -32,7 +34,7 @@ TEST(ReadFileVersion, SurvivesStripping) {
   const std::string copy = dir.Path() + "/stripped";
   std::filesystem::copy_file(OwnExecutablePath(), copy);
   ASSERT_EQ(std::system(("strip --strip-all '" + copy + "'").c_str()), 0);
-  EXPECT_EQ(ReadFileVersion(copy), "1.0.0.1");
+  EXPECT_EQ(ReadFileVersion(copy), VITRINE_PROGRAM_VERSION);
 }
 
 struct CraftedCase {

@@ -35,7 +35,7 @@ TEST(VersionInfo, OwnExecutableCarriesTheProgramInformation) {
   EXPECT_EQ(DecodeTranslations(std::span(value, length)), std::vector<std::uint32_t>{0x04E7040D});
 
   const std::pair<const char*, const char*> strings[] = {
-      {"FileVersion", "1.0.0.1"},
+      {"FileVersion", VITRINE_PROGRAM_VERSION},
       {"ProductVersion", "1.0.0.0"},
       {"ProductName", "Vitrine"},
       {"FileDescription", "Vitrine"},

@@ -13,15 +13,16 @@
 #include "inventory/MyRecordObj.h"
 #include "inventory/WindowTreeBuilder.h"
 #include "platform/x11/XcbConnection.h"
-#include "tests/inventory/TreeText.h"
-#include "tests/x11/TestWindows.h"
+#include "tests/support/SmallStack.h"
+#include "tests/support/TestClient.h"
+#include "tests/support/TreeText.h"
 
 namespace vitrine {
 namespace {
 
 using ::testing::ElementsAreArray;
 using testing::Options;
-using testing::TestWindows;
+using testing::TestClient;
 
 HWND HandleOf(const TreeNodes& tree, TreeNodes::NodeId node) {
   return static_cast<const MyRecordObj*>(tree.Data(node))->Handle;
@@ -35,8 +36,8 @@ TreeNodes::NodeId FindNode(const TreeNodes& tree, HWND window) {
 }
 
 // The subtree of `top` as indented lines, leaving out nodes of windows not in
-// `ours`: other tests' windows on the same desktop can land under our node
-// (listed children of an unlisted window that follows it).
+// `ours`: other windows on the desktop (the window manager's) can land under
+// our node (listed children of an unlisted window that follows it).
 std::vector<std::string> SubtreeLines(const TreeNodes& tree, TreeNodes::NodeId top,
                                       const std::unordered_set<HWND>& ours) {
   std::vector<std::string> lines;
@@ -73,14 +74,14 @@ class XcbWindowHierarchyTest : public ::testing::Test {
   }
 
   xcb_window_t TopLevel(const std::string& title) {
-    const xcb_window_t w = client_.Create(client_.Root(), {.overrideRedirect = true});
+    const xcb_window_t w = client_.Create({});
     client_.SetNetWmName(w, title);
     client_.Map(w);
     return w;
   }
 
   std::unique_ptr<XcbConnection> connection_ = XcbConnection::Open();
-  TestWindows client_;
+  TestClient client_;
   TreeNodes tree_;
 };
 
@@ -114,7 +115,8 @@ TEST_F(XcbWindowHierarchyTest, KnownHierarchyGivesItsNodesTopmostFirst) {
   };
   std::vector<xcb_window_t> windows;
   for (const Row& row : rows) {
-    const xcb_window_t w = client_.Create(row.parent < 0 ? top : windows[static_cast<std::size_t>(row.parent)]);
+    const xcb_window_t w =
+        client_.Create({.parent = row.parent < 0 ? top : windows[static_cast<std::size_t>(row.parent)]});
     // X puts a new window on top of its siblings; lowering it keeps the
     // table's order.
     client_.Lower(w);
@@ -173,13 +175,13 @@ TEST_F(XcbWindowHierarchyTest, KnownHierarchyGivesItsNodesTopmostFirst) {
 
 TEST_F(XcbWindowHierarchyTest, SnapshotAnswersTheWindowQueries) {
   const xcb_window_t top = TopLevel("Vitrine queries");
-  const xcb_window_t shown = client_.Create(top);
+  const xcb_window_t shown = client_.Create({.parent = top});
   client_.SetNetWmName(shown, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
   client_.Map(shown);
-  const xcb_window_t hidden = client_.Create(top);
-  const xcb_window_t belowHidden = client_.Create(hidden);
+  const xcb_window_t hidden = client_.Create({.parent = top});
+  const xcb_window_t belowHidden = client_.Create({.parent = hidden});
   client_.Map(belowHidden);
-  const xcb_window_t gone = client_.Create(top);
+  const xcb_window_t gone = client_.Create({.parent = top});
   client_.SetNetWmName(gone, "Gone");
   client_.Map(gone);
   client_.Destroy(gone);
@@ -213,7 +215,7 @@ TEST_F(XcbWindowHierarchyTest, SnapshotAnswersTheWindowQueries) {
 }
 
 TEST_F(XcbWindowHierarchyTest, ManagedWindowIsListedInsideItsFrame) {
-  const xcb_window_t managed = client_.Create(client_.Root(), {.events = true, .width = 200, .height = 100});
+  const xcb_window_t managed = client_.Create({.width = 200, .height = 100, .managed = true});
   client_.SetNetWmName(managed, "Vitrine managed window");
   ASSERT_TRUE(client_.MapManaged(managed));
 
@@ -234,9 +236,9 @@ TEST_F(XcbWindowHierarchyTest, ManagedWindowIsListedInsideItsFrame) {
 TEST_F(XcbWindowHierarchyTest, RestackingChangesTheOrder) {
   const xcb_window_t upper = TopLevel("Vitrine upper");
   const xcb_window_t lower = TopLevel("Vitrine lower");
-  const xcb_window_t one = client_.Create(upper);
-  const xcb_window_t two = client_.Create(upper);
-  const xcb_window_t three = client_.Create(upper);
+  const xcb_window_t one = client_.Create({.parent = upper});
+  const xcb_window_t two = client_.Create({.parent = upper});
+  const xcb_window_t three = client_.Create({.parent = upper});
   for (const auto& [w, title] : {std::pair{one, "one"}, std::pair{two, "two"}, std::pair{three, "three"}}) {
     client_.SetNetWmName(w, title);
     client_.Map(w);
@@ -285,42 +287,42 @@ TEST_F(XcbWindowHierarchyTest, WindowsDestroyedOrMovedDuringWalksAreNoError) {
   std::atomic<int> churnErrors{0};
   // Stopped and joined however the test ends.
   std::jthread churn([&](const std::stop_token& stop) {
-    TestWindows other;
+    TestClient other;
     if (!other.Ok()) {
       churnErrors = -1;
       return;
     }
     // The churn stays inside a window of its own: a window that vanishes
-    // ends the walk of its level, and the other tests on this desktop need
-    // theirs walked.
-    const xcb_window_t box = other.Create(other.Root(), {.overrideRedirect = true});
+    // ends the walk of its level, which at the top level would hide the rest
+    // of the desktop from these walks.
+    const xcb_window_t box = other.Create({});
     other.SetNetWmName(box, "Vitrine churn");
     other.Map(box);
     // A window that moves between the top level and deep inside the box, on
     // top of the box in Z order, can be met twice in one snapshot: at the
     // top level and again below. Were both kept, the walk below would go on
     // with the top level's windows, the box among them, and never end.
-    const xcb_window_t middle = other.Create(box);
-    const xcb_window_t inner = other.Create(middle);
+    const xcb_window_t middle = other.Create({.parent = box});
+    const xcb_window_t inner = other.Create({.parent = middle});
     other.Map(middle);
     other.Map(inner);
-    const xcb_window_t moving = other.Create(other.Root(), {.overrideRedirect = true});
+    const xcb_window_t moving = other.Create({});
     other.SetNetWmName(moving, "Vitrine moving window");
     other.Map(moving);
     for (int round = 0; !stop.stop_requested(); ++round) {
       xcb_reparent_window(other.get(), moving, round % 2 == 0 ? inner : other.Root(), 0, 0);
-      const xcb_window_t parent = other.Create(box);
+      const xcb_window_t parent = other.Create({.parent = box});
       xcb_window_t below = parent;
       for (int i = 0; i < 40; ++i) {
         // Some side by side, some nested, so windows vanish at every level.
-        const xcb_window_t w = other.Create(i % 4 == 0 ? below : parent);
+        const xcb_window_t w = other.Create({.parent = i % 4 == 0 ? below : parent});
         if (i % 3 != 0) other.SetNetWmName(w, "churn " + std::to_string(i));
         other.Map(w);
         if (i % 4 == 0) below = w;
       }
       other.Map(parent);
       xcb_flush(other.get());
-      other.Destroy(parent);
+      xcb_destroy_window(other.get(), parent);
       // Now and then let the server catch up, so the churn cannot outrun it.
       if (round % 8 == 0 && !other.Sync()) ++churnErrors;
     }
@@ -346,7 +348,7 @@ TEST_F(XcbWindowHierarchyTest, DeepNestIsWalkedToTheBottom) {
   xcb_window_t parent = top;
   std::unordered_set<HWND> ours{top};
   for (int i = 0; i < kDepth; ++i) {
-    parent = client_.Create(parent, {.width = 4, .height = 4});
+    parent = client_.Create({.width = 4, .height = 4, .parent = parent});
     client_.Map(parent);
     ours.insert(parent);
   }
@@ -354,7 +356,8 @@ TEST_F(XcbWindowHierarchyTest, DeepNestIsWalkedToTheBottom) {
   client_.SetNetWmName(deepest, "Vitrine deepest");
   ASSERT_TRUE(client_.Sync());
 
-  Build(Options("C"));
+  // On a small stack: the snapshot and the walk go level by level.
+  testing::RunOnSmallStack([&] { Build(Options("C")); });
   const auto topNode = FindNode(tree_, top);
   ASSERT_NE(topNode, TreeNodes::kNone);
   const auto deepNode = FindNode(tree_, deepest);

@@ -1,0 +1,30 @@
+#pragma once
+
+// The widget tests' windows under the window manager of the test's X
+// server.
+
+class QWidget;
+
+namespace vitrine::testing {
+
+class TestClient;
+
+// How long the window manager may take to move the focus before a test
+// gives up, in milliseconds.
+inline constexpr int kFocusBoundMs = 20000;
+
+// A round trip on Qt's own connection to the X server: what Qt has asked of
+// the server so far (a window shown, a window destroyed) is done.
+void SyncQt();
+
+// Has the window manager activate `window`, a shown top-level widget, as
+// the user's click on its task bar entry would, and waits until Qt has had
+// the focus. False, and the test fails, after kFocusBoundMs.
+bool Activate(QWidget& window, TestClient& client);
+
+// Run after each widget test (see QtTestMain.cpp): Qt's requests are done
+// and the window manager has taken down the frames of the windows the test
+// destroyed, so that the next test meets a settled desktop.
+void SettleDesktop();
+
+}  // namespace vitrine::testing
