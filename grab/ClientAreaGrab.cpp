@@ -33,8 +33,8 @@ class ChangedOnExit {
 
 // Both grabs: the target is cleared, sized to the client area one axis at a
 // time and filled by a copy stretched to the size it then has. On a zero
-// size the notice shows and the main view, which may be the target itself,
-// is emptied.
+// size, or a copy that failed, the notice shows and the main view, which
+// may be the target itself, is emptied.
 void Grab(GrabTarget& target, HWND window, WindowPictures& pictures, ZeroSizeNotice& notice, GrabTarget& mainView) {
   notice.Hide();
   const ChangedOnExit changed(target);
@@ -57,7 +57,13 @@ void Grab(GrabTarget& target, HWND window, WindowPictures& pictures, ZeroSizeNot
   target.SetWidth(width);
   target.SetHeight(height);
   if (target.Width() == 0 || target.Height() == 0) return fail();
-  pictures.StretchBlt(target.Surface(), 0, 0, target.Width(), target.Height(), dc, 0, 0, width, height, SRCCOPY);
+  // A window that went away, or changed its size, while its pixels were
+  // read has no picture to show: that is the zero-size case too, never a
+  // black picture passed off as the window's.
+  if (!pictures.StretchBlt(target.Surface(), 0, 0, target.Width(), target.Height(), dc, 0, 0, width, height, SRCCOPY)) {
+    target.Clear();
+    return fail();
+  }
 }
 
 }  // namespace

@@ -60,6 +60,17 @@ std::string SanitizeUtf8(std::string_view bytes, int maxChars) {
   return out;
 }
 
+bool IsValidUtf8(std::string_view bytes, int maxChars) {
+  if (const auto nul = bytes.find('\0'); nul != std::string_view::npos) bytes = bytes.substr(0, nul);
+  std::size_t i = 0;
+  for (int chars = 0; i < bytes.size() && chars < maxChars; ++chars) {
+    const std::size_t length = ValidSequenceLength(bytes, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
 std::string Latin1ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

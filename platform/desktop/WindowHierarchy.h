@@ -12,8 +12,11 @@ constexpr unsigned GW_HWNDNEXT = 2;
 // The window-system queries the window walk is written against. Order is the
 // window system's Z order, topmost first, at every level.
 //
-// A window that no longer exists has an empty text, is not shown, has no
-// child and no next window. No call reports an error.
+// A window that no longer exists has an empty text, is not shown and has no
+// child. Its next window is the one below it at its level when the
+// hierarchy still knows the level's order (a snapshot does), else 0: a
+// window that vanishes must not hide the live windows below it. No call
+// reports an error.
 class WindowHierarchy {
  public:
   virtual ~WindowHierarchy() = default;

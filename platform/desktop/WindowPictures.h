@@ -56,7 +56,7 @@ class WindowPictures {
 
   // The context of `window`'s client area; 0 means the whole screen (the
   // root window). A window that does not exist still gives a context; the
-  // copy from it then yields black.
+  // copy from it then fails.
   virtual WindowDC GetDC(HWND window) = 0;
 
   // Left = Top = 0, Right and Bottom the client width and height. All four
@@ -69,11 +69,14 @@ class WindowPictures {
   // Equal sizes copy pixel for pixel; otherwise each axis is scaled by its
   // own factor, every destination pixel taking the source pixel under its
   // centre (nearest neighbour). Parts of the source that cannot be read
-  // (outside the window, not on screen, a window that vanished) come out as
-  // 0 in all four bytes. Only SRCCOPY is known. False when nothing could be
-  // read. The fourth byte is the window's own alpha for a window of depth
-  // 32 and 255 for windows without alpha. Throws Exception when the
-  // window's pixel format cannot be read (a colour-mapped visual).
+  // (outside the window, not on screen, a window not shown) come out as 0
+  // in all four bytes. Only SRCCOPY is known. False, with the whole
+  // destination rectangle 0, when the pixels are not the window's: it does
+  // not exist, or went away, changed its size or was hidden while they were
+  // read; or the arguments cannot be used. The fourth byte is the window's
+  // own alpha for a window of depth 32 and 255 for windows without alpha.
+  // Throws Exception when the window's pixel format cannot be read (a
+  // colour-mapped visual).
   virtual bool StretchBlt(Bitmap32& dest, int dx, int dy, int dw, int dh, WindowDC& src, int sx, int sy, int sw, int sh,
                           std::uint32_t rop) = 0;
 

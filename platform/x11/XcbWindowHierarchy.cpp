@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/base/Utf8.h"
+#include "platform/x11/CompoundText.h"
 #include "platform/x11/XcbReply.h"
 
 namespace vitrine {
@@ -23,39 +26,55 @@ std::string_view PropertyBytes(const xcb_get_property_reply_t& reply) {
   return {static_cast<const char*>(xcb_get_property_value(&reply)), static_cast<std::size_t>(length)};
 }
 
-// _NET_WM_NAME when it holds a text, else WM_NAME in the encoding its type
-// names; valid UTF-8 of at most kMaxTextChars characters.
-std::string WindowName(const xcb_get_property_reply_t* netName, const xcb_get_property_reply_t* wmName,
-                       std::uint32_t utf8StringAtom) {
-  if (netName != nullptr && netName->type == utf8StringAtom) {
-    std::string text = SanitizeUtf8(PropertyBytes(*netName), kMaxTextChars);
-    if (!text.empty()) return text;
-  }
-  if (wmName == nullptr) return {};
-  const std::string_view bytes = PropertyBytes(*wmName);
-  if (wmName->type == XCB_ATOM_STRING) {
+// WM_NAME in the encoding its type names.
+std::string WmNameText(const xcb_get_property_reply_t& wmName, std::uint32_t compoundTextAtom) {
+  const std::string_view bytes = PropertyBytes(wmName);
+  if (wmName.type == XCB_ATOM_STRING) {
     // Latin-1: one byte per character, so the cut can come first.
     return Latin1ToUtf8(bytes.substr(0, std::min<std::size_t>(bytes.size(), kMaxTextChars)));
   }
-  // UTF8_STRING as it is. COMPOUND_TEXT is read the same way: its ASCII
-  // part is the same bytes in UTF-8, and whatever other character sets it
-  // switches to come out as replacement characters, never as invalid bytes.
+  if (compoundTextAtom != 0 && wmName.type == compoundTextAtom) return CompoundTextToUtf8(bytes, kMaxTextChars);
+  // UTF8_STRING, and any other type read as if it were.
   return SanitizeUtf8(bytes, kMaxTextChars);
+}
+
+// _NET_WM_NAME when it holds a text in valid UTF-8, else WM_NAME, else what
+// _NET_WM_NAME holds with its invalid bytes replaced; valid UTF-8 of at
+// most kMaxTextChars characters.
+std::string WindowName(const xcb_get_property_reply_t* netName, const xcb_get_property_reply_t* wmName,
+                       std::uint32_t utf8StringAtom, std::uint32_t compoundTextAtom) {
+  std::string broken;
+  if (netName != nullptr && netName->type == utf8StringAtom) {
+    const std::string_view bytes = PropertyBytes(*netName);
+    std::string text = SanitizeUtf8(bytes, kMaxTextChars);
+    // A program that writes another encoding into _NET_WM_NAME mostly sets
+    // WM_NAME right, as older programs did.
+    if (!text.empty() && IsValidUtf8(bytes, kMaxTextChars)) return text;
+    broken = std::move(text);
+  }
+  if (wmName != nullptr) {
+    std::string text = WmNameText(*wmName, compoundTextAtom);
+    if (!text.empty()) return text;
+  }
+  return broken;
 }
 
 }  // namespace
 
-std::unique_ptr<XcbWindowHierarchy> XcbWindowHierarchy::Capture(XcbConnection& connection, HWND applicationWindow) {
+std::unique_ptr<XcbWindowHierarchy> XcbWindowHierarchy::Capture(XcbConnection& connection, HWND applicationWindow,
+                                                                const std::function<void(int depth)>& beforeLevel) {
   std::unique_ptr<XcbWindowHierarchy> hierarchy(new XcbWindowHierarchy());
   const xcb_screen_t* screen = connection.ScreenOf(applicationWindow);
-  if (screen != nullptr) hierarchy->Read(connection, screen->root);
+  if (screen != nullptr) hierarchy->Read(connection, screen->root, beforeLevel);
   return hierarchy;
 }
 
-void XcbWindowHierarchy::Read(XcbConnection& connection, HWND root) {
+void XcbWindowHierarchy::Read(XcbConnection& connection, HWND root, const std::function<void(int depth)>& beforeLevel) {
   xcb_connection_t* const c = connection.get();
   const std::uint32_t netNameAtom = connection.Atom("_NET_WM_NAME");
   const std::uint32_t utf8StringAtom = connection.Atom("UTF8_STRING");
+  const std::uint32_t compoundTextAtom = connection.Atom("COMPOUND_TEXT");
+  const std::uint32_t wmStateAtom = connection.Atom("WM_STATE");
   const bool readNetName = netNameAtom != 0 && utf8StringAtom != 0;
 
   nodes_.push_back(Node{root});
@@ -89,7 +108,10 @@ void XcbWindowHierarchy::Read(XcbConnection& connection, HWND root) {
   // writes each reply on its own, which makes the number of replies the
   // cost: most windows have no text, so the property list says which
   // windows have one, and their texts are asked along with the next level.
-  while (!level.empty() || !names.empty()) {
+  // The same list says which windows carry WM_STATE, the mark of a client
+  // window, so finding the clients in their frames costs no request.
+  for (int depth = 0; !level.empty() || !names.empty(); ++depth) {
+    if (beforeLevel) beforeLevel(depth);
     for (Visit& v : level) {
       const xcb_window_t w = nodes_[v.node].window;
       v.tree = xcb_query_tree(c, w);
@@ -125,6 +147,7 @@ void XcbWindowHierarchy::Read(XcbConnection& connection, HWND root) {
       for (int n = xcb_list_properties_atoms_length(properties.reply.get()) - 1; n >= 0; --n) {
         if (atoms[n] == XCB_ATOM_WM_NAME) name.askWmName = true;
         if (readNetName && atoms[n] == netNameAtom) name.askNetName = true;
+        if (wmStateAtom != 0 && atoms[n] == wmStateAtom) nodes_[i].clientState = true;
       }
       if (name.askNetName || name.askWmName) nextNames.push_back(name);
 
@@ -157,7 +180,7 @@ void XcbWindowHierarchy::Read(XcbConnection& connection, HWND root) {
         Vanished(v.node);
         continue;
       }
-      const std::string text = WindowName(netName.reply.get(), wmName.reply.get(), utf8StringAtom);
+      const std::string text = WindowName(netName.reply.get(), wmName.reply.get(), utf8StringAtom, compoundTextAtom);
       nodes_[v.node].textOffset = static_cast<std::uint32_t>(texts_.size());
       nodes_[v.node].textLength = static_cast<std::uint32_t>(text.size());
       texts_ += text;
@@ -165,21 +188,76 @@ void XcbWindowHierarchy::Read(XcbConnection& connection, HWND root) {
     level.swap(nextLevel);
     names.swap(nextNames);
   }
+  AdoptClients();
 }
 
 void XcbWindowHierarchy::Vanished(std::uint32_t node) {
-  // Destroyed while we read: the walk stops at it, at its level too. Its
-  // children, if already listed, are no longer reached.
+  // Destroyed while we read: no text, not shown, and its children, if
+  // already listed, are no longer reached. Its siblings still are: the
+  // snapshot knows the level's order without asking the window. A client
+  // known as one keeps its frame's place, so the frame's own windows stay
+  // unlisted.
   Node& n = nodes_[node];
   n.firstChild = kNone;
-  n.next = kNone;
   n.textLength = 0;
   n.viewable = false;
 }
 
+void XcbWindowHierarchy::AdoptClients() {
+  if (nodes_.empty()) return;
+  std::uint32_t previous = kNone;
+  std::uint32_t top = nodes_[0].firstChild;
+  while (top != kNone) {
+    const std::uint32_t below = nodes_[top].next;
+    std::uint32_t client = nodes_[top].clientState ? top : ClientIn(top);
+    if (client == kNone) {
+      client = top;
+    } else if (client != top) {
+      HideFrame(top, client);
+    }
+    (previous == kNone ? nodes_[0].firstChild : nodes_[previous].next) = client;
+    previous = client;
+    top = below;
+  }
+  if (previous != kNone) nodes_[previous].next = kNone;
+}
+
+std::uint32_t XcbWindowHierarchy::ClientIn(std::uint32_t frame) const {
+  // The ICCCM's search for the client window below a frame: the children of
+  // a window are looked at first, in the server's order (bottom first), then
+  // each child's own children the same way, depth first. Iterative, since a
+  // root child that is no frame can hold a nest of any depth.
+  std::vector<std::uint32_t> pending{frame};
+  while (!pending.empty()) {
+    const std::uint32_t window = pending.back();
+    pending.pop_back();
+    std::uint32_t found = kNone;
+    // Children are kept topmost first: the last match is the bottom one,
+    // and pushing in this order searches the bottom child's subtree first.
+    for (std::uint32_t child = nodes_[window].firstChild; child != kNone; child = nodes_[child].next) {
+      if (nodes_[child].clientState) found = child;
+      pending.push_back(child);
+    }
+    if (found != kNone) return found;
+  }
+  return kNone;
+}
+
+void XcbWindowHierarchy::HideFrame(std::uint32_t frame, std::uint32_t client) {
+  std::vector<std::uint32_t> pending{frame};
+  while (!pending.empty()) {
+    const std::uint32_t window = pending.back();
+    pending.pop_back();
+    nodes_[window].nonClient = true;
+    for (std::uint32_t child = nodes_[window].firstChild; child != kNone; child = nodes_[child].next) {
+      if (child != client) pending.push_back(child);
+    }
+  }
+}
+
 const XcbWindowHierarchy::Node* XcbWindowHierarchy::Find(HWND window) const {
   const auto it = index_.find(window);
-  return it == index_.end() ? nullptr : &nodes_[it->second];
+  return it == index_.end() || nodes_[it->second].nonClient ? nullptr : &nodes_[it->second];
 }
 
 HWND XcbWindowHierarchy::GetWindow(HWND window, unsigned command) {

@@ -3,6 +3,7 @@
 #include "platform/x11/BackendOnly.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -17,15 +18,30 @@ namespace vitrine {
 // server once and then served from memory, so that a walk costs one round
 // trip per level of nesting instead of several per window.
 //
+// The top level is what the ICCCM calls top-level windows: the root's
+// children, each window manager's frame replaced by the client window inside
+// it (the one that carries WM_STATE). The frame's own windows (title bar,
+// borders, buttons) are the window manager's, not the program's: they are
+// not in the snapshot's hierarchy, and asked for they answer as windows that
+// do not exist. A root child that holds no client (override-redirect menus,
+// the window manager's own windows, withdrawn windows, any window with no
+// window manager) is a top-level window as it is.
+//
 // Order at every level is topmost first. A window that vanished while the
 // snapshot was taken (the server refused a request for it) has an empty
-// text, is not shown, and has no child and no next window.
+// text, is not shown and has no child; the walk of its level goes on with
+// the window below it, since the snapshot knows the order.
 class XcbWindowHierarchy final : public WindowHierarchy {
  public:
   // Reads every window below the root of the screen `applicationWindow` is
   // on (the default screen for 0). Never fails: a broken connection gives
   // an empty desktop.
-  static std::unique_ptr<XcbWindowHierarchy> Capture(XcbConnection& connection, HWND applicationWindow);
+  //
+  // `beforeLevel`, when set, is called before the requests of each level go
+  // out, with the level's depth (0 asks about the root, 1 about its
+  // children): a test changes the desktop there, between the levels.
+  static std::unique_ptr<XcbWindowHierarchy> Capture(XcbConnection& connection, HWND applicationWindow,
+                                                     const std::function<void(int depth)>& beforeLevel = {});
 
   HWND GetWindow(HWND window, unsigned command) override;
   HWND FindWindowExA(HWND parent, HWND childAfter) override;
@@ -47,11 +63,17 @@ class XcbWindowHierarchy final : public WindowHierarchy {
     std::uint32_t textOffset = 0;      // into texts_, UTF-8
     std::uint32_t textLength = 0;
     bool viewable = false;
+    bool clientState = false;  // carries WM_STATE
+    bool nonClient = false;    // part of a frame: not in the hierarchy
   };
 
   XcbWindowHierarchy() = default;
-  void Read(XcbConnection& connection, HWND root);
+  void Read(XcbConnection& connection, HWND root, const std::function<void(int depth)>& beforeLevel);
   void Vanished(std::uint32_t node);
+  // Puts the client windows in their frames' places at the top level.
+  void AdoptClients();
+  std::uint32_t ClientIn(std::uint32_t frame) const;
+  void HideFrame(std::uint32_t frame, std::uint32_t client);
   const Node* Find(HWND window) const;
 
   std::vector<Node> nodes_;  // nodes_[0] is the root

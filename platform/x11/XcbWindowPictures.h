@@ -3,19 +3,24 @@
 #include "platform/x11/BackendOnly.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/desktop/WindowPictures.h"
 #include "platform/x11/PixelFormat.h"
 #include "platform/x11/ShmSegment.h"
+#include "platform/x11/WindowFacts.h"
 #include "platform/x11/XcbConnection.h"
 
 struct xcb_connection_t;
 
 namespace vitrine {
+
+// Internals of the copy (XcbWindowPictures.cpp): where its rows go.
+class RowSink;
+struct RowTarget;
 
 // Client-area pictures read from the X server.
 //
@@ -31,14 +36,22 @@ namespace vitrine {
 // cannot be named, the window is read as the screen shows it and the parts
 // off the screen stay 0.
 //
-// Pixels are read through MIT-SHM into one segment reused between grabs,
-// in bands, so that the server fills the next bands while the previous ones
-// are converted; plain GetImage in bands otherwise.
+// Pixels are read in bands, the server filling the next bands while the
+// previous ones are converted: through MIT-SHM into a few slots of one
+// segment kept between grabs, else by plain GetImage. A copy needs its
+// destination and a few bands, never a second picture.
+//
+// What a grab knows of its window (size, place, visual, state) is read once
+// per context, when first needed, and the copy checks at its end that the
+// window still has that state.
 class XcbWindowPictures final : public WindowPictures {
  public:
   struct Options {
     bool composite = true;     // use Composite when the server has it
     bool sharedMemory = true;  // use MIT-SHM when the server has it
+    // Called before each band of a copy is asked for, with the band's
+    // number (0 the top one): a test changes the window there.
+    std::function<void(int band)> beforeBand = {};
   };
 
   XcbWindowPictures(XcbConnection& connection, Options options);
@@ -58,47 +71,42 @@ class XcbWindowPictures final : public WindowPictures {
   void ReleaseDC(HWND window, WindowDC& dc) noexcept override;
 
  private:
-  struct Area {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool Empty() const { return width <= 0 || height <= 0; }
-  };
-  struct Facts;
-  struct Lineage {
-    std::uint32_t root = 0;
-    std::vector<std::uint32_t> windows;  // the window, its parent, ... up to the root's child
+  // The facts of a window with contexts open, read at their first use.
+  struct Context {
+    int open = 0;
+    bool read = false;
+    std::optional<WindowFacts> facts;
   };
 
   std::uint32_t Resolve(HWND window) const;
-  std::optional<Lineage> Ancestors(std::uint32_t window);
-  bool Iconic(const Lineage& lineage);
-  std::optional<Facts> ReadFacts(std::uint32_t window);
+  std::optional<WindowFacts> FactsFor(std::uint32_t window);
   const PixelDecoder& DecoderFor(std::uint32_t visual);
   // StretchBlt's copy, once its arguments are known to be sound.
-  bool Copy(Bitmap32& dest, int dx, int dy, int dw, int dh, Area destArea, HWND source, int sx, int sy, int sw, int sh);
-  bool ReadWindowArea(std::uint32_t window, Area source, Bitmap32& dest, int destX, int destY);
-  bool ReadDrawable(std::uint32_t drawable, Area area, int depth, const PixelDecoder& decoder, Bitmap32& dest,
-                    int destX, int destY);
-  bool ReadShared(std::uint32_t drawable, Area area, int depth, const PixelDecoder& decoder, Bitmap32& dest, int destX,
-                  int destY);
-  bool ReadPlain(std::uint32_t drawable, Area area, int depth, const PixelDecoder& decoder, Bitmap32& dest, int destX,
-                 int destY);
+  bool Copy(Bitmap32& dest, int dx, int dy, int dw, int dh, PixelArea destArea, HWND source, int sx, int sy, int sw,
+            int sh);
+  // Hands every row of `source` (window pixels) to `sink`, 0 where the window
+  // cannot be read. False when a read broke off.
+  bool ReadWindowArea(std::uint32_t window, const WindowFacts& facts, PixelArea source, RowSink& sink,
+                      StillAsBegun& still);
+  bool ReadShared(std::uint32_t drawable, PixelArea area, int depth, const PixelDecoder& decoder,
+                  const RowTarget& target, StillAsBegun& still);
+  bool ReadPlain(std::uint32_t drawable, PixelArea area, int depth, const PixelDecoder& decoder,
+                 const RowTarget& target, StillAsBegun& still);
   bool EnsureSegment(std::size_t bytes);
+  void BeforeBand(int band) const;
 
-  static Area Intersect(Area a, Area b);
-  static void Fill(Bitmap32& dest, Area area, std::uint32_t value);
-  // Fills the part of `whole` outside `inner`, which lies inside `whole`.
-  static void FillAround(Bitmap32& dest, Area whole, Area inner, std::uint32_t value);
+  static PixelArea Intersect(PixelArea a, PixelArea b);
+  static void Fill(Bitmap32& dest, PixelArea area, std::uint32_t value);
 
   XcbConnection& connection_;
   xcb_connection_t* c_;
   std::vector<std::uint32_t> redirectedRoots_;
   bool sharedMemory_ = false;
   std::size_t bandBytes_;
+  std::function<void(int band)> beforeBand_;
   std::unique_ptr<ShmSegment> segment_;
   std::unordered_map<std::uint32_t, std::optional<PixelDecoder>> decoders_;
+  std::unordered_map<std::uint32_t, Context> contexts_;
   int openContexts_ = 0;
 };
 

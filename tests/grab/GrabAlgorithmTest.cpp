@@ -175,6 +175,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, GrabToImageFailure,
                                            ImageFailure{"ImageKeepsZeroHeight", RECT{0, 0, 300, 200}, 150, 0}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// The copy fails when the window went away or changed while it was read:
+// both grabs then end as for a zero size, with nothing of the copy shown.
+TEST(GrabCopyFails, EndsAsTheZeroSizeCase) {
+  for (const bool intoImage : {false, true}) {
+    SCOPED_TRACE(intoImage ? "GrabToImage" : "GrabToView");
+    FakeWindowPictures pictures;
+    pictures.rects[kWindow] = RECT{0, 0, 300, 200};  // no picture: the copy gives false
+    FakeTarget image(150, 100);
+    FakeTarget mainView;
+    mainView.bitmap = Pattern(9, 9);
+    FakeNotice notice;
+
+    if (intoImage) {
+      GrabToImage(image, kWindow, pictures, notice, mainView);
+      EXPECT_TRUE(image.bitmap.Empty());
+      EXPECT_GE(image.changes, 1);
+    } else {
+      GrabToView(mainView, kWindow, pictures, notice);
+    }
+
+    EXPECT_EQ(pictures.copies.size(), 1u);
+    EXPECT_TRUE(notice.shown);
+    EXPECT_TRUE(mainView.bitmap.Empty());
+    EXPECT_GE(mainView.changes, 1);
+    EXPECT_EQ(pictures.released, std::vector<HWND>{kWindow});
+  }
+}
+
 TEST(GrabToImage, WindowZeroClearsOnlyTheImage) {
   FakeWindowPictures pictures;
   FakeTarget image(150, 100);

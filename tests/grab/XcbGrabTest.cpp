@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "grab/ClientAreaGrab.h"
 #include "grab/GrabCommand.h"
@@ -325,6 +326,100 @@ TEST_F(XGrab, WindowGoneDuringTheCopyLeavesNothingStale) {
   EXPECT_TRUE(SamePicture(dest, Bitmap32(300, 200)));
   dc.Release();
   EXPECT_EQ(Pictures().OpenContexts(), 0);
+}
+
+// The window changes between the bands of a grab, as another program may
+// do it at any moment of a long one: what was read is not the window's
+// picture, and the grab ends as the zero-size case instead of showing a
+// full-size picture with black in it.
+enum class Change { kDestroyed, kUnmapped, kShrunk, kGrown };
+
+struct ChangeCase {
+  const char* name;
+  Change change;
+  bool composite;  // read from the window's pixmap, else from the screen
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class XGrabChangedWhileRead : public XGrab, public ::testing::WithParamInterface<ChangeCase> {
+ protected:
+  void SetUp() override {
+    XGrab::SetUp();
+    Pictures(XcbWindowPictures::Options{.composite = GetParam().composite, .beforeBand = [this](int band) {
+                                          if (band == kChangeAtBand && window_ != 0) ChangeWindow();
+                                        }});
+  }
+
+  void ChangeWindow() {
+    const xcb_window_t window = std::exchange(window_, 0);
+    ++changes_;
+    switch (GetParam().change) {
+      case Change::kDestroyed:
+        client_.Destroy(window);
+        return;
+      case Change::kUnmapped:
+        EXPECT_TRUE(client_.UnmapAndWait(window));
+        return;
+      case Change::kShrunk:
+      case Change::kGrown: {
+        const std::uint32_t size[] = {1500, GetParam().change == Change::kShrunk ? 600u : 1000u};
+        xcb_configure_window(client_.get(), window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        EXPECT_TRUE(client_.Sync());
+        return;
+      }
+    }
+  }
+
+  // 1500 x 900 pixels are six bands of a megabyte each.
+  static constexpr int kChangeAtBand = 2;
+  xcb_window_t window_ = 0;  // changed before its next band, once
+  int changes_ = 0;
+};
+
+TEST_P(XGrabChangedWhileRead, IntoTheViewShowsTheNoticeAndNoPicture) {
+  const xcb_window_t window = Shown(WindowSpec{.x = 10, .y = 10, .width = 1500, .height = 900}, 19);
+  window_ = window;
+  bool noticeShown = false;
+  EXPECT_TRUE(Grab(window, &noticeShown).Empty());
+  EXPECT_TRUE(noticeShown);
+  EXPECT_EQ(changes_, 1);
+}
+
+TEST_P(XGrabChangedWhileRead, IntoThePreviewShowsTheNoticeAndNoPicture) {
+  const xcb_window_t window = Shown(WindowSpec{.x = 10, .y = 10, .width = 1500, .height = 900}, 20);
+  window_ = window;
+  FakeTarget preview(300, 180);
+  FakeTarget mainView;
+  mainView.bitmap = Pattern(9, 9, 0);
+  FakeNotice notice;
+  GrabToImage(preview, window, Pictures(), notice, mainView);
+  EXPECT_TRUE(preview.bitmap.Empty());
+  EXPECT_TRUE(mainView.bitmap.Empty());
+  EXPECT_TRUE(notice.shown);
+  EXPECT_EQ(changes_, 1);
+  EXPECT_EQ(Pictures().OpenContexts(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, XGrabChangedWhileRead,
+                         ::testing::Values(ChangeCase{"DestroyedPixmap", Change::kDestroyed, true},
+                                           ChangeCase{"DestroyedScreen", Change::kDestroyed, false},
+                                           ChangeCase{"UnmappedPixmap", Change::kUnmapped, true},
+                                           ChangeCase{"UnmappedScreen", Change::kUnmapped, false},
+                                           ChangeCase{"ShrunkPixmap", Change::kShrunk, true},
+                                           ChangeCase{"ShrunkScreen", Change::kShrunk, false},
+                                           ChangeCase{"GrownPixmap", Change::kGrown, true},
+                                           ChangeCase{"GrownScreen", Change::kGrown, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The same grab with a hook that changes nothing gives the whole picture:
+// the check at the end costs the grab nothing it needs.
+TEST_F(XGrab, UnchangedWindowBetweenTheBandsGivesItsPicture) {
+  int bands = 0;
+  Pictures(XcbWindowPictures::Options{.beforeBand = [&](int) { ++bands; }});
+  const xcb_window_t window = Shown(WindowSpec{.x = 10, .y = 10, .width = 1500, .height = 900}, 21);
+  EXPECT_TRUE(SamePicture(Grab(window), Pattern(1500, 900, 21)));
+  EXPECT_EQ(bands, 6);
 }
 
 TEST_F(XGrab, IconifiedWindowAndEverythingInsideItAreEmpty) {

@@ -32,7 +32,20 @@ TEST(SanitizeUtf8, TableOfCases) {
       {"replacement counts as one character", "\xFF\xFFxyz", 3, kFffd + kFffd + "x"},
       {"zero characters", "abc", 0, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(SanitizeUtf8(c.bytes, c.maxChars), c.expected) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(SanitizeUtf8(c.bytes, c.maxChars), c.expected) << c.name;
+    // Valid exactly when nothing was replaced.
+    EXPECT_EQ(IsValidUtf8(c.bytes, c.maxChars), c.expected.find(kFffd) == std::string::npos) << c.name;
+  }
+}
+
+TEST(IsValidUtf8, OnlyTheCharactersUsedCount) {
+  EXPECT_TRUE(IsValidUtf8("\xC3\xA9\xC3\xA9", 2));
+  // A read that stops inside a sequence after the characters used.
+  EXPECT_TRUE(IsValidUtf8("ab\xE2\x82", 2));
+  EXPECT_FALSE(IsValidUtf8("ab\xE2\x82", 3));
+  EXPECT_TRUE(IsValidUtf8(std::string("ok\0\xFF", 4), 254));
+  EXPECT_FALSE(IsValidUtf8("\xFF", 254));
 }
 
 TEST(Latin1ToUtf8, WidensHighBytes) {

@@ -88,7 +88,10 @@ class FakeWindowPictures final : public WindowPictures {
     copies.push_back(Copy{dx, dy, dw, dh, sx, sy, sw, sh, rop});
     if (failCopy) throw std::runtime_error("copy failed");
     const auto it = pictures.find(src.Window());
-    if (it == pictures.end()) return false;
+    if (it == pictures.end()) {
+      StretchNearest(Bitmap32(), 0, 0, sw, sh, dest, dx, dy, dw, dh);  // all 0, as a failed copy leaves it
+      return false;
+    }
     StretchNearest(it->second, -sx, -sy, sw, sh, dest, dx, dy, dw, dh);
     return true;
   }

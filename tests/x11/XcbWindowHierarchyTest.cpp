@@ -112,6 +112,9 @@ TEST_F(XcbWindowHierarchyTest, KnownHierarchyGivesItsNodesTopmostFirst) {
       {-1, nullptr, "Caf\xE9 cr\xE8me", "STRING", true},
       {-1, "Net name wins", "Old name", "STRING", true},
       {-1, "", "Fallback \xC3\xBCn\xC3\xAF", "UTF8_STRING", true},
+      // Latin-1 written into _NET_WM_NAME: WM_NAME says it right.
+      {-1, "Gr\xFC\xDF", "Gr\xFC\xDF Latin-1", "STRING", true},
+      {-1, nullptr, "Compound \xE9\x1B%G\xE2\x82\xAC\x1B%@", "COMPOUND_TEXT", true},
   };
   std::vector<xcb_window_t> windows;
   for (const Row& row : rows) {
@@ -147,6 +150,8 @@ TEST_F(XcbWindowHierarchyTest, KnownHierarchyGivesItsNodesTopmostFirst) {
                                                    "  Caf\xC3\xA9 cr\xC3\xA8me",
                                                    "  Net name wins",
                                                    "  Fallback \xC3\xBCn\xC3\xAF",
+                                                   "  Gr\xC3\xBC\xC3\x9F Latin-1",
+                                                   "  Compound \xC3\xA9\xE2\x82\xAC",
                                                }));
   const auto longNode = FindNode(tree_, windows[7]);
   ASSERT_NE(longNode, TreeNodes::kNone);
@@ -170,6 +175,8 @@ TEST_F(XcbWindowHierarchyTest, KnownHierarchyGivesItsNodesTopmostFirst) {
                                                    "  Caf\xC3\xA9 cr\xC3\xA8me",
                                                    "  Net name wins",
                                                    "  Fallback \xC3\xBCn\xC3\xAF",
+                                                   "  Gr\xC3\xBC\xC3\x9F Latin-1",
+                                                   "  Compound \xC3\xA9\xE2\x82\xAC",
                                                }));
 }
 
@@ -212,25 +219,6 @@ TEST_F(XcbWindowHierarchyTest, SnapshotAnswersTheWindowQueries) {
   EXPECT_NE(first, 0u);
   EXPECT_EQ(windows->GetWindow(top, GW_HWNDFIRST), first);
   EXPECT_EQ(XcbWindowHierarchy::Capture(*connection_, top)->Root(), client_.Root());
-}
-
-TEST_F(XcbWindowHierarchyTest, ManagedWindowIsListedInsideItsFrame) {
-  const xcb_window_t managed = client_.Create({.width = 200, .height = 100, .managed = true});
-  client_.SetNetWmName(managed, "Vitrine managed window");
-  ASSERT_TRUE(client_.MapManaged(managed));
-
-  auto windows = CaptureWindowHierarchy(*connection_, 0);
-  std::vector<HWND> topLevel;
-  for (HWND w = windows->GetWindow(0, GW_HWNDFIRST); w != 0; w = windows->GetWindow(w, GW_HWNDNEXT)) {
-    topLevel.push_back(w);
-  }
-  // The window manager has put it into a frame of its own.
-  EXPECT_THAT(topLevel, ::testing::Not(::testing::Contains(managed)));
-
-  WindowTreeBuilder(*windows, tree_).BuildWindowTree(0, Options(""));
-  const auto node = FindNode(tree_, managed);
-  ASSERT_NE(node, TreeNodes::kNone);
-  EXPECT_EQ(tree_.Caption(node), "Vitrine managed window");
 }
 
 TEST_F(XcbWindowHierarchyTest, RestackingChangesTheOrder) {
@@ -283,6 +271,58 @@ TEST_F(XcbWindowHierarchyTest, RestackingChangesTheOrder) {
   EXPECT_LT(lowerFirst, upperSecond);
 }
 
+// A second client destroys a window after the snapshot has listed it and
+// before it asks about it: the window is listed at most as an untitled one,
+// and the windows below it at its level are still walked.
+TEST_F(XcbWindowHierarchyTest, WindowGoneBetweenTheLevelsKeepsItsLevelWalked) {
+  struct Case {
+    const char* name;
+    bool topLevel;  // the victim a top-level window, else a child
+  };
+  for (const Case& c : {Case{"top level", true}, Case{"child", false}}) {
+    SCOPED_TRACE(c.name);
+    const xcb_window_t parent = c.topLevel ? client_.Root() : TopLevel("Vitrine vanishing parent");
+    const auto make = [&](const std::string& title) {
+      const xcb_window_t w = client_.Create({.parent = parent});
+      client_.SetNetWmName(w, title);
+      client_.Map(w);
+      return w;
+    };
+    // Each new window goes on top of its siblings.
+    const xcb_window_t below = make("Vitrine below the vanishing");
+    const xcb_window_t victim = make("Vitrine vanishing");
+    client_.Map(client_.Create({.parent = victim}));
+    const xcb_window_t above = make("Vitrine above the vanishing");
+    ASSERT_TRUE(client_.Sync());
+
+    TestClient other;
+    ASSERT_TRUE(other.Ok());
+    // Level 1 asks about the root's children, level 2 about theirs.
+    const int victimsLevel = c.topLevel ? 1 : 2;
+    auto windows = XcbWindowHierarchy::Capture(*connection_, 0, [&](int depth) {
+      if (depth == victimsLevel) other.Destroy(victim);  // done when it returns
+    });
+    EXPECT_EQ(windows->GetWindow(above, GW_HWNDNEXT), victim);
+    EXPECT_EQ(windows->GetWindow(victim, GW_HWNDNEXT), below);
+    EXPECT_EQ(windows->FindWindowExA(victim, 0), 0u);
+
+    WindowTreeBuilder(*windows, tree_).BuildWindowTree(0, Options("VMC"));
+    const auto aboveNode = FindNode(tree_, above);
+    const auto victimNode = FindNode(tree_, victim);
+    const auto belowNode = FindNode(tree_, below);
+    ASSERT_NE(aboveNode, TreeNodes::kNone);
+    ASSERT_NE(victimNode, TreeNodes::kNone);
+    ASSERT_NE(belowNode, TreeNodes::kNone);
+    EXPECT_EQ(tree_.Caption(victimNode), std::to_string(victim));
+    EXPECT_EQ(tree_.FirstChild(victimNode), TreeNodes::kNone);
+    EXPECT_EQ(tree_.NextSibling(aboveNode), victimNode);
+    EXPECT_EQ(tree_.NextSibling(victimNode), belowNode);
+    client_.Destroy(below);
+    client_.Destroy(above);
+    if (!c.topLevel) client_.Destroy(parent);
+  }
+}
+
 TEST_F(XcbWindowHierarchyTest, WindowsDestroyedOrMovedDuringWalksAreNoError) {
   std::atomic<int> churnErrors{0};
   // Stopped and joined however the test ends.
@@ -292,9 +332,8 @@ TEST_F(XcbWindowHierarchyTest, WindowsDestroyedOrMovedDuringWalksAreNoError) {
       churnErrors = -1;
       return;
     }
-    // The churn stays inside a window of its own: a window that vanishes
-    // ends the walk of its level, which at the top level would hide the rest
-    // of the desktop from these walks.
+    // The churn stays inside a window of its own, so the other tests on
+    // this desktop see theirs as they made them.
     const xcb_window_t box = other.Create({});
     other.SetNetWmName(box, "Vitrine churn");
     other.Map(box);
