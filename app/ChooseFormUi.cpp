@@ -90,8 +90,9 @@ void TChooseForm::CreateControls() {
   bodyRow->addWidget(Panel2, 1);
   bodyRow->addWidget(Panel1, 0);
 
+  // The panel's bevel already keeps its children one pixel in.
   auto* imageRow = new QHBoxLayout(Panel1);
-  imageRow->setContentsMargins(1, 1, 1, 1);
+  imageRow->setContentsMargins(0, 0, 0, 0);
   imageRow->setSpacing(0);
   ImgView321 = new TImgView32(Panel1);
   ImgView321->setObjectName(QStringLiteral("ImgView321"));
@@ -123,7 +124,7 @@ void TChooseForm::CreateControls() {
 
   // Left side: the options panel above the tree.
   auto* treeColumn = new QVBoxLayout(Panel2);
-  treeColumn->setContentsMargins(1, 1, 1, 1);
+  treeColumn->setContentsMargins(0, 0, 0, 0);
   treeColumn->setSpacing(0);
   Panel3 = new Panel(Panel2, clSkyBlue);
   Panel3->setObjectName(QStringLiteral("Panel3"));
@@ -219,14 +220,22 @@ void TChooseForm::CreateControls() {
   StatusBar1->setFixedHeight(s(19));
   StatusBar1->SetPanelWidths({s(600), s(200)});
   clientColumn->addWidget(StatusBar1, 0);
+}
 
-  // Outer size 1312 x 676 at 120 dpi; the frame around the client area is
-  // the window manager's.
-  const QSize clientSize(s(1294), s(606) + menuBar()->sizeHint().height());
-  resize(clientSize);
+void TChooseForm::SizeToDesign() {
+  // Outer size 1312 x 676 at 120 dpi: a client area of 1294 x 606 below the
+  // menu bar, whose height is known only once its menus exist. The frame
+  // around it is the window manager's. The client area is made of its
+  // docked parts' design sizes, each scaled and rounded once (Panel2 642 and
+  // Panel1 652 wide, the panels 587 and the status bar 19 high), so that
+  // the parts, not just their sum, come out at their design sizes.
+  const DpiScale s = DpiScale::ForScreen();
+  const int width = s(642) + s(652);
+  const QSize windowSize(width, s(587) + s(19) + menuBar()->heightForWidth(width));
+  resize(windowSize);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(clientSize.width() / 2, clientSize.height() / 2));
+    move(area.center() - QPoint(windowSize.width() / 2, windowSize.height() / 2));
   }
 }
 

@@ -50,6 +50,7 @@ TChooseForm::TChooseForm(Desktop& desktop, QWidget* parent) : QMainWindow(parent
   setWindowTitle(QStringLiteral("Choose a window from  LIST"));
   CreateControls();
   CreateMenus();
+  SizeToDesign();
   notice_ = std::make_unique<Label6Notice>(*Label6);
   Export = std::make_unique<ExportCommand>(ExportCommandParts{
       .dialog = SaveDialog1,
@@ -130,7 +131,20 @@ bool TChooseForm::event(QEvent* event) {
   if (event->type() == QEvent::WindowUnblocked && activation_.Unblocked(PlatformDialogScope::AnyOpen())) {
     RunGuarded([this] { FormActivate(); });
   }
+  // The native window exists from the first show on; its exposure tells
+  // when it is on screen.
+  if (event->type() == QEvent::Show && windowHandle() != nullptr) windowHandle()->installEventFilter(this);
   return QMainWindow::event(event);
+}
+
+bool TChooseForm::eventFilter(QObject* watched, QEvent* event) {
+  // On screen for the first time: the window is viewable now, so the
+  // rebuild lists it too.
+  if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed() &&
+      activation_.Shown()) {
+    RunGuarded([this] { FormActivate(); });
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TChooseForm::FormActivate() {

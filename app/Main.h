@@ -169,6 +169,7 @@ class TChooseForm final : public QMainWindow {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -176,6 +177,8 @@ class TChooseForm final : public QMainWindow {
   // ChooseFormUi.cpp: the controls and menus of the form designer.
   void CreateControls();
   void CreateMenus();
+  // Gives the client area below the menu bar its design size.
+  void SizeToDesign();
   // Binds the controls' events to the handlers.
   void BindHandlers();
   void FocusWindowChanged(QWindow* window);

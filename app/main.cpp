@@ -18,16 +18,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Vitrine needs an X11 display: %s\n", opening.error.c_str());
     return EXIT_FAILURE;
   }
+  // The program lists and grabs X windows and must be one itself: on a
+  // Wayland session Qt would choose its Wayland plugin, and the main window
+  // would be missing from its own tree and be activated by no X focus. A
+  // platform the user chose is kept.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication application(argc, argv);
   vitrine::TChooseForm form(*opening.desktop);
 
-  // For the start-up benchmark: the wall clock at the tree's first paint.
-  if (std::getenv("VITRINE_REPORT_FIRST_PAINT") != nullptr) {
+  // For the start-up benchmark: the wall clock and the node count at the
+  // first paint of the tree with its nodes.
+  if (std::getenv("VITRINE_REPORT_FIRST_TREE") != nullptr) {
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(form.TreeView1, &vitrine::TreeView::Painted, [connection] {
+    *connection = QObject::connect(form.TreeView1, &vitrine::TreeView::Painted, [connection, &form] {
+      const std::size_t nodes = form.TreeView1->Items().Count();
+      if (nodes == 0) return;
       const auto now = std::chrono::system_clock::now().time_since_epoch();
-      std::printf("first-paint %lld\n",
-                  static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+      std::printf("first-tree %lld %zu\n",
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()), nodes);
       std::fflush(stdout);
       QObject::disconnect(*connection);
     });

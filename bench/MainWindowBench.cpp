@@ -1,9 +1,11 @@
 // The main window as a user meets it: a full rebuild of the tree (the walk
 // and the filling of the real, shown tree view, until it has painted) on
 // desktops of about 5,000 and 20,000 windows, beside `xwininfo -root -tree`
-// on the same desktop; and start-up to the first painted tree.
+// on the same desktop; and start-up of the program to its first painted
+// tree with its nodes, whose number is checked against a walk of the same
+// desktop.
 //
-// Usage: mainwindow_bench startup PATH-OF-VITRINE RUNS
+// Usage: mainwindow_bench startup PATH-OF-VITRINE RUNS   (on the desktop as it is)
 //        mainwindow_bench rebuild RUNS unticked|all WINDOWS LISTED ID_BASE ID_MASK
 //        (on the desktop as it is; `all` ticks the five tree options first, so
 //        every window gets a node; the last four are make_desktop's report of
@@ -24,7 +26,9 @@
 
 #include "app/Main.h"
 #include "bench/MadeDesktop.h"
+#include "inventory/WindowTreeBuilder.h"
 #include "platform/qt/TreeView.h"
+#include "platform/tree/TreeNodes.h"
 #include "platform/x11/X11Desktop.h"
 
 extern char** environ;
@@ -57,17 +61,35 @@ double RebuildMs(vitrine::TChooseForm& form) {
   return ms;
 }
 
-// Process start to the first painted tree, as the program reports it.
-double StartupMs(const char* program) {
+// The nodes a fresh walk of the desktop gives with the options unticked.
+std::size_t NodesOfAWalk() {
+  const auto desktop = vitrine::OpenX11Desktop().desktop;
+  if (!desktop) return 0;
+  const auto windows = desktop->CaptureHierarchy(0);
+  vitrine::TreeNodes nodes;
+  vitrine::WindowTreeBuilder builder(*windows, nodes);
+  builder.BuildWindowTree(0, vitrine::TreeOptions{});
+  return nodes.Count();
+}
+
+struct Startup {
+  double ms = -1;         // process start to the first painted tree with its nodes
+  std::size_t nodes = 0;  // the nodes that tree had
+};
+
+// Process start to the first painted tree with its nodes, as the program
+// reports it.
+Startup StartOnce(const char* program) {
+  Startup result;
   int out[2];
-  if (pipe(out) != 0) return -1;
+  if (pipe(out) != 0) return result;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  env.emplace_back("VITRINE_REPORT_FIRST_PAINT=1");
+  env.emplace_back("VITRINE_REPORT_FIRST_TREE=1");
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -77,18 +99,25 @@ double StartupMs(const char* program) {
   const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
-  double ms = -1;
   if (spawned == 0) {
     FILE* in = fdopen(out[0], "r");
     char line[128];
     while (std::fgets(line, sizeof line, in) != nullptr) {
       long long paintUs = 0;
-      if (std::sscanf(line, "first-paint %lld", &paintUs) == 1) {
+      std::size_t nodes = 0;
+      if (std::sscanf(line, "first-tree %lld %zu", &paintUs, &nodes) == 2) {
         const long long startUs =
             std::chrono::duration_cast<std::chrono::microseconds>(startWall.time_since_epoch()).count();
-        ms = static_cast<double>(paintUs - startUs) / 1000.0;
+        result.ms = static_cast<double>(paintUs - startUs) / 1000.0;
+        result.nodes = nodes;
         break;
       }
+    }
+    // While the program still runs, so that its own window is counted too.
+    const std::size_t walked = NodesOfAWalk();
+    if (result.ms >= 0 && result.nodes != walked) {
+      std::fprintf(stderr, "start-up painted %zu nodes, a walk of the desktop gives %zu\n", result.nodes, walked);
+      result.ms = -1;
     }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
@@ -96,7 +125,7 @@ double StartupMs(const char* program) {
   } else {
     close(out[0]);
   }
-  return ms;
+  return result;
 }
 
 }  // namespace
@@ -105,10 +134,22 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "startup" && argc == 4) {
     std::vector<double> startups;
-    for (int i = 0; i < std::atoi(argv[3]); ++i) startups.push_back(StartupMs(argv[2]));
-    if (startups.empty() || *std::min_element(startups.begin(), startups.end()) < 0) return 1;
-    std::printf("start-up to first painted tree: median %.1f ms over %zu runs (goal < 300 ms)\n", Median(startups),
-                startups.size());
+    std::vector<double> peers;
+    std::size_t nodes = 0;
+    for (int i = 0; i < std::atoi(argv[3]); ++i) {
+      const Startup startup = StartOnce(argv[2]);
+      if (startup.ms < 0) return 1;
+      startups.push_back(startup.ms);
+      nodes = startup.nodes;
+      peers.push_back(XwininfoMs());
+    }
+    if (startups.empty()) return 1;
+    const double startup = Median(startups);
+    const double peer = Median(peers);
+    std::printf(
+        "start-up to the first painted tree of %zu nodes: median %.1f ms over %zu runs, xwininfo -root -tree median "
+        "%.1f ms, ratio %.2f\n",
+        nodes, startup, startups.size(), peer, startup / peer);
     return 0;
   }
   const auto made = mode == "rebuild" && argc == 8 ? vitrine::bench::MadeDesktop::Parse(argv + 4) : std::nullopt;

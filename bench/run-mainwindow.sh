@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The main window as a user meets it: start-up to the first painted tree
-# (median over several starts), and the full rebuild (walk and filling of
-# the shown tree view, until painted) beside `xwininfo -root -tree` on
-# desktops of about 5,000 and 20,000 windows made by make_desktop. Prints
-# medians and ratios from one run. Runs on DISPLAY, or on a private server.
+# with its nodes (median over several starts; the node count is checked
+# against a walk of the same desktop) on the empty desktop and on desktops
+# of about 5,000 and 20,000 windows made by make_desktop, and there the full
+# rebuild (walk and filling of the shown tree view, until painted), each
+# beside `xwininfo -root -tree` on the same desktop. Prints medians and
+# ratios from one run. Runs on DISPLAY, or on a private server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,13 +24,15 @@ workdir=$(mktemp -d)
 . bench/desktop.sh
 trap 'stop_desktop; rm -rf "$workdir"' EXIT
 
-"$build/bench/mainwindow_bench" startup "$PWD/$build/app/vitrine" "$runs"
+echo "empty desktop ($(count_windows) windows): goal < 300 ms"
+echo "  $("$build/bench/mainwindow_bench" startup "$PWD/$build/app/vitrine" "$runs")"
 
 base=$(count_windows)
 per_window=$(windows_per_managed)
 for target in 5000 20000; do
   start_desktop $(( (target - base) / per_window ))
   windows=$(count_windows)
+  echo "$windows windows, $("$build/bench/mainwindow_bench" startup "$PWD/$build/app/vitrine" "$runs")"
   for options in unticked all; do
     # shellcheck disable=SC2086 # four numbers
     result=$("$build/bench/mainwindow_bench" rebuild "$runs" "$options" $made_desktop)

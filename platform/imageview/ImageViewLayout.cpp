@@ -27,6 +27,24 @@ void ScrollAxis::SetPosition(float position) {
   position_ = std::min(position, MaxPosition());
 }
 
+void ScrollAxis::StepBy(Step step) {
+  const auto window = static_cast<float>(window_);
+  switch (step) {
+    case Step::ArrowBack:
+      SetPosition(position_ - static_cast<float>(kArrowStep));
+      break;
+    case Step::ArrowForward:
+      SetPosition(position_ + static_cast<float>(kArrowStep));
+      break;
+    case Step::PageBack:
+      SetPosition(position_ - window);
+      break;
+    case Step::PageForward:
+      SetPosition(position_ + window);
+      break;
+  }
+}
+
 BitmapPoint ViewMapping::ViewToBitmap(ViewPoint p) const {
   const float rX = 1.0f / scaleX;
   const float rY = 1.0f / scaleY;
@@ -73,6 +91,16 @@ void ImageViewLayout::SetScrollPosition(float x, float y) {
 void ImageViewLayout::SetScrollX(float x) { SetScrollPosition(x, vertical_.Position()); }
 
 void ImageViewLayout::SetScrollY(float y) { SetScrollPosition(horizontal_.Position(), y); }
+
+void ImageViewLayout::StepScrollX(ScrollAxis::Step step) {
+  horizontal_.StepBy(step);
+  Place();
+}
+
+void ImageViewLayout::StepScrollY(ScrollAxis::Step step) {
+  vertical_.StepBy(step);
+  Place();
+}
 
 void ImageViewLayout::ScrollToCenter() {
   const float x = static_cast<float>(bitmapWidth_ / 2) * settings_.scale - static_cast<float>(viewportWidth_) / 2.0f;

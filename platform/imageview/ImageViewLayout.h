@@ -8,8 +8,8 @@
 
 namespace vitrine {
 
-// Thickness in view pixels of both scroll bars, which are always shown along
-// the right and bottom edges of an image view.
+// Thickness in view pixels (device pixels) of both scroll bars, which are
+// always shown along the right and bottom edges of an image view.
 inline constexpr int kScrollBarSize = 21;
 
 // Settings of an image view. Alignment is always custom (the picture's place
@@ -31,6 +31,10 @@ class ScrollAxis {
  public:
   static constexpr int kArrowStep = 8;
 
+  // What a click on the bar asks for: an arrow (kArrowStep) or the track
+  // beside the thumb (one window), back towards 0 or forward.
+  enum class Step { ArrowBack, ArrowForward, PageBack, PageForward };
+
   int Range() const { return range_; }
   int Window() const { return window_; }
   // A click on the track beside the thumb moves by one window.
@@ -45,6 +49,10 @@ class ScrollAxis {
   void SetRangeAndWindow(int range, int window);
   // Clamped to [0, MaxPosition()].
   void SetPosition(float position);
+  // Moves from the float position by `step`, clamped: a centred position
+  // such as 236.5 keeps its half, so the shown row still follows the
+  // rounding rule after arrow and page clicks.
+  void StepBy(Step step);
 
  private:
   int range_ = 0;
@@ -98,6 +106,9 @@ class ImageViewLayout {
   void SetScrollPosition(float x, float y);
   void SetScrollX(float x);
   void SetScrollY(float y);
+  // An arrow or track click on one bar, from its float position.
+  void StepScrollX(ScrollAxis::Step step);
+  void StepScrollY(ScrollAxis::Step step);
   // Brings the bitmap's middle to the viewport's middle:
   // px = (bw div 2) × Scale − vw / 2, likewise for y, each clamped.
   void ScrollToCenter();

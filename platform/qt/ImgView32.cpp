@@ -5,8 +5,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QScrollBar>
-#include <QSizeGrip>
+#include <QStyleOption>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <cmath>
 
@@ -18,7 +19,7 @@ std::uint32_t ToPixel(const QColor& color) {
                  static_cast<std::uint8_t>(color.blue()));
 }
 
-LayerMouseEvent ToLayerEvent(const QMouseEvent& event) {
+LayerMouseEvent ToLayerEvent(const QMouseEvent& event, ViewPoint position) {
   LayerMouseEvent result;
   switch (event.button()) {
     case Qt::LeftButton:
@@ -33,45 +34,43 @@ LayerMouseEvent ToLayerEvent(const QMouseEvent& event) {
     default:
       break;
   }
-  const QPoint p = event.position().toPoint();
-  result.position = {p.x(), p.y()};
+  result.position = position;
   result.shift = event.modifiers().testFlag(Qt::ShiftModifier);
   result.ctrl = event.modifiers().testFlag(Qt::ControlModifier);
   result.alt = event.modifiers().testFlag(Qt::AltModifier);
   return result;
 }
 
-int ToBarValue(float position) { return static_cast<int>(std::lround(position)); }
-
-void SyncBar(QScrollBar& bar, const ScrollAxis& axis) {
-  bar.setRange(0, ToBarValue(axis.MaxPosition()));
-  bar.setPageStep(std::max(axis.PageStep(), 1));
-  bar.setSingleStep(ScrollAxis::kArrowStep);
-  bar.setValue(ToBarValue(axis.Position()));
-}
+// A logical coordinate on the window's surface, in whole device pixels.
+int DevicePixel(double logical, double ratio) { return static_cast<int>(std::lround(logical * ratio)); }
 
 }  // namespace
 
 TImgView32::TImgView32(QWidget* parent)
     : QWidget(parent),
-      horizontalBar_(new QScrollBar(Qt::Horizontal, this)),
-      verticalBar_(new QScrollBar(Qt::Vertical, this)) {
-  // The back buffer covers the viewport completely, so Qt need not clear it.
+      horizontalBar_(ImageViewScrollBar::Orientation::Horizontal, *this),
+      verticalBar_(ImageViewScrollBar::Orientation::Vertical, *this) {
+  // Every device pixel of the view is painted, so Qt need not clear it.
   setAttribute(Qt::WA_OpaquePaintEvent);
   TakePaletteColor();
   layers_.OnChange = [this] { Repaint(); };
-  connect(horizontalBar_, &QScrollBar::valueChanged, this, [this](int value) {
-    if (syncingBars_) return;
-    layout_.SetScrollX(static_cast<float>(value));
+  horizontalBar_.OnStep = [this](ScrollAxis::Step step) {
+    layout_.StepScrollX(step);
     LayoutChanged();
-  });
-  connect(verticalBar_, &QScrollBar::valueChanged, this, [this](int value) {
-    if (syncingBars_) return;
-    layout_.SetScrollY(static_cast<float>(value));
+  };
+  verticalBar_.OnStep = [this](ScrollAxis::Step step) {
+    layout_.StepScrollY(step);
     LayoutChanged();
-  });
-  layout_.SetViewSize(width(), height());
-  PlaceChildren();
+  };
+  horizontalBar_.OnDrag = [this](float x) {
+    layout_.SetScrollX(x);
+    LayoutChanged();
+  };
+  verticalBar_.OnDrag = [this](float y) {
+    layout_.SetScrollY(y);
+    LayoutChanged();
+  };
+  SyncDeviceSize();
   LayoutChanged();
 }
 
@@ -108,16 +107,34 @@ void TImgView32::SetScaleMode(ScaleMode mode) {
 }
 
 void TImgView32::SetCornerGrip(bool grip) {
-  if (grip == CornerGrip()) return;
-  if (grip) {
-    grip_ = new QSizeGrip(this);
-    grip_->show();
-  } else {
-    delete grip_;
-    grip_ = nullptr;
-  }
-  PlaceChildren();
+  if (grip == grip_) return;
+  grip_ = grip;
+  // The grip's cursor shows on hovering, before any button is down.
+  setMouseTracking(grip);
+  if (!grip) unsetCursor();
   update();
+}
+
+ClipRect TImgView32::CornerRect() const {
+  const ClipRect viewport = layout_.Viewport();
+  return {viewport.right, viewport.bottom, viewport.right + kScrollBarSize, viewport.bottom + kScrollBarSize};
+}
+
+QRect TImgView32::DeviceGeometry() const {
+  const double ratio = devicePixelRatioF();
+  const QPoint at = mapTo(window(), QPoint(0, 0));
+  const int left = DevicePixel(at.x(), ratio);
+  const int top = DevicePixel(at.y(), ratio);
+  return {left, top, DevicePixel(at.x() + width(), ratio) - left, DevicePixel(at.y() + height(), ratio) - top};
+}
+
+ViewPoint TImgView32::ViewPixelAt(QPointF widgetPos) const {
+  // The window system reports whole device pixels, which Qt divides by the
+  // ratio; multiplying back and rounding recovers them.
+  const double ratio = devicePixelRatioF();
+  const QPointF onWindow = QPointF(mapTo(window(), QPoint(0, 0))) + widgetPos;
+  const QRect device = DeviceGeometry();
+  return {DevicePixel(onWindow.x(), ratio) - device.left(), DevicePixel(onWindow.y(), ratio) - device.top()};
 }
 
 void TImgView32::ScrollTo(float x, float y) {
@@ -144,25 +161,51 @@ const Bitmap32& TImgView32::ComposeBackBuffer() {
   return backBuffer_;
 }
 
+const QImage& TImgView32::RenderCorner(qreal devicePixelRatio) {
+  if (corner_.size() != QSize(kScrollBarSize, kScrollBarSize)) {
+    corner_ = QImage(kScrollBarSize, kScrollBarSize, QImage::Format_RGB32);
+  }
+  corner_.setDevicePixelRatio(1.0);
+  corner_.fill(palette().color(QPalette::Button));
+  if (grip_) {
+    QPainter painter(&corner_);
+    QStyleOptionSizeGrip option;
+    option.initFrom(this);
+    option.rect = corner_.rect();
+    option.corner = Qt::BottomRightCorner;
+    style()->drawControl(QStyle::CE_SizeGrip, &option, &painter, nullptr);
+  }
+  corner_.setDevicePixelRatio(devicePixelRatio);
+  return corner_;
+}
+
 void TImgView32::paintEvent(QPaintEvent* /*event*/) {
+  SyncDeviceSize();
   ComposeBackBuffer();
   QPainter painter(this);
+  // Each part is a device-pixel image drawn at a whole device pixel and
+  // stamped with the painter's scale, so Qt copies it pixel for pixel
+  // instead of resampling it.
+  const QTransform toDevice = painter.deviceTransform();
+  const QTransform fromDevice = toDevice.inverted();
+  const qreal scale = toDevice.m11() > 0 ? toDevice.m11() : 1.0;
+  const QPointF originF = toDevice.map(QPointF(0, 0));
+  const QPoint origin(static_cast<int>(std::lround(originF.x())), static_cast<int>(std::lround(originF.y())));
+  const auto draw = [&](const QImage& image, int x, int y) {
+    if (!image.isNull()) painter.drawImage(fromDevice.map(QPointF(origin + QPoint(x, y))), image);
+  };
   // Format_RGB32 reads the buffer's blue, green, red, alpha bytes as they are
   // on a little-endian machine and ignores alpha, which grabs leave as the
   // window system wrote it.
-  if (!screenImage_.isNull()) painter.drawImage(QPoint(0, 0), screenImage_);
-  const ClipRect viewport = layout_.Viewport();
-  if (grip_ == nullptr) {
-    painter.fillRect(QRect(viewport.right, viewport.bottom, kScrollBarSize, kScrollBarSize),
-                     palette().color(QPalette::Button));
-  }
+  screenImage_.setDevicePixelRatio(scale);
+  draw(screenImage_, 0, 0);
+  draw(horizontalBar_.Render(scale), horizontalBar_.Geometry().left, horizontalBar_.Geometry().top);
+  draw(verticalBar_.Render(scale), verticalBar_.Geometry().left, verticalBar_.Geometry().top);
+  const ClipRect corner = CornerRect();
+  draw(RenderCorner(scale), corner.left, corner.top);
 }
 
-void TImgView32::resizeEvent(QResizeEvent* /*event*/) {
-  layout_.SetViewSize(width(), height());
-  PlaceChildren();
-  LayoutChanged();
-}
+void TImgView32::resizeEvent(QResizeEvent* /*event*/) { SyncDeviceSize(); }
 
 void TImgView32::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) {
@@ -172,22 +215,80 @@ void TImgView32::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
+bool TImgView32::GripPress(ViewPoint position, const QMouseEvent& event) {
+  if (!grip_ || event.button() != Qt::LeftButton || !CornerRect().Contains(position.x, position.y)) return false;
+  // The window manager moves the frame itself where it can.
+  if (QWindow* handle = window()->windowHandle();
+      handle != nullptr && handle->startSystemResize(Qt::BottomEdge | Qt::RightEdge)) {
+    return true;
+  }
+  gripDragging_ = true;
+  gripStart_ = event.globalPosition();
+  gripStartSize_ = window()->size();
+  return true;
+}
+
 void TImgView32::mousePressEvent(QMouseEvent* event) {
-  const LayerMouseEvent layerEvent = ToLayerEvent(*event);
-  // Layers may reach beyond the viewport; the plain corner square is not
-  // theirs. A drag that started inside still follows the mouse anywhere.
-  const bool inViewport = layout_.Viewport().Contains(layerEvent.position.x, layerEvent.position.y);
+  SyncDeviceSize();
+  const ViewPoint position = ViewPixelAt(event->position());
+  if (horizontalBar_.MousePress(position, event->button()) || verticalBar_.MousePress(position, event->button()) ||
+      GripPress(position, *event)) {
+    event->accept();
+    return;
+  }
+  const LayerMouseEvent layerEvent = ToLayerEvent(*event, position);
+  // Layers may reach beyond the viewport; the bars and the corner square
+  // are not theirs. A drag that started inside still follows the mouse
+  // anywhere.
+  const bool inViewport = layout_.Viewport().Contains(position.x, position.y);
   if (!(inViewport || layers_.MouseCapture() != nullptr) || !layers_.MouseDown(layerEvent)) {
     QWidget::mousePressEvent(event);
   }
 }
 
 void TImgView32::mouseMoveEvent(QMouseEvent* event) {
-  if (!layers_.MouseMove(ToLayerEvent(*event))) QWidget::mouseMoveEvent(event);
+  const ViewPoint position = ViewPixelAt(event->position());
+  if (gripDragging_) {
+    const QPointF moved = event->globalPosition() - gripStart_;
+    window()->resize(gripStartSize_ +
+                     QSize(static_cast<int>(std::lround(moved.x())), static_cast<int>(std::lround(moved.y()))));
+    return;
+  }
+  if (horizontalBar_.MouseMove(position) || verticalBar_.MouseMove(position)) return;
+  if (grip_) {
+    if (CornerRect().Contains(position.x, position.y)) {
+      setCursor(Qt::SizeFDiagCursor);
+    } else {
+      unsetCursor();
+    }
+  }
+  if (!layers_.MouseMove(ToLayerEvent(*event, position))) QWidget::mouseMoveEvent(event);
 }
 
 void TImgView32::mouseReleaseEvent(QMouseEvent* event) {
-  if (!layers_.MouseUp(ToLayerEvent(*event))) QWidget::mouseReleaseEvent(event);
+  const ViewPoint position = ViewPixelAt(event->position());
+  if (gripDragging_ && event->button() == Qt::LeftButton) {
+    gripDragging_ = false;
+    return;
+  }
+  if (horizontalBar_.MouseRelease(position, event->button()) || verticalBar_.MouseRelease(position, event->button())) {
+    return;
+  }
+  if (!layers_.MouseUp(ToLayerEvent(*event, position))) QWidget::mouseReleaseEvent(event);
+}
+
+void TImgView32::wheelEvent(QWheelEvent* event) {
+  const ViewPoint position = ViewPixelAt(event->position());
+  for (ImageViewScrollBar* bar : {&horizontalBar_, &verticalBar_}) {
+    if (bar->Geometry().Contains(position.x, position.y)) {
+      // A vertical wheel turns a horizontal bar too.
+      const QPoint angle = event->angleDelta();
+      bar->Wheel(angle.y() != 0 ? angle.y() : angle.x());
+      event->accept();
+      return;
+    }
+  }
+  event->ignore();
 }
 
 void TImgView32::PictureSizeChanged() {
@@ -196,20 +297,25 @@ void TImgView32::PictureSizeChanged() {
 }
 
 void TImgView32::LayoutChanged() {
-  syncingBars_ = true;
-  SyncBar(*horizontalBar_, layout_.HorizontalScroll());
-  SyncBar(*verticalBar_, layout_.VerticalScroll());
-  syncingBars_ = false;
+  horizontalBar_.SetAxis(layout_.HorizontalScroll());
+  verticalBar_.SetAxis(layout_.VerticalScroll());
   layers_.SetMapping(layout_.Mapping());
   update();
 }
 
-void TImgView32::PlaceChildren() {
+void TImgView32::SyncDeviceSize() {
+  const QSize size = DeviceGeometry().size();
+  if (size.width() == layout_.ViewWidth() && size.height() == layout_.ViewHeight()) return;
+  layout_.SetViewSize(size.width(), size.height());
+  PlaceBars();
+  LayoutChanged();
+}
+
+void TImgView32::PlaceBars() {
   const int vw = layout_.ViewportWidth();
   const int vh = layout_.ViewportHeight();
-  horizontalBar_->setGeometry(0, vh, vw, kScrollBarSize);
-  verticalBar_->setGeometry(vw, 0, kScrollBarSize, vh);
-  if (grip_ != nullptr) grip_->setGeometry(vw, vh, kScrollBarSize, kScrollBarSize);
+  horizontalBar_.SetGeometry({0, vh, vw, vh + kScrollBarSize});
+  verticalBar_.SetGeometry({vw, 0, vw + kScrollBarSize, vh});
 }
 
 void TImgView32::TakePaletteColor() { layout_.SetBackgroundColor(ToPixel(palette().color(QPalette::Button))); }

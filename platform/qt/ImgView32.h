@@ -9,9 +9,7 @@
 #include "platform/imageview/ImageViewLayout.h"
 #include "platform/imageview/LayerCollection.h"
 #include "platform/imageview/ScaleMode.h"
-
-class QScrollBar;
-class QSizeGrip;
+#include "platform/qt/ImageViewScrollBar.h"
 
 namespace vitrine {
 
@@ -21,8 +19,13 @@ namespace vitrine {
 // scrolling follow ImageViewLayout; painting goes through a back buffer that
 // BackBufferPainter composes.
 //
-// Coordinates: view pixels are the widget's own (the viewport's top-left is
-// the widget's); bitmap pixels are the picture's. Mapping() converts.
+// Coordinates: view pixels are the device pixels the widget covers on
+// screen, (0, 0) at its top-left; bitmap pixels are the picture's. Mapping()
+// converts. Qt scales widgets by the screen's device pixel ratio (1.25 at
+// 120 dpi), and a picture drawn in logical pixels would be resampled; so the
+// view lays out, composes and shows everything in device pixels, one bitmap
+// pixel on one screen pixel in "Normal", with 21-pixel scroll bars at every
+// ratio. Qt's logical widget coordinates appear only in ViewPixelAt.
 //
 // The view starts in smScale with an empty picture; its background is the
 // palette's button colour and follows palette changes.
@@ -56,7 +59,9 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget {
   // window (for a view that fills its window), or a plain button-face
   // square (the default).
   void SetCornerGrip(bool grip);
-  bool CornerGrip() const { return grip_ != nullptr; }
+  bool CornerGrip() const { return grip_; }
+  // The corner square, in view pixels.
+  ClipRect CornerRect() const;
 
   // The viewport (0, 0, vw, vh) in view pixels: the back buffer's clip
   // rectangle.
@@ -66,6 +71,14 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget {
   BitmapPoint ViewToBitmap(ViewPoint p) const { return layout_.Mapping().ViewToBitmap(p); }
   ViewPointF BitmapToView(BitmapPointF p) const { return layout_.Mapping().BitmapToView(p); }
   const ImageViewLayout& Layout() const { return layout_; }
+
+  // The device pixels of the window's surface that the view covers: Qt
+  // maps the widget's logical rectangle there with its edges rounded. Its
+  // size is the view's size in view pixels.
+  QRect DeviceGeometry() const;
+  // The view pixel under a point in Qt's logical widget coordinates (a
+  // mouse event's position).
+  ViewPoint ViewPixelAt(QPointF widgetPos) const;
 
   // Scroll positions in view pixels, clamped.
   void ScrollTo(float x, float y);
@@ -80,8 +93,8 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget {
   // viewport part is what the next paint shows.
   const Bitmap32& ComposeBackBuffer();
 
-  QScrollBar* HorizontalScrollBar() const { return horizontalBar_; }
-  QScrollBar* VerticalScrollBar() const { return verticalBar_; }
+  ImageViewScrollBar& HorizontalScrollBar() { return horizontalBar_; }
+  ImageViewScrollBar& VerticalScrollBar() { return verticalBar_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -90,13 +103,19 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void PictureSizeChanged();
   // Brings scroll bars, layer mapping and screen in line with the layout.
   void LayoutChanged();
-  void PlaceChildren();
+  // Takes the device size, which changes with the widget's size, its place
+  // on the window (edges round differently) and the device pixel ratio.
+  void SyncDeviceSize();
+  void PlaceBars();
   void TakePaletteColor();
+  const QImage& RenderCorner(qreal devicePixelRatio);
+  bool GripPress(ViewPoint position, const QMouseEvent& event);
 
   Bitmap32 picture_;
   ImageViewLayout layout_;
@@ -105,10 +124,15 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget {
   Bitmap32 backBuffer_;
   // Wraps backBuffer_'s memory; rebuilt only when the buffer is resized.
   QImage screenImage_;
-  QScrollBar* horizontalBar_ = nullptr;
-  QScrollBar* verticalBar_ = nullptr;
-  QSizeGrip* grip_ = nullptr;
-  bool syncingBars_ = false;
+  ImageViewScrollBar horizontalBar_;
+  ImageViewScrollBar verticalBar_;
+  QImage corner_;
+  bool grip_ = false;
+  // A resize by the grip that the window manager does not carry out:
+  // where it began, in global logical pixels, and the window's size then.
+  bool gripDragging_ = false;
+  QPointF gripStart_;
+  QSize gripStartSize_;
 };
 
 }  // namespace vitrine

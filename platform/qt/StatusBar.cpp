@@ -6,6 +6,10 @@
 #include <QStyleOption>
 #include <QToolTip>
 
+#include "platform/qt/AccessibleFactory.h"
+#include "platform/qt/ShownText.h"
+#include "platform/qt/StatusBarAccessible.h"
+
 namespace vitrine {
 
 namespace {
@@ -15,6 +19,7 @@ constexpr int kGap = 2;
 }  // namespace
 
 StatusBar::StatusBar(QWidget* parent) : QWidget(parent), grip_(new QSizeGrip(this)) {
+  InstallAccessibleFactory();
   setAttribute(Qt::WA_OpaquePaintEvent);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -31,8 +36,9 @@ QString StatusBar::PanelText(int index) const {
 
 void StatusBar::SetPanelText(int index, const QString& text) {
   if (index < 0 || index >= PanelCount()) return;
-  panels_[static_cast<std::size_t>(index)].text = text;
+  panels_[static_cast<std::size_t>(index)].text = ShownText(text);
   update();
+  NotifyAccessiblePanelText(*this, index);
 }
 
 int StatusBar::PanelWidth(int index) const {
@@ -57,7 +63,7 @@ std::array<int, 3> StatusBar::GetBorders() const { return {kHorizontalBorder, kV
 
 void StatusBar::SetTipText(int index, const QString& tip) {
   if (index < 0 || index >= PanelCount()) return;
-  panels_[static_cast<std::size_t>(index)].tip = tip;
+  panels_[static_cast<std::size_t>(index)].tip = ShownText(tip);
 }
 
 QString StatusBar::TipText(int index) const {

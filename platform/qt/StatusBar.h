@@ -21,6 +21,8 @@ class StatusBar final : public QWidget {
   void SetPanelWidths(const std::vector<int>& widths);
   int PanelCount() const { return static_cast<int>(panels_.size()); }
 
+  // The text as shown: control and bidirectional control characters become
+  // U+FFFD (ShownText).
   QString PanelText(int index) const;
   void SetPanelText(int index, const QString& text);
   // The set width; the last panel is drawn wider, to the bar's end.
@@ -33,7 +35,8 @@ class StatusBar final : public QWidget {
   // gap between panels.
   std::array<int, 3> GetBorders() const;
 
-  // The tip shown over part `index`; an empty text removes it.
+  // The tip shown over part `index`, as shown (ShownText); an empty text
+  // removes it.
   void SetTipText(int index, const QString& tip);
   QString TipText(int index) const;
 

@@ -8,18 +8,21 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/qt/AccessibleFactory.h"
+#include "platform/qt/ShownText.h"
+#include "platform/qt/TreeViewAccessible.h"
+
 namespace vitrine {
 
 namespace {
 constexpr int kTextMarginPx = 2;
 constexpr int kButtonHalfPx = 4;  // the open/close sign is 9 pixels square
 
-QString CaptionText(const std::string& caption) {
-  return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
-}
+QString CaptionText(const std::string& caption) { return ShownText(caption); }
 }  // namespace
 
 TreeView::TreeView(QWidget* parent) : QAbstractScrollArea(parent) {
+  InstallAccessibleFactory();
   items_.OnChanged = [this] { ItemsChanged(); };
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setFocusProxy(this);
@@ -64,23 +67,27 @@ void TreeView::SetExpanded(NodeId node, bool expanded) {
     for (NodeId up = items_.Parent(selected_); up != TreeNodes::kNone; up = items_.Parent(up)) {
       if (up == node) {
         RebuildRows();
+        NotifyAccessibleExpanded(*this, node);
         SetSelected(node);
         return;
       }
     }
   }
   RebuildRows();
+  NotifyAccessibleExpanded(*this, node);
 }
 
 void TreeView::FullExpand() {
   std::fill(expanded_.begin(), expanded_.end(), std::uint8_t{1});
   RebuildRows();
+  NotifyAccessibleRowsChanged(*this);
   if (items_.Valid(selected_)) ScrollIntoView(selected_);
 }
 
 void TreeView::FullCollapse() {
   std::fill(expanded_.begin(), expanded_.end(), std::uint8_t{0});
   RebuildRows();
+  NotifyAccessibleRowsChanged(*this);
   if (items_.Valid(selected_) && items_.Parent(selected_) != TreeNodes::kNone) {
     NodeId root = selected_;
     while (items_.Parent(root) != TreeNodes::kNone) root = items_.Parent(root);
@@ -93,9 +100,11 @@ void TreeView::ItemsChanged() {
   expanded_.assign(count, 0);
   textWidth_.assign(count, -1);
   selected_ = TreeNodes::kNone;
+  ++generation_;
   verticalScrollBar()->setValue(0);
   horizontalScrollBar()->setValue(0);
   RebuildRows();
+  NotifyAccessibleRowsChanged(*this);
 }
 
 void TreeView::RebuildRows() {
@@ -177,6 +186,10 @@ void TreeView::focusOutEvent(QFocusEvent* event) {
   viewport()->update();
 }
 
+QString TreeView::ShownCaption(NodeId node) const {
+  return items_.Valid(node) ? CaptionText(items_.Caption(node)) : QString();
+}
+
 QRect TreeView::NodeRect(NodeId node) const {
   const int row = RowOf(node);
   if (row < 0) return {};
@@ -230,7 +243,10 @@ void TreeView::SetSelected(NodeId node) {
   selected_ = node;
   if (node != TreeNodes::kNone) ScrollIntoView(node);
   viewport()->update();
-  if (moved) emit Change(node);
+  if (moved) {
+    NotifyAccessibleSelection(*this, node);
+    emit Change(node);
+  }
 }
 
 void TreeView::SelectRow(int row) {
@@ -258,6 +274,9 @@ void TreeView::paintEvent(QPaintEvent* event) {
     const int top = (row - first) * rowHeight;
     const int middle = top + rowHeight / 2;
     const int bottom = top + rowHeight;
+    // A caption's marks may reach far above and below its line (hundreds
+    // of combining marks); each row keeps to its own height.
+    p.setClipRect(QRect(0, top, width, rowHeight));
     const auto columnX = [&](int l) { return l * indentPx_ + indentPx_ / 2 - xOffset; };
     const auto onScreen = [&](int x) { return x >= -indentPx_ && x <= width + indentPx_; };
 
@@ -304,6 +323,7 @@ void TreeView::paintEvent(QPaintEvent* event) {
       p.drawRect(textRect.adjusted(0, 0, -1, -1));
     }
   }
+  p.setClipping(false);
   p.end();
   emit Painted();
 }

@@ -26,6 +26,9 @@ class TreeView final : public QAbstractScrollArea {
   // nothing is selected.
   TreeNodes& Items() { return items_; }
   const TreeNodes& Items() const { return items_; }
+  // Counts the fillings of the tree: node ids of one filling mean nothing
+  // in the next.
+  unsigned ItemsGeneration() const { return generation_; }
 
   NodeId Selected() const { return selected_; }
   // Selects `node` (kNone for none), opens its ancestors and scrolls it into
@@ -49,6 +52,8 @@ class TreeView final : public QAbstractScrollArea {
   NodeId RowNode(int row) const;
   // The node whose row is at `viewportPos`, kNone when none.
   NodeId NodeAt(QPoint viewportPos) const;
+  // The node's caption as its row shows it (ShownText).
+  QString ShownCaption(NodeId node) const;
   // The caption area of `node` in viewport pixels; empty when the node is
   // not open to view.
   QRect NodeRect(NodeId node) const;
@@ -94,6 +99,7 @@ class TreeView final : public QAbstractScrollArea {
   NodeId selected_ = TreeNodes::kNone;
   int indentPx_ = 19;
   int contentWidthPx_ = 0;
+  unsigned generation_ = 0;
 };
 
 }  // namespace vitrine

@@ -10,15 +10,17 @@ namespace {
 
 using Focus = ActivationTracker::Focus;
 
-// One step of a session: the focus moving, or a modal window closing.
+// One step of a session: the focus moving, a modal window closing, or the
+// main window coming on screen.
 struct Step {
-  enum Kind { Move, Unblock } kind = Move;
+  enum Kind { Move, Unblock, Show } kind = Move;
   Focus focus = Focus::Nobody;
   bool dialogOpen = false;
 };
 
 Step To(Focus focus, bool dialogOpen = false) { return {Step::Move, focus, dialogOpen}; }
 Step Unblock(bool dialogOpen = false) { return {Step::Unblock, Focus::Nobody, dialogOpen}; }
+Step Shown() { return {Step::Show, Focus::Nobody, false}; }
 
 struct Case {
   const char* name;
@@ -33,8 +35,17 @@ TEST_P(ActivationCase, ActivatesExactlyWhenTheMainWindowBecomesTheProgramsActive
   ActivationTracker tracker;
   std::vector<bool> seen;
   for (const Step& step : GetParam().steps) {
-    seen.push_back(step.kind == Step::Move ? tracker.FocusChanged(step.focus, step.dialogOpen)
-                                           : tracker.Unblocked(step.dialogOpen));
+    switch (step.kind) {
+      case Step::Move:
+        seen.push_back(tracker.FocusChanged(step.focus, step.dialogOpen));
+        break;
+      case Step::Unblock:
+        seen.push_back(tracker.Unblocked(step.dialogOpen));
+        break;
+      case Step::Show:
+        seen.push_back(tracker.Shown());
+        break;
+    }
   }
   EXPECT_EQ(seen, GetParam().activates);
 }
@@ -59,7 +70,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"ErrorBoxOpenIgnoresFocusAndItsClosingIsNoActivation",
                          {To(Focus::MainWindow), To(Focus::OwnWindow, true), Unblock(true), To(Focus::MainWindow)},
                          {true, false, false, false}},
-                    Case{"ModalClosingBeforeAnyFocus", {Unblock(), To(Focus::MainWindow)}, {true, false}}),
+                    Case{"ModalClosingBeforeAnyFocus", {Unblock(), To(Focus::MainWindow)}, {true, false}},
+                    // No window manager, or one that gives the focus elsewhere.
+                    Case{"ShownWithoutAnyFocus", {Shown()}, {true}},
+                    Case{"ShownThenTheFirstFocusIsNoSecondActivation", {Shown(), To(Focus::MainWindow)}, {true, false}},
+                    Case{"FocusBeforeTheFirstExposureActivatesOnce", {To(Focus::MainWindow), Shown()}, {true, false}},
+                    Case{"ShownThenAnotherProgramThenBackIsNone",
+                         {Shown(), To(Focus::Nobody), To(Focus::MainWindow)},
+                         {true, false, false}},
+                    Case{"ShownThenBackFromAnotherWindowOfTheProgram",
+                         {Shown(), To(Focus::OwnWindow), To(Focus::MainWindow)},
+                         {true, false, true}},
+                    Case{"ShownAgainAfterBeingHiddenIsNone", {Shown(), Shown()}, {true, false}}),
     [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 }  // namespace

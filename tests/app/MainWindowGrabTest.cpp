@@ -4,8 +4,12 @@
 #include <xcb/xcb.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QScreen>
 #include <QTest>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -13,17 +17,23 @@
 #include "inventory/MyRecordObj.h"
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/ImgView32.h"
+#include "platform/qt/Panel.h"
 #include "platform/qt/RadioGroup.h"
+#include "platform/qt/StatusBar.h"
 #include "platform/qt/TreeView.h"
+#include "platform/qt/VclLook.h"
 #include "platform/x11/X11Desktop.h"
 #include "tests/support/Patterns.h"
 #include "tests/support/QtWindows.h"
+#include "tests/support/RealUser.h"
 #include "tests/support/TestClient.h"
 
 namespace vitrine {
 namespace {
 
 using testing::Pattern;
+using testing::RealUser;
+using testing::SyncQt;
 using testing::TestClient;
 
 class MainWindowGrab : public ::testing::Test {
@@ -39,9 +49,9 @@ class MainWindowGrab : public ::testing::Test {
   }
 
   // A shown window with `picture` drawn in it and a title the tree lists.
-  xcb_window_t Shown(const Bitmap32& picture, bool managed = false) {
+  xcb_window_t Shown(const Bitmap32& picture, bool managed = false, int x = 700, int y = 300) {
     const xcb_window_t window = client_.Create(TestClient::WindowSpec{
-        .x = 700, .y = 300, .width = picture.Width(), .height = picture.Height(), .managed = managed});
+        .x = x, .y = y, .width = picture.Width(), .height = picture.Height(), .managed = managed});
     client_.SetNetWmName(window, "vitrine-grab-test " + std::to_string(getpid()) + " " + std::to_string(window));
     EXPECT_TRUE(managed ? client_.MapManaged(window) : client_.MapAndWait(window));
     client_.Draw(window, picture);
@@ -170,6 +180,168 @@ TEST_F(MainWindowGrab, GrabWithNothingSelectedOnlyHidesTheNotice) {
   EXPECT_TRUE(Picture().Empty());
   // The view keeps the mode it was loaded with: Normal was never applied.
   EXPECT_EQ(form_->ImgView321->GetScaleMode(), ScaleMode::smScale);
+}
+
+// What reaches the screen, read back from the X server, and the window's
+// sizes in device pixels. Also run at 120 dpi (Qt scales by 1.25) and at a
+// device pixel ratio of 2 (tests/CMakeLists.txt).
+class MainWindowOnScreen : public MainWindowGrab {
+ protected:
+  double Ratio() const { return form_->devicePixelRatioF(); }
+  // Device pixels per design pixel: 1 at 120 dpi.
+  double DesignToDevice() const { return DpiScale::ForScreen().Factor() * Ratio(); }
+  QSize DeviceSize(const QWidget* widget) const {
+    return {static_cast<int>(std::lround(widget->width() * Ratio())),
+            static_cast<int>(std::lround(widget->height() * Ratio()))};
+  }
+  // Where a point of `widget` (logical) lies in the main window, in device
+  // pixels.
+  QPoint OnWindow(const QWidget* widget, QPoint logical) const {
+    const QPointF at = QPointF(widget->mapTo(form_.get(), logical)) * Ratio();
+    return {static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))};
+  }
+  QPoint OnWindow(ViewPoint viewPixel) const {
+    return form_->ImgView321->DeviceGeometry().topLeft() + QPoint(viewPixel.x, viewPixel.y);
+  }
+  xcb_window_t FormWindow() const { return static_cast<xcb_window_t>(form_->winId()); }
+
+  // The main window's pixels once everything it painted is on the server.
+  Bitmap32 Screen() {
+    // Off the window, so that no tip opens over it.
+    const xcb_screen_t& screen = client_.Screen();
+    user_.MoveTo(screen.root, screen.width_in_pixels - 1, screen.height_in_pixels - 1);
+    form_->repaint();
+    SyncQt();
+    return user_.Pixels(FormWindow());
+  }
+
+  // Grabs `picture` from a window in the screen's corner, clear of the main
+  // window, and takes that window away again so nothing covers the view.
+  void GrabAndUnmap(const Bitmap32& picture, bool pressByPointer) {
+    const xcb_window_t source = Shown(picture, false, 0, 0);
+    Select(source);
+    if (pressByPointer) {
+      const QPoint grab = OnWindow(form_->cyBitBtn1, form_->cyBitBtn1->rect().center());
+      user_.Click(FormWindow(), grab.x(), grab.y());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Picture() == picture; }));
+    } else {
+      form_->cyBitBtn1Click();
+      ASSERT_EQ(Picture(), picture);
+    }
+    client_.UnmapAndWait(source);
+  }
+
+  // View pixels whose screen pixel is not the bitmap pixel the mapping puts
+  // there, over `area` of the viewport.
+  int WrongPixels(const Bitmap32& screen, const Bitmap32& picture, const ClipRect& area) {
+    const ClipRect rect = form_->ImgView321->Layout().PictureRect();
+    const QPoint origin = form_->ImgView321->DeviceGeometry().topLeft();
+    int wrong = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) {
+        const std::uint32_t want = 0xFF000000u | (picture.Pixel(x - rect.left, y - rect.top) & 0x00FFFFFFu);
+        wrong += screen.Pixel(origin.x() + x, origin.y() + y) != want ? 1 : 0;
+      }
+    }
+    return wrong;
+  }
+
+  RealUser user_;
+};
+
+TEST_F(MainWindowOnScreen, TheClientAreaBelowTheMenuBarHasItsDesignSize) {
+  const double f = DesignToDevice();
+  // Qt places widgets on whole logical pixels: within one of those.
+  const double step = std::max(1.0, Ratio());
+  const auto near = [f, step](const QSize& device, int designWidth, int designHeight) {
+    return std::abs(device.width() - designWidth * f) <= step && std::abs(device.height() - designHeight * f) <= step;
+  };
+  EXPECT_TRUE(near(DeviceSize(form_->centralWidget()), 1294, 606)) << DeviceSize(form_->centralWidget()).height();
+  EXPECT_TRUE(near(DeviceSize(form_->Panel2), 642, 587)) << DeviceSize(form_->Panel2).height();
+  EXPECT_TRUE(near(DeviceSize(form_->TreeView1), 640, 408)) << DeviceSize(form_->TreeView1).height();
+  EXPECT_LE(std::abs(DeviceSize(form_->StatusBar1).height() - 19 * f), step);
+  // The view is 545 × 585 design pixels, its bars 21 device pixels at any
+  // resolution: at 120 dpi the viewport is 524 × 564.
+  const auto design = [f](int px) { return static_cast<int>(std::lround(px * f)); };
+  EXPECT_EQ(form_->ImgView321->GetViewportRect(),
+            (ClipRect{0, 0, design(545) - kScrollBarSize, design(585) - kScrollBarSize}));
+}
+
+TEST_F(MainWindowOnScreen, AGrabIsShownOneBitmapPixelOnOneScreenPixel) {
+  const Bitmap32 pattern = Pattern(300, 200, 3);
+  GrabAndUnmap(pattern, /*pressByPointer=*/true);
+  const ClipRect viewport = form_->ImgView321->GetViewportRect();
+  const ClipRect rect = form_->ImgView321->Layout().PictureRect();
+  // Centred, ties to even: at 120 dpi the top-left corner is at 112,182.
+  EXPECT_EQ(rect.left, RoundHalfEven(static_cast<float>(viewport.right - 300) / 2.0f));
+  EXPECT_EQ(rect.top, RoundHalfEven(static_cast<float>(viewport.bottom - 200) / 2.0f));
+  ASSERT_EQ(rect.Width(), 300);
+  ASSERT_EQ(rect.Height(), 200);
+
+  const Bitmap32 screen = Screen();
+  EXPECT_EQ(WrongPixels(screen, pattern, rect), 0);
+  // Around it only the view's background: the picture covers 300 × 200
+  // screen pixels, no more.
+  const QPoint origin = form_->ImgView321->DeviceGeometry().topLeft();
+  const std::uint32_t background = 0xFF000000u | form_->ImgView321->palette().color(QPalette::Button).rgb();
+  for (const QPoint outside : {QPoint(rect.left - 1, rect.top), QPoint(rect.right, rect.bottom - 1),
+                               QPoint(rect.left, rect.top - 1), QPoint(rect.right - 1, rect.bottom)}) {
+    EXPECT_EQ(screen.Pixel(origin.x() + outside.x(), origin.y() + outside.y()), background)
+        << outside.x() << "," << outside.y();
+  }
+}
+
+TEST_F(MainWindowOnScreen, ALargeGrabFillsTheViewportUpToBarsOf21Pixels) {
+  const Bitmap32 pattern = Pattern(1200, 1000, 5);
+  GrabAndUnmap(pattern, /*pressByPointer=*/false);
+  const ClipRect viewport = form_->ImgView321->GetViewportRect();
+  ASSERT_LT(viewport.right, 1200);
+  ASSERT_LT(viewport.bottom, 1000);
+  const Bitmap32 screen = Screen();
+  EXPECT_EQ(WrongPixels(screen, pattern, viewport), 0);
+  // The view ends 21 pixels after the viewport, and those pixels are the
+  // bars', not more of the picture.
+  EXPECT_EQ(form_->ImgView321->DeviceGeometry().width(), viewport.right + kScrollBarSize);
+  EXPECT_EQ(form_->ImgView321->DeviceGeometry().height(), viewport.bottom + kScrollBarSize);
+  const ClipRect verticalBar{viewport.right, 0, viewport.right + kScrollBarSize, viewport.bottom};
+  const ClipRect horizontalBar{0, viewport.bottom, viewport.right, viewport.bottom + kScrollBarSize};
+  for (const ClipRect& bar : {verticalBar, horizontalBar}) {
+    const int pixels = bar.Width() * bar.Height();
+    EXPECT_GT(WrongPixels(screen, pattern, bar), pixels * 99 / 100);
+  }
+}
+
+TEST_F(MainWindowOnScreen, AClickOnTheDownArrowMovesTheFloatPositionByEight) {
+  const Bitmap32 pattern = Pattern(1200, 1000, 6);
+  GrabAndUnmap(pattern, /*pressByPointer=*/false);
+  TImgView32& view = *form_->ImgView321;
+  const float before = view.Layout().VerticalScroll().Position();
+  const float across = view.Layout().HorizontalScroll().Position();
+  const QPoint arrow = OnWindow(view.VerticalScrollBar().PartCentre(QStyle::SC_ScrollBarAddLine));
+  user_.Click(FormWindow(), arrow.x(), arrow.y());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.Layout().VerticalScroll().Position() != before; }));
+  EXPECT_EQ(view.Layout().VerticalScroll().Position(), before + 8.0f);
+  EXPECT_EQ(view.Layout().HorizontalScroll().Position(), across);
+  // The shown row is the position rounded half to even.
+  const Bitmap32 screen = Screen();
+  EXPECT_EQ(view.Layout().PictureRect().top, -RoundHalfEven(before + 8.0f));
+  EXPECT_EQ(WrongPixels(screen, pattern, ClipRect{0, 0, 50, 1}), 0);
+}
+
+TEST_F(MainWindowOnScreen, ARightClickOnTheBarsOpensThePopUpMenu) {
+  const Bitmap32 pattern = Pattern(1200, 1000, 7);
+  GrabAndUnmap(pattern, /*pressByPointer=*/false);
+  TImgView32& view = *form_->ImgView321;
+  const float before = view.Layout().VerticalScroll().Position();
+  for (ImageViewScrollBar* bar : {&view.VerticalScrollBar(), &view.HorizontalScrollBar()}) {
+    const QPoint track = OnWindow(bar->PartCentre(QStyle::SC_ScrollBarAddPage));
+    user_.Click(FormWindow(), track.x(), track.y(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }));
+    EXPECT_EQ(QApplication::activePopupWidget(), form_->PopupMenu1);
+    form_->PopupMenu1->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }));
+  }
+  EXPECT_EQ(view.Layout().VerticalScroll().Position(), before);
 }
 
 }  // namespace

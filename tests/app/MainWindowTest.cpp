@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/StatusPanelFit.h"
 #include "inventory/HandleText.h"
@@ -202,6 +203,39 @@ TEST_F(MainWindowTest, SelectionByMouseAndKeyboardShowsHandleFormsAndCaption) {
   EXPECT_EQ(form_->SelectedHandle, handle);
   EXPECT_EQ(form_->Label4->text().toStdString(), HandleDecimal(handle));
   EXPECT_EQ(form_->StatusBar1->PanelText(0).toStdString(), Items().Caption(above));
+}
+
+// A window's title is shown as text: its layout controls cannot reorder
+// or break the tree's row or the status panel.
+TEST_F(MainWindowTest, TitlesShowLayoutControlsAsReplacementCharacters) {
+  struct Title {
+    std::string bytes;  // UTF-8, as _NET_WM_NAME carries it
+    QString shown;
+  };
+  const QString tail = QStringLiteral(" ") + Q(kPid);
+  const Title titles[] = {
+      {"E2 invoice\u202Egpj.exe " + kPid, QStringLiteral("E2 invoice\uFFFDgpj.exe") + tail},
+      {"two\nlines\u2067 " + kPid, QStringLiteral("two\uFFFDlines\uFFFD") + tail},
+      {"del\x7F c1\u0085 " + kPid, QStringLiteral("del\uFFFD c1\uFFFD") + tail},
+  };
+  std::vector<xcb_window_t> windows;
+  for (const Title& title : titles) {
+    windows.push_back(client_.Create({}));
+    client_.SetNetWmName(windows.back(), title.bytes);
+    client_.Map(windows.back());
+  }
+  ASSERT_TRUE(client_.Sync());
+  form_->RefreshClick();
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const Title& title = titles[i];
+    ASSERT_TRUE(Listed(windows[i]));
+    const NodeId node = FindHandle(windows[i]);
+    EXPECT_EQ(Items().Caption(node), title.bytes);  // the record keeps the title as it is
+    EXPECT_EQ(form_->TreeView1->ShownCaption(node), title.shown);
+    ClickNode(node);
+    ASSERT_EQ(form_->TreeView1->Selected(), node);
+    EXPECT_EQ(form_->StatusBar1->PanelText(0), title.shown);
+  }
 }
 
 TEST_F(MainWindowTest, RefreshBlanksLabelsButKeepsPanelAndSelectedHandle) {

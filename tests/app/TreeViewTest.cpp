@@ -5,10 +5,13 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include "inventory/MyRecordObj.h"
 #include "inventory/WindowTreeBuilder.h"
+#include "platform/qt/VclLook.h"
 #include "tests/support/FakeDesktop.h"
 
 namespace vitrine {
@@ -166,6 +169,61 @@ TEST_F(TreeViewTest, MouseSelectsTogglesAndRaisesClicks) {
   // A right click selects the node under the pointer.
   QTest::mouseClick(view_.viewport(), Qt::RightButton, {}, view_.NodeRect(beta).center());
   EXPECT_EQ(view_.Selected(), beta);
+}
+
+// Other programs' window texts are shown as text, not as layout.
+TEST_F(TreeViewTest, EveryRowKeepsToItsOwnHeight) {
+  // The main window's font, in which combining marks stack up or down.
+  view_.setFont(VclFont(QStringLiteral("MS Sans Serif"), -14, fsBold, DpiScale(0.8)));
+  const auto rows = [&](const std::string& up, const std::string& down) {
+    FakeDesktop desktop;
+    for (const std::string& caption : {std::string("first"), up, std::string("middle"), down, std::string("last")}) {
+      desktop.Add(0, caption);
+    }
+    Fill(desktop);
+    return view_.viewport()->grab().toImage();
+  };
+  // 600 combining marks: acute accents above one letter, dots below another.
+  std::string up = "e";
+  std::string down = "e";
+  for (int i = 0; i < 600; ++i) {
+    up += "\xCC\x81";
+    down += "\xCC\xA3";
+  }
+  const QImage plain = rows("e", "e");
+  const QImage shown = rows(up, down);
+  const int h = view_.RowHeight();
+  const auto same = [&](int row) {
+    for (int y = row * h; y < (row + 1) * h; ++y) {
+      for (int x = 0; x < plain.width(); ++x) {
+        if (plain.pixel(x, y) != shown.pixel(x, y)) return false;
+      }
+    }
+    return true;
+  };
+  for (const int row : {0, 2, 4}) EXPECT_TRUE(same(row)) << "row " << row << " was painted over";
+  EXPECT_FALSE(same(1)) << "the marks were not drawn at all";
+}
+
+TEST_F(TreeViewTest, ACaptionWithALineFeedShowsItAndKeepsItsLastCharacter) {
+  FakeDesktop desktop;
+  desktop.Add(0, "tail\nW");
+  Fill(desktop);
+  const NodeId node = view_.Items().FirstRoot();
+  EXPECT_EQ(view_.ShownCaption(node), QStringLiteral("tail\uFFFDW"));
+  const QImage image = view_.viewport()->grab().toImage();
+  const QRect caption = view_.NodeRect(node);
+  const QRgb base = view_.palette().color(QPalette::Base).rgb();
+  int lastInk = -1;
+  for (int y = caption.top(); y <= caption.bottom(); ++y) {
+    for (int x = caption.left(); x <= caption.right(); ++x) {
+      if (image.pixel(x, y) != base) lastInk = std::max(lastInk, x);
+    }
+  }
+  // The "W" ends inside the caption's area, before its right margin: it
+  // was measured as it is drawn, so nothing is cut off.
+  EXPECT_GT(lastInk, caption.left());
+  EXPECT_LE(lastInk, caption.right() - 2);
 }
 
 }  // namespace

@@ -189,6 +189,48 @@ TEST(ImageViewLayout, HalfPixelScrollRoundsToEvenInThePictureRect) {
   EXPECT_EQ(layout.PictureRect().left, -798);
 }
 
+// Arrow and track clicks move the float position: the picture's middle
+// leaves a half in a viewport of odd height, and the half stays.
+struct StepCase {
+  const char* name;
+  ScrollAxis::Step step;
+  int clicks;
+  float py;  // vertical position after the clicks
+  int top;   // picture rectangle's top: −n(py), ties to even
+};
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+class ScrollStepTable : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(ScrollStepTable, MovesTheFloatPosition) {
+  const StepCase& c = GetParam();
+  // A 1200 × 900 picture in a 413 × 427 viewport: py = 450 − 213.5.
+  ImageViewLayout layout = LaidOut(1200, 900, SM::smNormal, 413 + kScrollBarSize, 427 + kScrollBarSize);
+  ASSERT_EQ(layout.VerticalScroll().Position(), 236.5f);
+  for (int i = 0; i < c.clicks; ++i) layout.StepScrollY(c.step);
+  EXPECT_EQ(layout.VerticalScroll().Position(), c.py);
+  EXPECT_EQ(layout.PictureRect().top, c.top);
+  EXPECT_EQ(layout.HorizontalScroll().Position(), 393.5f);  // the other bar stays
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Picture1200x900InViewport413x427, ScrollStepTable,
+    ::testing::Values(StepCase{"ArrowDownShowsRow244", ScrollAxis::Step::ArrowForward, 1, 244.5f, -244},
+                      StepCase{"TwoArrowsDownShowRow252", ScrollAxis::Step::ArrowForward, 2, 252.5f, -252},
+                      StepCase{"ArrowUpShowsRow228", ScrollAxis::Step::ArrowBack, 1, 228.5f, -228},
+                      StepCase{"PageDownMovesOneWindow", ScrollAxis::Step::PageForward, 1, 473, -473},
+                      StepCase{"PageUpStopsAtTheTop", ScrollAxis::Step::PageBack, 1, 0, 0},
+                      StepCase{"ArrowsStopAtTheEnd", ScrollAxis::Step::ArrowForward, 40, 473, -473}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ImageViewLayout, HorizontalStepsLeaveTheVerticalBarAlone) {
+  ImageViewLayout layout = LaidOut(1200, 900, SM::smNormal, 413 + kScrollBarSize, 427 + kScrollBarSize);
+  layout.StepScrollX(ScrollAxis::Step::ArrowBack);
+  EXPECT_EQ(layout.HorizontalScroll().Position(), 385.5f);
+  EXPECT_EQ(layout.PictureRect().left, -386);  // 385.5 goes to the even neighbour
+  EXPECT_EQ(layout.VerticalScroll().Position(), 236.5f);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     From524x564, ViewResizeTable,
     ::testing::Values(

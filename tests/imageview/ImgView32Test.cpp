@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QScrollBar>
-#include <QSizeGrip>
+#include <QStyle>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "grab/ScaleModes.h"
@@ -49,6 +50,8 @@ class ImgView32Test : public ::testing::Test {
   }
 
   QImage Shot() const { return view_->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  // A left click on a view pixel (the ratio here is 1).
+  void Click(ViewPoint p) { QTest::mouseClick(view_, Qt::LeftButton, {}, QPoint(p.x, p.y)); }
   QRgb Background() const { return view_->palette().color(QPalette::Button).rgb(); }
 
   std::unique_ptr<QWidget> window_;
@@ -58,18 +61,16 @@ class ImgView32Test : public ::testing::Test {
 TEST_F(ImgView32Test, LargePictureScrollBarsAndScreen) {
   Grab(1920, 1080);
   view_->SetScaleMode(SM::smNormal);
-  const QScrollBar& h = *view_->HorizontalScrollBar();
-  const QScrollBar& v = *view_->VerticalScrollBar();
-  EXPECT_EQ(h.geometry(), QRect(0, 564, 524, 21));
-  EXPECT_EQ(v.geometry(), QRect(524, 0, 21, 564));
-  EXPECT_TRUE(h.isVisible());
-  EXPECT_EQ(h.maximum(), 1396);
-  EXPECT_EQ(h.pageStep(), 524);
-  EXPECT_EQ(h.singleStep(), 8);
-  EXPECT_EQ(h.value(), 698);
-  EXPECT_EQ(v.maximum(), 516);
-  EXPECT_EQ(v.pageStep(), 564);
-  EXPECT_EQ(v.value(), 258);
+  EXPECT_EQ(view_->HorizontalScrollBar().Geometry(), (ClipRect{0, 564, 524, 585}));
+  EXPECT_EQ(view_->VerticalScrollBar().Geometry(), (ClipRect{524, 0, 545, 564}));
+  EXPECT_EQ(view_->CornerRect(), (ClipRect{524, 564, 545, 585}));
+  const ImageViewLayout& layout = view_->Layout();
+  EXPECT_EQ(layout.HorizontalScroll().MaxPosition(), 1396);
+  EXPECT_EQ(layout.HorizontalScroll().PageStep(), 524);
+  EXPECT_EQ(layout.HorizontalScroll().Position(), 698);
+  EXPECT_EQ(layout.VerticalScroll().MaxPosition(), 516);
+  EXPECT_EQ(layout.VerticalScroll().PageStep(), 564);
+  EXPECT_EQ(layout.VerticalScroll().Position(), 258);
 
   const QImage shot = Shot();
   ASSERT_EQ(shot.size(), QSize(kViewWidth, kViewHeight));
@@ -77,31 +78,117 @@ TEST_F(ImgView32Test, LargePictureScrollBarsAndScreen) {
   EXPECT_EQ(shot.pixel(523, 563), OnScreen(Tag(1221, 821)));
   EXPECT_EQ(shot.pixel(300, 100), OnScreen(Tag(998, 358)));
   EXPECT_EQ(shot.pixel(534, 574), Background());  // the plain corner square
+  // The bars are drawn beside the picture, not over it.
+  EXPECT_NE(shot.pixel(524, 100), OnScreen(Tag(1222, 358)));
+  EXPECT_NE(shot.pixel(300, 564), OnScreen(Tag(998, 822)));
 }
 
-TEST_F(ImgView32Test, MovingTheScrollBarsScrollsThePicture) {
+TEST_F(ImgView32Test, ArrowsTrackAndThumbScrollThePicture) {
   Grab(1920, 1080);
   view_->SetScaleMode(SM::smNormal);
-  QScrollBar& h = *view_->HorizontalScrollBar();
-  h.setValue(0);
-  EXPECT_EQ(view_->Layout().HorizontalScroll().Position(), 0);
+  ImageViewScrollBar& h = view_->HorizontalScrollBar();
+  view_->ScrollTo(0, 258);
   EXPECT_EQ(Shot().pixel(0, 0), OnScreen(Tag(0, 258)));
-  h.triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  Click(h.PartCentre(QStyle::SC_ScrollBarAddLine));
+  EXPECT_EQ(view_->Layout().HorizontalScroll().Position(), 8);
   EXPECT_EQ(Shot().pixel(0, 0), OnScreen(Tag(8, 258)));
-  h.triggerAction(QAbstractSlider::SliderPageStepAdd);
+  Click(h.PartCentre(QStyle::SC_ScrollBarAddPage));
   EXPECT_EQ(Shot().pixel(0, 0), OnScreen(Tag(532, 258)));
-  view_->VerticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
-  EXPECT_EQ(Shot().pixel(0, 563), OnScreen(Tag(532, 1079)));
+  Click(h.PartCentre(QStyle::SC_ScrollBarSubLine));
+  EXPECT_EQ(Shot().pixel(0, 0), OnScreen(Tag(524, 258)));
+
+  // Dragging the vertical thumb to the bottom end.
+  ImageViewScrollBar& v = view_->VerticalScrollBar();
+  const ViewPoint thumb = v.PartCentre(QStyle::SC_ScrollBarSlider);
+  QTest::mousePress(view_, Qt::LeftButton, {}, QPoint(thumb.x, thumb.y));
+  QTest::mouseMove(view_, QPoint(thumb.x, 1000));
+  QTest::mouseRelease(view_, Qt::LeftButton, {}, QPoint(thumb.x, 1000));
+  EXPECT_EQ(view_->Layout().VerticalScroll().Position(), 516);
+  EXPECT_EQ(Shot().pixel(0, 563), OnScreen(Tag(524, 1079)));
   // Choosing the shown mode again comes back to the middle.
   view_->SetScaleMode(SM::smNormal);
-  EXPECT_EQ(h.value(), 698);
+  EXPECT_EQ(view_->Layout().HorizontalScroll().Position(), 698);
   EXPECT_EQ(Shot().pixel(0, 0), OnScreen(Tag(698, 258)));
+}
+
+// An odd viewport leaves the centred picture at a half pixel; arrows and
+// the track keep the half, a thumb drag gives a whole position.
+TEST_F(ImgView32Test, ArrowsKeepTheFloatPositionAndTheThumbSetsAWholeOne) {
+  view_->resize(413 + kScrollBarSize, 427 + kScrollBarSize);
+  Grab(1200, 900);
+  view_->SetScaleMode(SM::smNormal);
+  ASSERT_EQ(view_->Layout().VerticalScroll().Position(), 236.5f);
+  ImageViewScrollBar& v = view_->VerticalScrollBar();
+  Click(v.PartCentre(QStyle::SC_ScrollBarAddLine));
+  EXPECT_EQ(view_->Layout().VerticalScroll().Position(), 244.5f);
+  EXPECT_EQ(Shot().pixel(0, 0), OnScreen(Tag(394, 244)));  // n(−244.5) = −244; n(−393.5) = −394
+  Click(v.PartCentre(QStyle::SC_ScrollBarSubPage));
+  EXPECT_EQ(view_->Layout().VerticalScroll().Position(), 0);
+
+  const ViewPoint thumb = v.PartCentre(QStyle::SC_ScrollBarSlider);
+  QTest::mousePress(view_, Qt::LeftButton, {}, QPoint(thumb.x, thumb.y));
+  QTest::mouseMove(view_, QPoint(thumb.x, thumb.y + 40));
+  QTest::mouseRelease(view_, Qt::LeftButton, {}, QPoint(thumb.x, thumb.y + 40));
+  const float dragged = view_->Layout().VerticalScroll().Position();
+  EXPECT_GT(dragged, 0);
+  EXPECT_EQ(dragged, std::round(dragged));
+}
+
+TEST_F(ImgView32Test, TheWheelOverABarScrollsByLines) {
+  Grab(1920, 1080);
+  view_->SetScaleMode(SM::smNormal);
+  const ViewPoint onBar = view_->VerticalScrollBar().PartCentre(QStyle::SC_ScrollBarAddPage);
+  QWheelEvent down(QPointF(onBar.x, onBar.y), QPointF(view_->mapToGlobal(QPoint(onBar.x, onBar.y))), QPoint(),
+                   QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view_, &down);
+  EXPECT_EQ(view_->Layout().VerticalScroll().Position(), 258 + 8 * QApplication::wheelScrollLines());
+}
+
+// Runs at device pixel ratios 1, 1.25 and 2 (see tests/CMakeLists.txt): the
+// view works in device pixels, so the picture is never resampled, the bars
+// stay 21 pixels thick and the mouse arrives in device pixels.
+TEST_F(ImgView32Test, DevicePixelsShowOneBitmapPixelPerScreenPixel) {
+  const double ratio = view_->devicePixelRatioF();
+  const auto device = [ratio](int logical) { return static_cast<int>(std::lround(logical * ratio)); };
+  view_->resize(436, 468);  // 545 × 585 device pixels at 120 dpi
+  ASSERT_EQ(view_->Layout().ViewWidth(), device(436));
+  ASSERT_EQ(view_->Layout().ViewHeight(), device(468));
+  const int vw = device(436) - kScrollBarSize;
+  const int vh = device(468) - kScrollBarSize;
+  EXPECT_EQ(view_->HorizontalScrollBar().Geometry(), (ClipRect{0, vh, vw, vh + kScrollBarSize}));
+  EXPECT_EQ(view_->VerticalScrollBar().Geometry(), (ClipRect{vw, 0, vw + kScrollBarSize, vh}));
+
+  Grab(300, 200);
+  view_->SetScaleMode(SM::smNormal);
+  const ClipRect rect = view_->Layout().PictureRect();
+  ASSERT_EQ(rect.Width(), 300);
+  ASSERT_EQ(rect.Height(), 200);
+  const QImage shot = Shot();
+  ASSERT_EQ(shot.size(), QSize(device(436), device(468)));
+  int wrong = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 300; ++x) wrong += shot.pixel(rect.left + x, rect.top + y) != OnScreen(Tag(x, y)) ? 1 : 0;
+  }
+  EXPECT_EQ(wrong, 0);
+  for (const QPoint outside : {QPoint(rect.left - 1, rect.top), QPoint(rect.right, rect.top),
+                               QPoint(rect.left, rect.top - 1), QPoint(rect.left, rect.bottom)}) {
+    EXPECT_EQ(shot.pixel(outside), Background()) << outside.x() << "," << outside.y();
+  }
+
+  Layer& layer = view_->Layers().Add();
+  layer.SetLocation({0, 0, 400, 400});
+  layer.SetMouseEvents(true);
+  std::vector<ViewPoint> presses;
+  layer.OnMouseDown = [&](Layer&, const LayerMouseEvent& e) { presses.push_back(e.position); };
+  QTest::mouseClick(view_, Qt::LeftButton, Qt::NoModifier, QPoint(40, 24));
+  ASSERT_EQ(presses.size(), 1u);
+  EXPECT_EQ(presses[0], (ViewPoint{device(40), device(24)}));
 }
 
 TEST_F(ImgView32Test, SmallPictureCentredOnTheButtonFace) {
   Grab(300, 200);
   view_->SetScaleMode(SM::smNormal);
-  EXPECT_EQ(view_->HorizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(view_->Layout().HorizontalScroll().MaxPosition(), 0);
   const QImage shot = Shot();
   EXPECT_EQ(shot.pixel(112, 182), OnScreen(Tag(0, 0)));
   EXPECT_EQ(shot.pixel(411, 381), OnScreen(Tag(299, 199)));
@@ -137,23 +224,32 @@ TEST_F(ImgView32Test, ResizingTheViewKeepsTheMiddlePoint) {
   view_->ScrollTo(500, 100);
   view_->resize(345, 385);
   EXPECT_EQ(view_->GetViewportRect(), (ClipRect{0, 0, 324, 364}));
-  EXPECT_EQ(view_->HorizontalScrollBar()->value(), 600);
-  EXPECT_EQ(view_->VerticalScrollBar()->value(), 200);
-  EXPECT_EQ(view_->HorizontalScrollBar()->pageStep(), 324);
-  EXPECT_EQ(view_->HorizontalScrollBar()->geometry(), QRect(0, 364, 324, 21));
+  EXPECT_EQ(view_->Layout().HorizontalScroll().Position(), 600);
+  EXPECT_EQ(view_->Layout().VerticalScroll().Position(), 200);
+  EXPECT_EQ(view_->HorizontalScrollBar().Geometry(), (ClipRect{0, 364, 324, 385}));
   EXPECT_EQ(Shot().pixel(0, 0), OnScreen(Tag(600, 200)));
 }
 
 TEST_F(ImgView32Test, CornerGripOnlyWhenAsked) {
-  EXPECT_EQ(view_->findChild<QSizeGrip*>(), nullptr);
+  // Pixels of the corner square that differ from the plain button face.
+  const auto marks = [this] {
+    const QImage shot = Shot();
+    const ClipRect corner = view_->CornerRect();
+    int count = 0;
+    for (int y = corner.top; y < corner.bottom; ++y) {
+      for (int x = corner.left; x < corner.right; ++x) count += shot.pixel(x, y) != Background() ? 1 : 0;
+    }
+    return count;
+  };
+  EXPECT_EQ(marks(), 0);
   view_->SetCornerGrip(true);
-  const QSizeGrip* grip = view_->findChild<QSizeGrip*>();
-  ASSERT_NE(grip, nullptr);
-  EXPECT_EQ(grip->geometry(), QRect(524, 564, 21, 21));
+  EXPECT_TRUE(view_->CornerGrip());
+  EXPECT_GT(marks(), 0);
   view_->resize(400, 300);
-  EXPECT_EQ(grip->geometry(), QRect(379, 279, 21, 21));
+  EXPECT_EQ(view_->CornerRect(), (ClipRect{379, 279, 400, 300}));
+  EXPECT_GT(marks(), 0);
   view_->SetCornerGrip(false);
-  EXPECT_EQ(view_->findChild<QSizeGrip*>(), nullptr);
+  EXPECT_EQ(marks(), 0);
 }
 
 TEST_F(ImgView32Test, ScaledLayerPaintsWhereThePictureIsAndTakesTheMouse) {

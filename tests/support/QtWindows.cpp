@@ -28,7 +28,8 @@ bool Activate(QWidget& window, TestClient& client) {
 void SettleDesktop() {
   SyncQt();
   TestClient client;
-  if (client.Ok()) client.SyncWithWindowManager();
+  // Without a window manager there are no frames to wait for.
+  if (client.Ok() && client.HasWindowManager()) client.SyncWithWindowManager();
 }
 
 }  // namespace vitrine::testing

@@ -279,6 +279,12 @@ bool TestClient::WaitFor(const std::function<bool()>& done, const char* what) {
   return true;
 }
 
+bool TestClient::HasWindowManager() {
+  const xcb_atom_t check = Atom("_NET_SUPPORTING_WM_CHECK");
+  auto reply = Fetch(c_, xcb_get_property(c_, 0, Root(), check, XCB_ATOM_WINDOW, 0, 1), xcb_get_property_reply);
+  return reply && reply->format == 32 && xcb_get_property_value_length(reply.reply.get()) >= 4;
+}
+
 std::int64_t TestClient::ReadWmState(xcb_window_t window) {
   auto reply = Fetch(c_, xcb_get_property(c_, 0, window, wmStateAtom_, wmStateAtom_, 0, 2), xcb_get_property_reply);
   if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.reply.get()) < 4) return -1;

@@ -101,6 +101,9 @@ class TestClient {
   // the server sent it before (windows withdrawn or destroyed, frames
   // taken down). False, and the test fails, after a bound.
   bool SyncWithWindowManager();
+  // Whether a window manager runs on the server (it announces itself on
+  // the root window, EWMH's _NET_SUPPORTING_WM_CHECK).
+  bool HasWindowManager();
 
  private:
   // Handles events until `done` holds; false, and the test fails, after a

@@ -1,0 +1,26 @@
+#include "platform/qt/AccessibleFactory.h"
+
+#include <QAccessible>
+#include <mutex>
+
+#include "platform/qt/StatusBarAccessible.h"
+#include "platform/qt/TreeViewAccessible.h"
+
+namespace vitrine {
+
+namespace {
+
+QAccessibleInterface* Create(const QString& /*className*/, QObject* object) {
+  if (auto* tree = qobject_cast<TreeView*>(object)) return new TreeViewAccessible(tree);
+  if (auto* bar = qobject_cast<StatusBar*>(object)) return new StatusBarAccessible(bar);
+  return nullptr;
+}
+
+}  // namespace
+
+void InstallAccessibleFactory() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { QAccessible::installFactory(&Create); });
+}
+
+}  // namespace vitrine

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace vitrine {
+
+// Lets assistive technology reach the controls Qt has no interface for
+// (the tree view, the status bar). Safe to call more than once.
+void InstallAccessibleFactory();
+
+}  // namespace vitrine

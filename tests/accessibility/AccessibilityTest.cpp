@@ -1,0 +1,243 @@
+// The program as a screen reader meets it: the real program in a process of
+// its own, read and driven through AT-SPI on the session's accessibility
+// bus (scripts/with-accessibility provides both buses), beside windows of a
+// test client on the X server.
+#include <atspi/atspi.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestClient.h"
+
+extern char** environ;
+
+namespace vitrine {
+namespace {
+
+using testing::TestClient;
+
+struct Unref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+using Accessible = std::unique_ptr<AtspiAccessible, Unref>;
+
+std::string Name(AtspiAccessible* object) {
+  gchar* name = atspi_accessible_get_name(object, nullptr);
+  std::string result = name != nullptr ? name : "";
+  g_free(name);
+  return result;
+}
+
+AtspiRole Role(AtspiAccessible* object) { return atspi_accessible_get_role(object, nullptr); }
+
+bool HasState(AtspiAccessible* object, AtspiStateType state) {
+  AtspiStateSet* states = atspi_accessible_get_state_set(object);
+  const bool has = states != nullptr && atspi_state_set_contains(states, state);
+  if (states != nullptr) g_object_unref(states);
+  return has;
+}
+
+std::vector<Accessible> Children(AtspiAccessible* object) {
+  std::vector<Accessible> children;
+  const gint count = atspi_accessible_get_child_count(object, nullptr);
+  for (gint i = 0; i < count; ++i) {
+    if (AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, nullptr)) children.emplace_back(child);
+  }
+  return children;
+}
+
+// The first object below `root`, depth first, that `match` accepts.
+Accessible Find(AtspiAccessible* root, const std::function<bool(AtspiAccessible*)>& match) {
+  for (Accessible& child : Children(root)) {
+    if (match(child.get())) return std::move(child);
+    if (Accessible found = Find(child.get(), match)) return found;
+  }
+  return nullptr;
+}
+
+Accessible FindRole(AtspiAccessible* root, AtspiRole role) {
+  return Find(root, [role](AtspiAccessible* object) { return Role(object) == role; });
+}
+
+Accessible Row(AtspiAccessible* tree, const std::string& name) {
+  for (Accessible& row : Children(tree)) {
+    if (Name(row.get()) == name) return std::move(row);
+  }
+  return nullptr;
+}
+
+// Carries out the object's action of that name, as a screen reader's
+// command does; false when it offers none.
+bool DoAction(AtspiAccessible* object, const char* name) {
+  AtspiAction* action = atspi_accessible_get_action_iface(object);
+  if (action == nullptr) return false;
+  bool done = false;
+  const gint count = atspi_action_get_n_actions(action, nullptr);
+  for (gint i = 0; i < count && !done; ++i) {
+    gchar* actionName = atspi_action_get_action_name(action, i, nullptr);
+    if (actionName != nullptr && std::strcmp(actionName, name) == 0) {
+      done = atspi_action_do_action(action, i, nullptr) != FALSE;
+    }
+    g_free(actionName);
+  }
+  g_object_unref(action);
+  return done;
+}
+
+// The program, started as a user starts it; it reports its first painted
+// tree on stdout, and goes when this does.
+class Program {
+ public:
+  Program() {
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.emplace_back("VITRINE_REPORT_FIRST_TREE=1");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char program[] = VITRINE_PROGRAM;
+    char* argv[] = {program, nullptr};
+    const int spawned = posix_spawn(&pid_, program, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+      close(out[0]);
+      pid_ = 0;
+      return;
+    }
+    out_ = fdopen(out[0], "r");
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+  ~Program() {
+    if (pid_ != 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ != nullptr) std::fclose(out_);
+  }
+
+  pid_t Pid() const { return pid_; }
+  // Waits for the program's report of its first painted tree; false when it
+  // ended without one.
+  bool ShowedItsTree() {
+    char line[128];
+    while (out_ != nullptr && std::fgets(line, sizeof line, out_) != nullptr) {
+      if (std::strncmp(line, "first-tree ", 11) == 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  FILE* out_ = nullptr;
+};
+
+class Accessibility : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(client_.Ok());
+    ASSERT_EQ(atspi_init(), 0) << "no accessibility bus: run under scripts/with-accessibility";
+    const std::string pid = std::to_string(getpid());
+    parentTitle_ = "vitrine-a11y parent " + pid;
+    childTitle_ = "vitrine-a11y child " + pid;
+    const xcb_window_t parent = client_.Create({.width = 60, .height = 40});
+    client_.SetNetWmName(parent, parentTitle_);
+    const xcb_window_t child = client_.Create({.width = 20, .height = 10, .parent = parent});
+    client_.SetNetWmName(child, childTitle_);
+    client_.Map(child);
+    client_.Map(parent);
+    const xcb_window_t disguised = client_.Create({});
+    client_.SetNetWmName(disguised, "E2 invoice\u202Egpj.exe " + pid);
+    client_.Map(disguised);
+    ASSERT_TRUE(client_.Sync());
+
+    ASSERT_NE(program_.Pid(), 0) << "cannot start " << VITRINE_PROGRAM;
+    ASSERT_TRUE(program_.ShowedItsTree());
+    app_ = Application();
+    ASSERT_TRUE(app_) << "the program never appeared on the accessibility bus";
+    // Each question goes to the program, not to what the library heard
+    // earlier.
+    atspi_accessible_set_cache_mask(app_.get(), ATSPI_CACHE_NONE);
+  }
+
+  // The program's application object: it registers with the registry soon
+  // after its start; each look is a round trip to the registry.
+  Accessible Application() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    Accessible desktop(atspi_get_desktop(0));
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (Accessible& app : Children(desktop.get())) {
+        if (atspi_accessible_get_process_id(app.get(), nullptr) == static_cast<guint>(program_.Pid())) {
+          return std::move(app);
+        }
+      }
+    }
+    return nullptr;
+  }
+
+  TestClient client_;
+  std::string parentTitle_;
+  std::string childTitle_;
+  Program program_;
+  Accessible app_;
+};
+
+TEST_F(Accessibility, TreeRowsCarryCaptionSelectionAndExpandedStateAndTheStatusBarItsPanels) {
+  const Accessible tree = FindRole(app_.get(), ATSPI_ROLE_TREE);
+  ASSERT_TRUE(tree) << "no tree";
+  const int rowsBefore = atspi_accessible_get_child_count(tree.get(), nullptr);
+  const Accessible parent = Row(tree.get(), parentTitle_);
+  ASSERT_TRUE(parent) << "no row named " << parentTitle_;
+  // Qt reports a tree item as a table cell, as it does the rows of its own
+  // tree view.
+  EXPECT_TRUE(Role(parent.get()) == ATSPI_ROLE_TREE_ITEM || Role(parent.get()) == ATSPI_ROLE_TABLE_CELL);
+  EXPECT_TRUE(HasState(parent.get(), ATSPI_STATE_SELECTABLE));
+  EXPECT_TRUE(HasState(parent.get(), ATSPI_STATE_EXPANDABLE));
+  EXPECT_FALSE(HasState(parent.get(), ATSPI_STATE_EXPANDED));
+  EXPECT_FALSE(HasState(parent.get(), ATSPI_STATE_SELECTED));
+  // A name is read out as it is shown: the override cannot turn it round.
+  EXPECT_TRUE(Row(tree.get(), "E2 invoice\uFFFDgpj.exe " + std::to_string(getpid())));
+
+  ASSERT_TRUE(DoAction(parent.get(), "Toggle"));
+  EXPECT_TRUE(HasState(parent.get(), ATSPI_STATE_EXPANDED));
+  EXPECT_EQ(atspi_accessible_get_child_count(tree.get(), nullptr), rowsBefore + 1);
+  const Accessible child = Row(tree.get(), childTitle_);
+  ASSERT_TRUE(child) << "the opened row shows no child";
+  EXPECT_FALSE(HasState(child.get(), ATSPI_STATE_EXPANDABLE));
+
+  ASSERT_TRUE(DoAction(child.get(), "SetFocus"));
+  EXPECT_TRUE(HasState(child.get(), ATSPI_STATE_SELECTED));
+  EXPECT_FALSE(HasState(parent.get(), ATSPI_STATE_SELECTED));
+
+  // The selection's caption is in status panel 0.
+  const Accessible bar = FindRole(app_.get(), ATSPI_ROLE_STATUS_BAR);
+  ASSERT_TRUE(bar) << "no status bar";
+  const std::vector<Accessible> panels = Children(bar.get());
+  ASSERT_EQ(panels.size(), 2u);
+  EXPECT_EQ(Name(panels[0].get()), childTitle_);
+  EXPECT_EQ(Name(panels[1].get()), "");
+
+  ASSERT_TRUE(DoAction(parent.get(), "Toggle"));
+  EXPECT_FALSE(HasState(parent.get(), ATSPI_STATE_EXPANDED));
+  EXPECT_EQ(atspi_accessible_get_child_count(tree.get(), nullptr), rowsBefore);
+}
+
+}  // namespace
+}  // namespace vitrine
