@@ -10,23 +10,6 @@ void Layer::SetOptions(std::uint32_t options) {
   Changed();
 }
 
-void Layer::SetLocation(const FloatRect& location) {
-  if (location == location_) return;
-  location_ = location;
-  Changed();
-}
-
-void Layer::SetScaled(bool scaled) {
-  if (scaled == scaled_) return;
-  scaled_ = scaled;
-  Changed();
-}
-
-FloatRect Layer::ViewRect() const {
-  if (!scaled_ || collection_ == nullptr) return location_;
-  return collection_->Mapping().BitmapToView(location_);
-}
-
 int Layer::Index() const { return collection_ != nullptr ? collection_->IndexOf(this) : -1; }
 
 void Layer::BringToFront() {
@@ -41,7 +24,11 @@ void Layer::Paint(Bitmap32& buffer, const ClipRect& clip) {
   if (OnPaint) OnPaint(*this, buffer, clip);
 }
 
-bool Layer::HitTest(ViewPointF p) const { return ViewRect().Contains(p.x, p.y); }
+bool Layer::HitTest(ViewPointF /*p*/) const { return false; }
+
+LayerCursor Layer::CursorAt(ViewPointF /*p*/) const { return LayerCursor::Default; }
+
+void Layer::LayerRemoved(const Layer& /*removed*/) {}
 
 void Layer::MouseDown(const LayerMouseEvent& event) {
   if (OnMouseDown) OnMouseDown(*this, event);
@@ -55,6 +42,34 @@ void Layer::MouseUp(const LayerMouseEvent& event) {
   if (OnMouseUp) OnMouseUp(*this, event);
 }
 
+void PositionedLayer::SetLocation(const FloatRect& location) {
+  if (location == location_) return;
+  location_ = location;
+  Changed();
+}
+
+void PositionedLayer::SetScaled(bool scaled) {
+  if (scaled == scaled_) return;
+  scaled_ = scaled;
+  Changed();
+}
+
+FloatRect PositionedLayer::ViewRect() const {
+  if (!scaled_ || Collection() == nullptr) return location_;
+  return Collection()->Mapping().BitmapToView(location_);
+}
+
+bool PositionedLayer::HitTest(ViewPointF p) const { return ViewRect().Contains(p.x, p.y); }
+
+LayerCollection::Dispatch::~Dispatch() {
+  if (--layers_.dispatching_ > 0) return;
+  // Destroyed one by one from a local list: a destructor may reach the
+  // collection again.
+  std::vector<std::unique_ptr<Layer>> removed = std::move(layers_.removed_);
+  layers_.removed_.clear();
+  removed.clear();
+}
+
 LayerCollection::~LayerCollection() {
   // Layers may reach their collection while they are destroyed.
   Clear();
@@ -66,24 +81,30 @@ void LayerCollection::Insert(std::unique_ptr<Layer> layer) {
   NotifyChange();
 }
 
+void LayerCollection::TakeOut(std::size_t index) {
+  // Taken out before it is destroyed, so its destructor (and the layers told
+  // of it) see a consistent collection.
+  std::unique_ptr<Layer> owned = std::move(layers_[index]);
+  layers_.erase(layers_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (capture_ == owned.get()) capture_ = nullptr;
+  owned->collection_ = nullptr;
+  for (const std::unique_ptr<Layer>& other : layers_) other->LayerRemoved(*owned);
+  if (dispatching_ > 0) {
+    removed_.push_back(std::move(owned));
+  } else {
+    owned.reset();
+  }
+}
+
 void LayerCollection::Remove(Layer* layer) {
   const int index = IndexOf(layer);
   if (index < 0) return;
-  if (capture_ == layer) capture_ = nullptr;
-  // Taken out before it is destroyed, so its destructor sees a consistent
-  // collection.
-  std::unique_ptr<Layer> owned = std::move(layers_[static_cast<std::size_t>(index)]);
-  layers_.erase(layers_.begin() + index);
-  owned.reset();
+  TakeOut(static_cast<std::size_t>(index));
   NotifyChange();
 }
 
 void LayerCollection::Clear() {
-  capture_ = nullptr;
-  while (!layers_.empty()) {
-    std::unique_ptr<Layer> owned = std::move(layers_.back());
-    layers_.pop_back();
-  }
+  while (!layers_.empty()) TakeOut(layers_.size() - 1);
   NotifyChange();
 }
 
@@ -103,6 +124,7 @@ void LayerCollection::BringToFront(Layer* layer) {
 }
 
 void LayerCollection::Paint(Bitmap32& buffer, const ClipRect& clip) {
+  const Dispatch dispatch(*this);
   for (std::size_t i = 0; i < layers_.size(); ++i) {
     Layer& layer = *layers_[i];
     if (layer.Visible()) layer.Paint(buffer, clip);
@@ -118,6 +140,7 @@ Layer* LayerCollection::LayerAt(ViewPointF p) const {
 }
 
 bool LayerCollection::MouseDown(const LayerMouseEvent& event) {
+  const Dispatch dispatch(*this);
   Layer* target = capture_ != nullptr
                       ? capture_
                       : LayerAt({static_cast<float>(event.position.x), static_cast<float>(event.position.y)});
@@ -128,6 +151,7 @@ bool LayerCollection::MouseDown(const LayerMouseEvent& event) {
 }
 
 bool LayerCollection::MouseMove(const LayerMouseEvent& event) {
+  const Dispatch dispatch(*this);
   Layer* target = capture_ != nullptr
                       ? capture_
                       : LayerAt({static_cast<float>(event.position.x), static_cast<float>(event.position.y)});
@@ -137,6 +161,7 @@ bool LayerCollection::MouseMove(const LayerMouseEvent& event) {
 }
 
 bool LayerCollection::MouseUp(const LayerMouseEvent& event) {
+  const Dispatch dispatch(*this);
   Layer* target = capture_;
   if (target == nullptr) return false;
   capture_ = nullptr;

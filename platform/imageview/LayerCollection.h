@@ -14,7 +14,8 @@ namespace vitrine {
 
 class LayerCollection;
 
-// A mouse event as the view's layers see it.
+// A mouse event as the view's layers see it, with the keyboard and mouse
+// state at the time of the event.
 struct LayerMouseEvent {
   enum class Button : std::uint8_t { None, Left, Right, Middle };
   // The button pressed or released; None for a move.
@@ -24,12 +25,20 @@ struct LayerMouseEvent {
   bool shift = false;
   bool ctrl = false;
   bool alt = false;
+  // Buttons held down when the event happened (for a press: including the
+  // pressed one; for a release: without the released one).
+  bool leftDown = false;
+  bool rightDown = false;
+  bool middleDown = false;
 };
 
+// The mouse cursor a layer asks for over a point.
+enum class LayerCursor : std::uint8_t { Default, SizeAll, SizeHorizontal, SizeVertical, SizeTopLeft, SizeTopRight };
+
 // One layer of an image view: painted into the back buffer after the picture,
-// in collection order, and optionally hit-tested for the mouse. The base
-// class is a positioned layer; subclasses (a rubber band, a lens) override
-// Paint and the mouse handlers or use the hooks.
+// in collection order, and optionally hit-tested for the mouse. Subclasses
+// (PositionedLayer and the rubber band) override Paint, the hit test and the
+// mouse handlers, or use the hooks.
 class Layer {
  public:
   // Bits of the options word.
@@ -51,15 +60,6 @@ class Layer {
   bool MouseEvents() const { return (options_ & kMouseEvents) != 0; }
   void SetMouseEvents(bool on) { SetOptions(on ? options_ | kMouseEvents : options_ & ~kMouseEvents); }
 
-  // Bitmap pixels when Scaled(), view pixels otherwise.
-  const FloatRect& Location() const { return location_; }
-  virtual void SetLocation(const FloatRect& location);
-  bool Scaled() const { return scaled_; }
-  virtual void SetScaled(bool scaled);
-  // The location in view pixels: through the view's current mapping when
-  // scaled, as it is otherwise.
-  FloatRect ViewRect() const;
-
   // The collection that owns the layer; null only before it is added.
   LayerCollection* Collection() const { return collection_; }
   // Position in the collection, 0 at the bottom; -1 when not in one.
@@ -73,8 +73,14 @@ class Layer {
   // not add or remove layers.
   virtual void Paint(Bitmap32& buffer, const ClipRect& clip);
   // Whether `p` (view pixels) hits the layer; only asked of visible layers
-  // with mouse events. The default: inside ViewRect().
+  // with mouse events. The default: never.
   virtual bool HitTest(ViewPointF p) const;
+  // The cursor over `p` (view pixels), asked of the layer under the mouse or
+  // holding it.
+  virtual LayerCursor CursorAt(ViewPointF p) const;
+  // `removed` has been taken out of the collection: a layer that refers to
+  // it lets go here. It is destroyed after this returns.
+  virtual void LayerRemoved(const Layer& removed);
   // A press that hit this layer; the layer then receives every move and the
   // release until the button goes up. The defaults run the hooks.
   virtual void MouseDown(const LayerMouseEvent& event);
@@ -91,6 +97,25 @@ class Layer {
 
   LayerCollection* collection_ = nullptr;
   std::uint32_t options_ = kVisible;
+};
+
+// A layer with a place: its location is four 32-bit floats, in bitmap pixels
+// when scaled (so it follows the view's mapping) and in view pixels
+// otherwise. Hit by the mouse inside its rectangle.
+class PositionedLayer : public Layer {
+ public:
+  // Bitmap pixels when Scaled(), view pixels otherwise.
+  const FloatRect& Location() const { return location_; }
+  virtual void SetLocation(const FloatRect& location);
+  bool Scaled() const { return scaled_; }
+  virtual void SetScaled(bool scaled);
+  // The location in view pixels: through the view's current mapping when
+  // scaled, as it is otherwise.
+  FloatRect ViewRect() const;
+
+  bool HitTest(ViewPointF p) const override;
+
+ private:
   FloatRect location_;
   bool scaled_ = false;
 };
@@ -106,14 +131,17 @@ class LayerCollection {
 
   // Creates a layer of type T on top and returns it; the collection owns it
   // until Remove or Clear.
-  template <class T = Layer, class... Args>
+  template <class T = PositionedLayer, class... Args>
   T& Add(Args&&... args) {
     auto layer = std::make_unique<T>(std::forward<Args>(args)...);
     T& result = *layer;
     Insert(std::move(layer));
     return result;
   }
-  // Destroys `layer` (ignored when it is not in this collection).
+  // Takes `layer` out and destroys it (ignored when it is not in this
+  // collection). During a paint or mouse dispatch the layer is taken out at
+  // once but destroyed only when the dispatch ends: a hook may remove the
+  // layer whose hook is running.
   void Remove(Layer* layer);
   void Clear();
   int Count() const { return static_cast<int>(layers_.size()); }
@@ -148,9 +176,27 @@ class LayerCollection {
   }
 
  private:
+  // Marks a paint or mouse dispatch; the outermost one destroys the layers
+  // removed meanwhile.
+  class Dispatch {
+   public:
+    explicit Dispatch(LayerCollection& layers) : layers_(layers) { ++layers_.dispatching_; }
+    Dispatch(const Dispatch&) = delete;
+    Dispatch& operator=(const Dispatch&) = delete;
+    ~Dispatch();
+
+   private:
+    LayerCollection& layers_;
+  };
+
   void Insert(std::unique_ptr<Layer> layer);
+  // Takes the layer at `index` out; destroys it now or after the dispatch.
+  void TakeOut(std::size_t index);
 
   std::vector<std::unique_ptr<Layer>> layers_;
+  // Removed during a dispatch, not yet destroyed.
+  std::vector<std::unique_ptr<Layer>> removed_;
+  int dispatching_ = 0;
   Layer* capture_ = nullptr;
   ViewMapping mapping_;
 };

@@ -255,13 +255,13 @@ TEST_F(ImgView32Test, CornerGripOnlyWhenAsked) {
 TEST_F(ImgView32Test, ScaledLayerPaintsWhereThePictureIsAndTakesTheMouse) {
   Grab(1920, 1080);
   view_->SetScaleMode(SM::smNormal);  // bitmap (698, 258) at view (0, 0)
-  Layer& layer = view_->Layers().Add();
+  PositionedLayer& layer = view_->Layers().Add();
   layer.SetScaled(true);
   layer.SetLocation({700, 260, 710, 270});
   layer.SetMouseEvents(true);
   constexpr std::uint32_t kMark = 0xFF00FF00u;
   layer.OnPaint = [](Layer& self, Bitmap32& buffer, const ClipRect& clip) {
-    const FloatRect r = self.ViewRect();
+    const FloatRect r = static_cast<PositionedLayer&>(self).ViewRect();
     for (int y = std::max(static_cast<int>(r.top), clip.top); y < std::min(static_cast<int>(r.bottom), clip.bottom);
          ++y)
       for (int x = std::max(static_cast<int>(r.left), clip.left); x < std::min(static_cast<int>(r.right), clip.right);

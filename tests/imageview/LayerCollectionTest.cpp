@@ -9,7 +9,7 @@ namespace vitrine {
 namespace {
 
 // Records what reaches it, like a rubber band or lens would react.
-class RecordingLayer : public Layer {
+class RecordingLayer : public PositionedLayer {
  public:
   RecordingLayer(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
   ~RecordingLayer() override { log_.push_back(name_ + " destroyed"); }
@@ -117,6 +117,52 @@ TEST(LayerCollection, RemovingThePressedLayerEndsTheCapture) {
   EXPECT_EQ(layers.MouseCapture(), nullptr);
   EXPECT_FALSE(layers.MouseMove(At(2, 2)));
   EXPECT_FALSE(layers.MouseUp(At(2, 2)));
+}
+
+// A layer that says when it is destroyed.
+class TrackedLayer : public PositionedLayer {
+ public:
+  explicit TrackedLayer(std::vector<std::string>& log) : log_(log) {}
+  ~TrackedLayer() override { log_.push_back("destroyed"); }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+// A rubber band removes itself when the button goes up: its hook, a
+// std::function held by the layer, is still running when it asks.
+TEST(LayerCollection, AHookMayRemoveItsOwnLayerWhileItRuns) {
+  std::vector<std::string> log;
+  LayerCollection layers;
+  auto& other = layers.Add<TrackedLayer>(log);
+  auto& layer = layers.Add<TrackedLayer>(log);
+  layer.SetLocation({0, 0, 10, 10});
+  layer.SetMouseEvents(true);
+  const std::string name(40, 'x');  // on the heap, inside the hook's captures
+  layer.OnMouseUp = [&layers, &log, name](Layer& self, const LayerMouseEvent&) {
+    layers.Remove(&self);
+    log.push_back(name.substr(0, 3) + (self.Collection() == nullptr ? " out" : " in"));
+    log.push_back(std::to_string(layers.Count()));
+  };
+  // A nested dispatch ends before the outer one; nothing is destroyed then.
+  layer.OnMouseDown = [&layers](Layer&, const LayerMouseEvent&) { layers.MouseMove(At(1, 1)); };
+  ASSERT_TRUE(layers.MouseDown(At(1, 1)));
+  ASSERT_TRUE(layers.MouseUp(At(1, 1)));
+  EXPECT_EQ(log, (std::vector<std::string>{"xxx out", "1", "destroyed"}));
+  EXPECT_EQ(layers.Count(), 1);
+  EXPECT_EQ(&layers.At(0), &other);
+  EXPECT_EQ(layers.MouseCapture(), nullptr);
+
+  // Also from a paint hook, and a Clear from a hook.
+  auto& painter = layers.Add<TrackedLayer>(log);
+  painter.OnPaint = [&layers, name](Layer&, Bitmap32&, const ClipRect&) {
+    layers.Clear();
+    EXPECT_EQ(name.size(), 40u);
+  };
+  Bitmap32 buffer(4, 4);
+  layers.Paint(buffer, {0, 0, 4, 4});
+  EXPECT_EQ(layers.Count(), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"xxx out", "1", "destroyed", "destroyed", "destroyed"}));
 }
 
 TEST(LayerCollection, HooksOfAPlainLayer) {
