@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/base/Bitmap32.h"
+#include "platform/imageview/ViewCoordinates.h"
+
+namespace vitrine {
+
+// Where the lens is on screen, in view pixels of the back buffer.
+struct LensFrame {
+  // The lens's location mapped through the view, as floats.
+  FloatRect area;
+  // `area` with each edge rounded to the nearest integer, ties to even.
+  ClipRect pixels;
+  // Of `pixels`; never negative. 64-bit: a lens far off screen has edges at
+  // both ends of int's range.
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
+LensFrame LensFrameOf(const FloatRect& viewRect);
+
+// Status panel 1 while the lens is shown: "Width " + F(width) + "  Height "
+// + F(height), F right-aligning the number in at least four characters.
+std::string LensStatusText(std::int64_t width, std::int64_t height);
+
+// The largest lens picture: the picture takes the lens's on-screen size,
+// which a small bitmap shown stretched makes as large as it likes.
+inline constexpr std::int64_t kMaxLensPictureBytes = std::int64_t{256} << 20;
+
+// Paints the magnifying lens into `buffer` (the view's back buffer, clip
+// rectangle `clip`) and leaves its picture, without the bevel, in
+// `partialImage`: the view pixels around the lens centre magnified by
+// `zoom`, sampled nearest-neighbour in 16.16 fixed point, opaque, black
+// where no buffer pixel falls; then a raised bevel five rings deep along
+// the lens's edge, on the buffer only.
+//
+// Returns false, touching neither `buffer` nor `partialImage`, when the
+// picture would exceed kMaxLensPictureBytes or cannot be allocated.
+bool PaintLens(const LensFrame& frame, float zoom, Bitmap32& buffer, const ClipRect& clip, Bitmap32& partialImage);
+
+}  // namespace vitrine
