@@ -90,7 +90,16 @@ bool PaintLens(const LensFrame& frame, float zoom, Bitmap32& buffer, const ClipR
     }
     picture = &fresh;
   }
-  // Every pixel ends opaque: black where no buffer pixel falls.
+  // Sampling first: it takes its working memory before it writes, so a
+  // failure leaves the partial image as it was.
+  if (!fill.Empty()) {
+    try {
+      SampleNearest(buffer, clip, ToFixed(Invert(map.Matrix())), *picture, fill, kOpaqueBlack);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  // Every other pixel ends opaque black: no buffer pixel falls there.
   for (int y = 0; y < picture->Height(); ++y) {
     std::uint32_t* row = picture->ScanLine(y);
     if (fill.Empty() || y < fill.top || y >= fill.bottom) {
@@ -100,7 +109,6 @@ bool PaintLens(const LensFrame& frame, float zoom, Bitmap32& buffer, const ClipR
       std::fill(row + fill.right, row + picture->Width(), kOpaqueBlack);
     }
   }
-  if (!fill.Empty()) SampleNearest(buffer, clip, ToFixed(Invert(map.Matrix())), *picture, fill, kOpaqueBlack);
 
   DrawBlend(buffer, r.left, r.top, *picture, clip);
   if (picture == &fresh) partialImage = std::move(fresh);

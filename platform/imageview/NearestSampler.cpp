@@ -33,24 +33,15 @@ void SampleNearest(const Bitmap32& source, const ClipRect& sourceClip, const Fix
   const auto& i = inverse.m;
   const int width = fill.Width();
 
-  // Per column, the X terms of U and V: the same for every row.
-  std::vector<std::int64_t> columnU(static_cast<std::size_t>(width));
-  std::vector<std::int64_t> columnV(static_cast<std::size_t>(width));
-  for (int x = 0; x < width; ++x) {
-    const std::int64_t cx = Centre(fill.left + x);
-    columnU[static_cast<std::size_t>(x)] = FixedMul(cx, i[0][0]);
-    columnV[static_cast<std::size_t>(x)] = FixedMul(cx, i[0][1]);
-  }
-
   if (i[0][1] == 0 && i[1][0] == 0) {
     // Axis-aligned: the source column depends on x alone, the source row on
     // y alone. The columns inside the clip form one run, as U grows (or
-    // falls) with x.
+    // falls) with x. One int per column: the table is no larger than a row.
     std::vector<int> sourceX(static_cast<std::size_t>(width));
     int runFrom = width;
     int runTo = 0;
     for (int x = 0; x < width; ++x) {
-      const std::int64_t sx = (columnU[static_cast<std::size_t>(x)] + i[2][0]) >> 16;
+      const std::int64_t sx = (FixedMul(Centre(fill.left + x), i[0][0]) + i[2][0]) >> 16;
       if (Inside(sx, clip.left, clip.right)) {
         sourceX[static_cast<std::size_t>(x)] = static_cast<int>(sx);
         runFrom = std::min(runFrom, x);
@@ -81,6 +72,14 @@ void SampleNearest(const Bitmap32& source, const ClipRect& sourceClip, const Fix
     return;
   }
 
+  // Per column, the X terms of U and V: the same for every row.
+  std::vector<std::int64_t> columnU(static_cast<std::size_t>(width));
+  std::vector<std::int64_t> columnV(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    const std::int64_t cx = Centre(fill.left + x);
+    columnU[static_cast<std::size_t>(x)] = FixedMul(cx, i[0][0]);
+    columnV[static_cast<std::size_t>(x)] = FixedMul(cx, i[0][1]);
+  }
   for (int y = fill.top; y < fill.bottom; ++y) {
     std::uint32_t* out = target.ScanLine(y) + fill.left;
     const std::int64_t cy = Centre(y);

@@ -22,6 +22,9 @@ namespace vitrine {
 // `fill` is clipped to `target` and `sourceClip` to `source`. Whole rows:
 // an axis-aligned map (i01 = i10 = 0) reads one source row per target row
 // and copies a target row that samples the same source row as the one above.
+// Its working memory (no more than one target row for an axis-aligned map)
+// is taken before any pixel is written: a std::bad_alloc leaves `target`
+// as it was.
 void SampleNearest(const Bitmap32& source, const ClipRect& sourceClip, const FixedMatrix& inverse, Bitmap32& target,
                    const ClipRect& fill, std::uint32_t orMask = 0);
 

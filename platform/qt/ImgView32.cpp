@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+#include "platform/qt/ErrorBox.h"
+
 namespace vitrine {
 namespace {
 
@@ -38,7 +40,28 @@ LayerMouseEvent ToLayerEvent(const QMouseEvent& event, ViewPoint position) {
   result.shift = event.modifiers().testFlag(Qt::ShiftModifier);
   result.ctrl = event.modifiers().testFlag(Qt::ControlModifier);
   result.alt = event.modifiers().testFlag(Qt::AltModifier);
+  result.leftDown = event.buttons().testFlag(Qt::LeftButton);
+  result.rightDown = event.buttons().testFlag(Qt::RightButton);
+  result.middleDown = event.buttons().testFlag(Qt::MiddleButton);
   return result;
+}
+
+Qt::CursorShape ToCursorShape(LayerCursor cursor) {
+  switch (cursor) {
+    case LayerCursor::SizeAll:
+      return Qt::SizeAllCursor;
+    case LayerCursor::SizeHorizontal:
+      return Qt::SizeHorCursor;
+    case LayerCursor::SizeVertical:
+      return Qt::SizeVerCursor;
+    case LayerCursor::SizeTopLeft:
+      return Qt::SizeFDiagCursor;
+    case LayerCursor::SizeTopRight:
+      return Qt::SizeBDiagCursor;
+    case LayerCursor::Default:
+      break;
+  }
+  return Qt::ArrowCursor;
 }
 
 // A logical coordinate on the window's surface, in whole device pixels.
@@ -52,6 +75,9 @@ TImgView32::TImgView32(QWidget* parent)
       verticalBar_(ImageViewScrollBar::Orientation::Vertical, *this) {
   // Every device pixel of the view is painted, so Qt need not clear it.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // The grip's and the layers' cursors show on hovering, before any button
+  // is down.
+  setMouseTracking(true);
   TakePaletteColor();
   layers_.OnChange = [this] { Repaint(); };
   horizontalBar_.OnStep = [this](ScrollAxis::Step step) {
@@ -109,8 +135,6 @@ void TImgView32::SetScaleMode(ScaleMode mode) {
 void TImgView32::SetCornerGrip(bool grip) {
   if (grip == grip_) return;
   grip_ = grip;
-  // The grip's cursor shows on hovering, before any button is down.
-  setMouseTracking(grip);
   if (!grip) unsetCursor();
   update();
 }
@@ -181,7 +205,14 @@ const QImage& TImgView32::RenderCorner(qreal devicePixelRatio) {
 
 void TImgView32::paintEvent(QPaintEvent* /*event*/) {
   SyncDeviceSize();
-  ComposeBackBuffer();
+  // A layer's failure must not cross Qt's paint frames, nor open a modal
+  // box inside a paint: what was composed is shown, the failure after.
+  try {
+    ComposeBackBuffer();
+    paintFailing_ = false;
+  } catch (...) {
+    ReportPaintFailure(std::current_exception());
+  }
   QPainter painter(this);
   // Each part is a device-pixel image drawn at a whole device pixel and
   // stamped with the painter's scale, so Qt copies it pixel for pixel
@@ -241,9 +272,12 @@ void TImgView32::mousePressEvent(QMouseEvent* event) {
   // are not theirs. A drag that started inside still follows the mouse
   // anywhere.
   const bool inViewport = layout_.Viewport().Contains(position.x, position.y);
-  if (!(inViewport || layers_.MouseCapture() != nullptr) || !layers_.MouseDown(layerEvent)) {
-    QWidget::mousePressEvent(event);
+  bool taken = false;
+  if (inViewport || layers_.MouseCapture() != nullptr) {
+    RunGuarded([&] { taken = layers_.MouseDown(layerEvent); });
   }
+  if (!taken) QWidget::mousePressEvent(event);
+  UpdateCursor(position);
 }
 
 void TImgView32::mouseMoveEvent(QMouseEvent* event) {
@@ -255,14 +289,10 @@ void TImgView32::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   if (horizontalBar_.MouseMove(position) || verticalBar_.MouseMove(position)) return;
-  if (grip_) {
-    if (CornerRect().Contains(position.x, position.y)) {
-      setCursor(Qt::SizeFDiagCursor);
-    } else {
-      unsetCursor();
-    }
-  }
-  if (!layers_.MouseMove(ToLayerEvent(*event, position))) QWidget::mouseMoveEvent(event);
+  bool taken = false;
+  RunGuarded([&] { taken = layers_.MouseMove(ToLayerEvent(*event, position)); });
+  if (!taken) QWidget::mouseMoveEvent(event);
+  UpdateCursor(position);
 }
 
 void TImgView32::mouseReleaseEvent(QMouseEvent* event) {
@@ -274,7 +304,31 @@ void TImgView32::mouseReleaseEvent(QMouseEvent* event) {
   if (horizontalBar_.MouseRelease(position, event->button()) || verticalBar_.MouseRelease(position, event->button())) {
     return;
   }
-  if (!layers_.MouseUp(ToLayerEvent(*event, position))) QWidget::mouseReleaseEvent(event);
+  bool taken = false;
+  RunGuarded([&] { taken = layers_.MouseUp(ToLayerEvent(*event, position)); });
+  if (!taken) QWidget::mouseReleaseEvent(event);
+  UpdateCursor(position);
+}
+
+void TImgView32::UpdateCursor(ViewPoint position) {
+  if (grip_ && CornerRect().Contains(position.x, position.y)) {
+    setCursor(Qt::SizeFDiagCursor);
+    return;
+  }
+  const ViewPointF p{static_cast<float>(position.x), static_cast<float>(position.y)};
+  const Layer* layer = layers_.MouseCapture() != nullptr ? layers_.MouseCapture() : layers_.LayerAt(p);
+  const LayerCursor wanted = layer != nullptr ? layer->CursorAt(p) : LayerCursor::Default;
+  if (wanted == LayerCursor::Default) {
+    unsetCursor();
+  } else {
+    setCursor(ToCursorShape(wanted));
+  }
+}
+
+void TImgView32::ReportPaintFailure(std::exception_ptr failure) {
+  if (paintFailing_) return;
+  paintFailing_ = true;
+  QMetaObject::invokeMethod(this, [failure] { HandleException(failure); }, Qt::QueuedConnection);
 }
 
 void TImgView32::wheelEvent(QWheelEvent* event) {

@@ -2,12 +2,14 @@
 
 #include <QImage>
 #include <QWidget>
+#include <exception>
 
 #include "platform/base/Bitmap32.h"
 #include "platform/imageview/BackBufferPainter.h"
 #include "platform/imageview/GrabTarget.h"
 #include "platform/imageview/ImageViewLayout.h"
 #include "platform/imageview/LayerCollection.h"
+#include "platform/imageview/LayeredView.h"
 #include "platform/imageview/ScaleMode.h"
 #include "platform/qt/ImageViewScrollBar.h"
 
@@ -29,7 +31,12 @@ namespace vitrine {
 //
 // The view starts in smScale with an empty picture; its background is the
 // palette's button colour and follows palette changes.
-class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget {
+//
+// Layers get every mouse event with the keyboard and mouse state, and the
+// cursor they ask for. A failure in a layer's paint is shown in the error
+// box after the paint, not inside it, once until a paint succeeds again; one
+// in a mouse hook ends that event.
+class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget, public LayeredView {
   Q_OBJECT
 
  public:
@@ -47,7 +54,7 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget {
   void Changed() override { Repaint(); }
 
   // The picture, in bitmap pixels.
-  const Bitmap32& Bitmap() const { return picture_; }
+  const Bitmap32& Bitmap() const override { return picture_; }
   // Replaces the picture by a copy of `picture` (size and pixels), then as
   // a new picture size.
   void SetBitmap(const Bitmap32& picture);
@@ -65,9 +72,9 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget {
 
   // The viewport (0, 0, vw, vh) in view pixels: the back buffer's clip
   // rectangle.
-  ClipRect GetViewportRect() const { return layout_.Viewport(); }
+  ClipRect GetViewportRect() const override { return layout_.Viewport(); }
   // The current mapping between bitmap and view pixels.
-  ViewMapping Mapping() const { return layout_.Mapping(); }
+  ViewMapping Mapping() const override { return layout_.Mapping(); }
   BitmapPoint ViewToBitmap(ViewPoint p) const { return layout_.Mapping().ViewToBitmap(p); }
   ViewPointF BitmapToView(BitmapPointF p) const { return layout_.Mapping().BitmapToView(p); }
   const ImageViewLayout& Layout() const { return layout_; }
@@ -85,10 +92,10 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget {
   void ScrollToCenter();
 
   // Layers painted over the picture; a layer's change repaints the view.
-  LayerCollection& Layers() { return layers_; }
+  LayerCollection& Layers() override { return layers_; }
 
   // Schedules a repaint of the whole view.
-  void Repaint();
+  void Repaint() override;
   // Composes the back buffer now (picture and layers) and returns it; its
   // viewport part is what the next paint shows.
   const Bitmap32& ComposeBackBuffer();
@@ -116,6 +123,11 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget {
   void TakePaletteColor();
   const QImage& RenderCorner(qreal devicePixelRatio);
   bool GripPress(ViewPoint position, const QMouseEvent& event);
+  // The grip's cursor over the corner square, else the one the layer under
+  // `position` (or holding the mouse) asks for.
+  void UpdateCursor(ViewPoint position);
+  // Shows `failure` from a layer's paint once the paint is over.
+  void ReportPaintFailure(std::exception_ptr failure);
 
   Bitmap32 picture_;
   ImageViewLayout layout_;
@@ -133,6 +145,10 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget {
   bool gripDragging_ = false;
   QPointF gripStart_;
   QSize gripStartSize_;
+  // The last paint failed and was reported: the repaints that fail after it
+  // (the error box's own closing brings one) report nothing until a paint
+  // succeeds again, so no chain of boxes follows.
+  bool paintFailing_ = false;
 };
 
 }  // namespace vitrine

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QTest>
 #include <QWheelEvent>
@@ -10,8 +12,12 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 #include "grab/ScaleModes.h"
+#include "platform/imageview/RubberBandLayer.h"
+#include "tests/support/ErrorBoxWatcher.h"
 #include "tests/support/ImageViewTestSupport.h"
 
 namespace vitrine {
@@ -290,6 +296,86 @@ TEST_F(ImgView32Test, ScaledLayerPaintsWhereThePictureIsAndTakesTheMouse) {
   shot = Shot();
   EXPECT_EQ(shot.pixel(10, 2), OnScreen(kMark));
   EXPECT_EQ(shot.pixel(9, 2), OnScreen(Tag(699, 260)));
+}
+
+// A mouse move as the window system delivers it, with the buttons held and
+// the keyboard's modifiers.
+void MoveWith(QWidget* widget, QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, buttons, modifiers);
+  QApplication::sendEvent(widget, &move);
+}
+
+TEST_F(ImgView32Test, LayersGetTheButtonsAndKeysOfEachMouseEvent) {
+  Grab(300, 200);
+  PositionedLayer& layer = view_->Layers().Add();
+  layer.SetLocation({0, 0, 100, 100});
+  layer.SetMouseEvents(true);
+  std::vector<LayerMouseEvent> seen;
+  const auto record = [&](Layer&, const LayerMouseEvent& e) { seen.push_back(e); };
+  layer.OnMouseDown = record;
+  layer.OnMouseMove = record;
+  layer.OnMouseUp = record;
+  QTest::mousePress(view_, Qt::LeftButton, Qt::ControlModifier, QPoint(10, 20));
+  MoveWith(view_, QPoint(30, 25), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::mouseRelease(view_, Qt::LeftButton, Qt::AltModifier, QPoint(31, 26));
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].button, LayerMouseEvent::Button::Left);
+  EXPECT_TRUE(seen[0].ctrl && seen[0].leftDown && !seen[0].shift);
+  EXPECT_EQ(seen[1].button, LayerMouseEvent::Button::None);
+  EXPECT_EQ(seen[1].position, (ViewPoint{30, 25}));
+  EXPECT_TRUE(seen[1].ctrl && seen[1].shift && seen[1].leftDown);
+  EXPECT_EQ(seen[2].button, LayerMouseEvent::Button::Left);
+  EXPECT_TRUE(seen[2].alt && !seen[2].leftDown && !seen[2].ctrl);
+}
+
+TEST_F(ImgView32Test, TheCursorIsTheOneTheLayerUnderTheMouseAsksFor) {
+  Grab(300, 200);
+  auto& band = view_->Layers().Add<RubberBandLayer>();
+  band.SetLocation({100, 100, 200, 160});
+  band.SetOptions(0xB0000000u);
+  MoveWith(view_, QPoint(200, 130), Qt::NoButton, Qt::NoModifier);
+  EXPECT_EQ(view_->cursor().shape(), Qt::SizeHorCursor);
+  MoveWith(view_, QPoint(150, 130), Qt::NoButton, Qt::NoModifier);
+  EXPECT_EQ(view_->cursor().shape(), Qt::SizeAllCursor);
+  MoveWith(view_, QPoint(100, 160), Qt::NoButton, Qt::NoModifier);
+  EXPECT_EQ(view_->cursor().shape(), Qt::SizeBDiagCursor);
+  MoveWith(view_, QPoint(300, 300), Qt::NoButton, Qt::NoModifier);
+  EXPECT_EQ(view_->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(ImgView32Test, ALayerFailingInItsPaintIsReportedAfterThePaintOnce) {
+  Grab(300, 200);
+  PositionedLayer& layer = view_->Layers().Add();
+  int paints = 0;
+  bool failing = true;
+  layer.OnPaint = [&](Layer&, Bitmap32&, const ClipRect&) {
+    ++paints;
+    if (failing) throw std::runtime_error("lens broke");
+  };
+  const testing::ErrorBoxWatcher boxes;
+  view_->repaint();
+  view_->repaint();
+  // The paints are over and nothing was shown inside them; the box comes
+  // once, from the event loop.
+  EXPECT_EQ(paints, 2);
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.Boxes().empty() && QApplication::activeModalWidget() == nullptr; }));
+  QCoreApplication::sendPostedEvents();
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("lens broke."));
+  // Failing on: no chain of boxes. Once a paint succeeded, a new failure
+  // is reported again.
+  view_->repaint();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(boxes.Boxes().size(), 1u);
+  failing = false;
+  view_->repaint();
+  failing = true;
+  view_->repaint();
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return boxes.Boxes().size() == 2 && QApplication::activeModalWidget() == nullptr; }));
+  // The picture was still shown.
+  EXPECT_EQ(Shot().pixel(150, 190), OnScreen(Tag(38, 8)));
 }
 
 }  // namespace
