@@ -12,6 +12,7 @@
 #include "app/FileVersion.h"
 #include "app/StatusPanelFit.h"
 #include "grab/GrabCommand.h"
+#include "grab/ImageAreaLens.h"
 #include "inventory/HandleText.h"
 #include "inventory/MyRecordObj.h"
 #include "platform/qt/Application.h"
@@ -31,7 +32,7 @@
 
 namespace vitrine {
 
-std::unique_ptr<Bitmap32> AreaBitmap;
+Bitmap32* AreaBitmap = nullptr;
 QString HelpFile;
 TChooseForm* ChooseForm = nullptr;
 
@@ -52,11 +53,16 @@ TChooseForm::TChooseForm(Desktop& desktop, QWidget* parent) : QMainWindow(parent
   CreateMenus();
   SizeToDesign();
   notice_ = std::make_unique<Label6Notice>(*Label6);
+  lens_ = std::make_unique<ImageAreaLens>(ImageAreaLensParts{
+      .view = *ImgView321,
+      .zoom = [this] { return RxSpinEdit1->value(); },
+      .showSize = [this](const std::string& text) { StatusBar1->SetPanelText(1, Text(text)); },
+  });
   Export = std::make_unique<ExportCommand>(ExportCommandParts{
       .dialog = SaveDialog1,
       .clipboard = desktop_.SystemClipboard(),
       .fullImage = [this]() -> const Bitmap32& { return ImgView321->Bitmap(); },
-      .partialImage = []() -> const Bitmap32& { return *AreaBitmap; },
+      .partialImage = [this]() -> const Bitmap32& { return lens_->AreaBitmap(); },
   });
   JvBalloonHint1 = new TJvBalloonHint(this);
   JvBalloonHint1->DefaultHeader = QStringLiteral("Vitrine");
@@ -74,6 +80,7 @@ TChooseForm::~TChooseForm() {
   TreeView1->Items().Clear();
   TreeView1->Items().OnDeletion = nullptr;
   if (ChooseForm == this) ChooseForm = nullptr;
+  if (lens_ && AreaBitmap == &lens_->AreaBitmap()) AreaBitmap = nullptr;
 }
 
 void TChooseForm::BindHandlers() {
@@ -107,7 +114,7 @@ void TChooseForm::FormCreate() {
   HelpFile = QStringLiteral("Vitrine.chm");
   HelpRouter1->Helpfile = HelpFile;
   Application().HelpFile = HelpFile;
-  AreaBitmap = std::make_unique<Bitmap32>();
+  AreaBitmap = &lens_->AreaBitmap();
   const std::string version = ReadFileVersion(OwnExecutablePath());
   setWindowTitle(windowTitle() + QStringLiteral("    Ver ") + Text(version));
 }
@@ -230,7 +237,7 @@ void TChooseForm::cyBitBtn1Click() {
             rgScaleMode->SetItemIndex(0);
             rgScaleModeClick();
           },
-      .renewLens = {},
+      .renewLens = [this](bool pictureShown) { lens_->RenewLens(pictureShown); },
   });
 }
 
@@ -246,9 +253,14 @@ void TChooseForm::cyBitBtn2Click() { Export->CopyToClipboard(ExportPicture::Full
 void TChooseForm::SendToClipBoard1Click() { cyBitBtn2Click(); }
 void TChooseForm::PartialToClipBoard1Click() { Export->CopyToClipboard(ExportPicture::Partial); }
 
-// Commands whose work arrives with the lens.
-void TChooseForm::RxSpinEdit1Change() {}
-void TChooseForm::ImageArea1Click() {}
+void TChooseForm::RxSpinEdit1Change() { lens_->RxSpinEdit1Change(); }
+
+void TChooseForm::ImageArea1Click() { lens_->ImageArea1Click(); }
+
+Layer* TChooseForm::ActiveLayer() const { return lens_->ActiveLayer(); }
+PositionedLayer* TChooseForm::AreaLayer() const { return lens_->AreaLayer(); }
+RubberBandLayer* TChooseForm::RubberBand() const { return lens_->RubberBand(); }
+
 void TChooseForm::ViewFloatingForm1Click() { ViewFloatingForm(FloatingForm, *this, desktop_); }
 void TChooseForm::cyBitBtn3Click() { ShowViewer(*ImgView321); }
 void TChooseForm::PictureViewer1Click() { cyBitBtn3Click(); }

@@ -28,10 +28,13 @@ class QWindow;
 namespace vitrine {
 
 class GradientBitBtn;
+class ImageAreaLens;
 class Layer;
 class Panel;
+class PositionedLayer;
 class RadioGroup;
 class RealSpinEdit;
+class RubberBandLayer;
 class StatusBar;
 class TFloatingForm;
 class THelpRouter;
@@ -39,9 +42,9 @@ class TJvBalloonHint;
 class TImgView32;
 class TreeView;
 
-// The partial image: the lens content, alive from FormCreate to the end of
-// the program.
-extern std::unique_ptr<Bitmap32> AreaBitmap;
+// The partial image: the lens content as last painted, empty before. Set by
+// FormCreate; held by the main window's lens command.
+extern Bitmap32* AreaBitmap;
 
 // The help file, a bare file name without a folder.
 extern QString HelpFile;
@@ -60,9 +63,13 @@ class TChooseForm final : public QMainWindow {
 
   // State beyond the controls.
   QPointer<TFloatingForm> FloatingForm;  // the floating preview; null until first asked for
-  Layer* ActiveLayer = nullptr;          // the layer the rubber band frames; null while no lens is shown
   HWND SelectedHandle = 0;               // the window Grab grabs
   HWND CurrentTop = 0;                   // cursor of the top-level window walk
+
+  // The lens's state, held by its command (grab/ImageAreaLens.h).
+  Layer* ActiveLayer() const;           // the layer the rubber band frames; null while no lens is shown
+  PositionedLayer* AreaLayer() const;   // the current lens layer
+  RubberBandLayer* RubberBand() const;  // null until the lens is first shown
 
   // The tree options as their boxes stand.
   TreeOptions Options() const;
@@ -196,6 +203,7 @@ class TChooseForm final : public QMainWindow {
     QLabel& label_;
   };
   std::unique_ptr<Label6Notice> notice_;  // made once Label6 exists
+  std::unique_ptr<ImageAreaLens> lens_;   // made once the view exists
   ActivationTracker activation_;
 };
 
