@@ -110,7 +110,7 @@ bool PaintLens(const LensFrame& frame, float zoom, Bitmap32& buffer, const ClipR
     }
   }
 
-  DrawBlend(buffer, r.left, r.top, *picture, clip);
+  DrawBlend(buffer, r.left, r.top, *picture, clip, SourceAlpha::Opaque);
   if (picture == &fresh) partialImage = std::move(fresh);
 
   for (int i = 0; i < kBevelRings; ++i) {

@@ -29,7 +29,7 @@ void BlendVerticalLine(Bitmap32& bitmap, int x, int y1, int y2, std::uint32_t co
   }
 }
 
-void DrawBlend(Bitmap32& target, int x, int y, const Bitmap32& source, const ClipRect& clip) {
+void DrawBlend(Bitmap32& target, int x, int y, const Bitmap32& source, const ClipRect& clip, SourceAlpha alpha) {
   const ClipRect c = Bounded(clip, target);
   // In target pixels, as 64-bit values: a lens far off screen has corners
   // beyond int's range.
@@ -43,7 +43,9 @@ void DrawBlend(Bitmap32& target, int x, int y, const Bitmap32& source, const Cli
     const std::uint32_t* in = source.ScanLine(ty - y) + (left - x);
     std::uint32_t* out = target.ScanLine(ty) + left;
     std::uint32_t all = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < count; ++i) all &= in[i];
+    if (alpha == SourceAlpha::Mixed) {
+      for (std::size_t i = 0; i < count; ++i) all &= in[i];
+    }
     if ((all >> 24) == 0xFFu) {
       std::memcpy(out, in, count * sizeof(std::uint32_t));
     } else {

@@ -12,16 +12,19 @@ namespace vitrine {
 // when a is 0, `color` when a is 255, otherwise
 // (pixel·(256 − a) + color·a + 128) >> 8.
 constexpr std::uint32_t BlendPixel(std::uint32_t color, std::uint32_t pixel) {
-  const std::uint32_t a = color >> 24;
+  const std::uint64_t a = color >> 24;
   if (a == 0) return pixel;
   if (a == 255) return color;
-  std::uint32_t result = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const std::uint32_t b = (pixel >> shift) & 0xFFu;
-    const std::uint32_t f = (color >> shift) & 0xFFu;
-    result |= (((b * (256 - a) + f * a + 128) >> 8) & 0xFFu) << shift;
-  }
-  return result;
+  // The four bytes side by side in 16-bit lanes: no lane passes
+  // 255·256 + 128, so all four are computed at once.
+  const auto spread = [](std::uint32_t v) {
+    return (std::uint64_t{v} & 0xFFu) | (std::uint64_t{v} & 0xFF00u) << 8 | (std::uint64_t{v} & 0xFF0000u) << 16 |
+           (std::uint64_t{v} & 0xFF000000u) << 24;
+  };
+  const std::uint64_t lanes =
+      ((spread(pixel) * (256 - a) + spread(color) * a + 0x0080008000800080u) >> 8) & 0x00FF00FF00FF00FFu;
+  return static_cast<std::uint32_t>((lanes & 0xFFu) | (lanes >> 8 & 0xFF00u) | (lanes >> 16 & 0xFF0000u) |
+                                    (lanes >> 24 & 0xFF000000u));
 }
 
 // Blends `color` into the pixels (x1..x2, y) or (x, y1..y2), both ends
@@ -29,10 +32,18 @@ constexpr std::uint32_t BlendPixel(std::uint32_t color, std::uint32_t pixel) {
 void BlendHorizontalLine(Bitmap32& bitmap, int x1, int x2, int y, std::uint32_t color, const ClipRect& clip);
 void BlendVerticalLine(Bitmap32& bitmap, int x, int y1, int y2, std::uint32_t color, const ClipRect& clip);
 
+// What the caller knows of a source's alpha.
+enum class SourceAlpha : std::uint8_t {
+  Mixed,
+  // Every pixel has alpha 255: the blend is a copy.
+  Opaque,
+};
+
 // Draws `source` onto `target` with its top-left corner at (x, y), each
 // pixel blended by its alpha as BlendPixel does (master alpha 255), inside
-// `clip` (and the target). Opaque rows are copied.
-void DrawBlend(Bitmap32& target, int x, int y, const Bitmap32& source, const ClipRect& clip);
+// `clip` (and the target). Opaque rows are copied whole.
+void DrawBlend(Bitmap32& target, int x, int y, const Bitmap32& source, const ClipRect& clip,
+               SourceAlpha alpha = SourceAlpha::Mixed);
 
 // A raised look on the border of `rect` (right and bottom exclusive) with
 // `contrast` > 0: white of alpha min(255, contrast·512 div 100) blended into

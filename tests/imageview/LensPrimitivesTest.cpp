@@ -193,6 +193,32 @@ TEST(Bitmap32Effects, DrawBlendCopiesOpaqueRowsAndBlendsTheRestInsideTheClip) {
   EXPECT_EQ(target.Pixel(2, 1), 0xFF000000u);  // outside the clip
   EXPECT_EQ(target.Pixel(0, 2), BlendPixel(0x80FFFFFFu, 0xFF000000u));
   EXPECT_EQ(target.Pixel(0, 0), 0xFF000000u);
+  // A source known to be opaque is copied.
+  Bitmap32 opaque(2, 1);
+  opaque.SetPixel(0, 0, 0xFF010203u);
+  opaque.SetPixel(1, 0, 0xFF040506u);
+  DrawBlend(target, 3, 3, opaque, {0, 0, 8, 4}, SourceAlpha::Opaque);
+  EXPECT_EQ(target.Pixel(3, 3), 0xFF010203u);
+  EXPECT_EQ(target.Pixel(4, 3), 0xFF040506u);
+}
+
+TEST(Bitmap32Effects, BlendEveryAlphaByteByByte) {
+  // The formula one byte at a time, against the four lanes at once.
+  for (std::uint32_t a = 0; a < 256; ++a) {
+    for (const std::uint32_t pixel : {0x00000000u, 0xFFFFFFFFu, 0x80FF017Fu, 0x12345678u}) {
+      const std::uint32_t color = a << 24 | 0x00C0FF01u;
+      std::uint32_t expected = a == 0 ? pixel : color;
+      if (a != 0 && a != 255) {
+        expected = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          const std::uint32_t b = pixel >> shift & 0xFF;
+          const std::uint32_t f = color >> shift & 0xFF;
+          expected |= ((b * (256 - a) + f * a + 128) >> 8) << shift;
+        }
+      }
+      ASSERT_EQ(BlendPixel(color, pixel), expected) << a << " " << pixel;
+    }
+  }
 }
 
 }  // namespace
