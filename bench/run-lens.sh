@@ -8,8 +8,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bin=build/release/bench/lens_bench
-csv=$("$bin" --benchmark_repetitions=15 --benchmark_report_aggregates_only=true \
-  --benchmark_format=csv 2>/dev/null)
+err=$(mktemp)
+trap 'rm -f "$err"' EXIT
+if ! csv=$("$bin" --benchmark_repetitions=15 --benchmark_report_aggregates_only=true \
+  --benchmark_format=csv 2>"$err"); then
+  grep '^lens_bench:' "$err" >&2 || cat "$err" >&2
+  exit 1
+fi
 
 echo "== lens paint, 1024x1024 view pixels at zoom 4 on a 3840x2160 buffer (medians of 15 runs)"
 echo "$csv" | awk -F, '
