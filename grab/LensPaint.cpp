@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <new>
 
 #include "platform/imageview/AffineTransformation.h"
@@ -51,6 +52,8 @@ bool PaintLens(const LensFrame& frame, float zoom, Bitmap32& buffer, const ClipR
   const std::int64_t w = frame.width;
   const std::int64_t h = frame.height;
   if (w > 0 && h > kMaxLensPictureBytes / 4 / w) return false;
+  // A lens of no height can still be wider than a bitmap's int width.
+  if (w > std::numeric_limits<int>::max() || h > std::numeric_limits<int>::max()) return false;
   const ClipRect& r = frame.pixels;
   const FloatRect& a = frame.area;
   const float hw = static_cast<float>(w) / 2.0f;

@@ -81,7 +81,6 @@ struct Band {
   Point bottomRight;
   int Width() const { return bottomRight.x - topLeft.x; }
   int Height() const { return bottomRight.y - topLeft.y; }
-  friend bool operator==(const Band&, const Band&) = default;
 };
 
 std::optional<Band> FindBand(const Shot& shot) {

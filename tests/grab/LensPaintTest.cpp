@@ -183,6 +183,11 @@ TEST_F(LensPaint, APictureBeyondTheBoundLeavesBufferAndPartialImageAlone) {
   // 8192 × 8192 is within it.
   const LensFrame largest = LensFrameOf({-4000, -4000, 4192, 4192});
   EXPECT_EQ(largest.width * largest.height * 4, kMaxLensPictureBytes);
+  // No height, but wider than any bitmap: edges at both ends of int's range.
+  const LensFrame flat = LensFrameOf({-3e9f, 10, 3e9f, 10});
+  EXPECT_GT(flat.width, std::int64_t{INT32_MAX});
+  EXPECT_FALSE(PaintLens(flat, 2, buffer, kClip, partial));
+  EXPECT_TRUE(partial == before);
 }
 
 TEST(LensStatusText, RightAlignsEachNumberInFourCharacters) {
