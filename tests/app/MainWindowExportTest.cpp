@@ -25,6 +25,7 @@
 
 #include "app/Main.h"
 #include "inventory/MyRecordObj.h"
+#include "platform/imageview/LayerCollection.h"
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/ImgView32.h"
 #include "platform/qt/QtClipboard.h"
@@ -357,6 +358,30 @@ TEST_F(MainWindowExport, AClipboardAnotherClientTookLaterShowsCannotOpenClipboar
   EXPECT_EQ(boxes.Boxes()[0].text, "Cannot open clipboard.");
   EXPECT_EQ(holder.Owner(), holder.Window());
   EXPECT_EQ(testing::ClipboardContent("UTF8_STRING").out, "held");
+}
+
+// "Image Area" and "Partial BMP" from the menus with the pointer: the file
+// holds what the lens showed, the view pixels under it at zoom 1, without
+// the bevel.
+TEST_F(MainWindowExport, PartialBmpSavesWhatTheLensShows) {
+  const Bitmap32 picture = testing::SmoothPicture(300, 200, 9);
+  GrabWindowShowing(picture);
+  Press(form_->View1, form_->ImageArea1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form_->AreaLayer() != nullptr; }));
+  form_->ImgView321->repaint();
+  const FloatRect at = form_->AreaLayer()->Location();
+  Bitmap32 under(128, 128);
+  for (int y = 0; y < 128; ++y) {
+    for (int x = 0; x < 128; ++x) {
+      under.SetPixel(x, y, picture.Pixel(static_cast<int>(at.left) + x, static_cast<int>(at.top) + y));
+    }
+  }
+  const std::string bmp = folder_ / "lens.bmp";
+  const auto fill = FillDialog("lens", nullptr);
+  Press(form_->SaveBMP1, form_->PartialBMP1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fill->ran; }));
+  EXPECT_EQ(Identify(bmp), "BMP3 128x128");
+  EXPECT_EQ(Compare(bmp, under), "inf");
 }
 
 }  // namespace

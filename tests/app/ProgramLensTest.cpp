@@ -34,7 +34,6 @@ constexpr xcb_keysym_t kReturn = 0xff0d;
 constexpr xcb_keysym_t kEscape = 0xff1b;
 constexpr xcb_keysym_t kMenu = 0xff67;
 constexpr xcb_keysym_t kControl = 0xffe3;
-constexpr xcb_keysym_t kShift = 0xffe1;
 
 struct Point {
   int x = 0;
@@ -209,9 +208,23 @@ class ProgramLens : public ::testing::Test {
     Key(sym, XCB_KEY_PRESS);
     Key(sym, XCB_KEY_RELEASE);
   }
+  // Moves the pointer and waits until the server has it there. A plain
+  // left press is first the window manager's (it focuses and raises, then
+  // replays the press to the client) and holds the pointer still until it
+  // is replayed: a move sent before that would not reach the program.
   void PointerTo(Point p) {
     xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(p.x),
                         static_cast<std::int16_t>(p.y), 0);
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    for (;;) {
+      Reply<xcb_query_pointer_reply_t> at(xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr),
+                                          &std::free);
+      if (at && at->root_x == p.x && at->root_y == p.y) return;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the pointer never reached " << p.x << "," << p.y;
+        return;
+      }
+    }
   }
   void Button(std::uint8_t type) { xcb_test_fake_input(c_, type, 1, XCB_CURRENT_TIME, root_, 0, 0, 0); }
   // A left-button drag in steps, as a hand moves.
@@ -337,14 +350,9 @@ TEST_F(ProgramLens, APersonPutsTheLensOnAGrabAndDragsIt) {
   EXPECT_EQ(band->Width(), 129);
   EXPECT_EQ(band->Height(), 129);
 
-  // A drag inside moves it by as much. Shift is held because the window
-  // manager's own binding of a plain left press (focus and raise, then the
-  // press replayed to the client) loses presses made through XTEST on their
-  // way into Qt; Shift means nothing to the lens.
+  // A drag inside moves it by as much.
   const Point centre{band->topLeft.x + 65, band->topLeft.y + 65};
-  Key(kShift, XCB_KEY_PRESS);
   Drag(centre, {centre.x + 24, centre.y + 16});
-  Key(kShift, XCB_KEY_RELEASE);
   const std::optional<Band> moved = FindBand(Look());
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->topLeft, (Point{band->topLeft.x + 24, band->topLeft.y + 16}));
