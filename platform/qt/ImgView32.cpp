@@ -328,7 +328,8 @@ void TImgView32::UpdateCursor(ViewPoint position) {
 void TImgView32::ReportPaintFailure(std::exception_ptr failure) {
   if (paintFailing_) return;
   paintFailing_ = true;
-  QMetaObject::invokeMethod(this, [failure] { HandleException(failure); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [failure] { HandleException(failure); }, Qt::QueuedConnection);
 }
 
 void TImgView32::wheelEvent(QWheelEvent* event) {

@@ -181,7 +181,7 @@ TEST_F(ImgView32Test, DevicePixelsShowOneBitmapPixelPerScreenPixel) {
     EXPECT_EQ(shot.pixel(outside), Background()) << outside.x() << "," << outside.y();
   }
 
-  Layer& layer = view_->Layers().Add();
+  PositionedLayer& layer = view_->Layers().Add();
   layer.SetLocation({0, 0, 400, 400});
   layer.SetMouseEvents(true);
   std::vector<ViewPoint> presses;
