@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,9 @@ namespace {
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// How long the window manager may hold the pointer.
+constexpr auto kPointerBound = std::chrono::seconds(20);
 
 }  // namespace
 
@@ -27,6 +31,17 @@ RealUser::RealUser() : connection_(xcb_connect(nullptr, nullptr)) {
   if (!version) {
     ADD_FAILURE() << "the X server has no XTEST";
     return;
+  }
+  const xcb_setup_t* setup = xcb_get_setup(connection_);
+  minKeycode_ = setup->min_keycode;
+  const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+  const Reply<xcb_get_keyboard_mapping_reply_t> map(
+      xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, minKeycode_, count), nullptr),
+      &std::free);
+  if (map) {
+    keysymsPerKeycode_ = map->keysyms_per_keycode;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    keysyms_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(map.get()));
   }
   ok_ = true;
 }
@@ -43,7 +58,17 @@ void RealUser::MoveTo(xcb_window_t window, int x, int y) {
       &std::free);
   ASSERT_TRUE(at) << "window " << window << " is gone";
   xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, at->dst_x, at->dst_y, 0);
-  Sync();
+  // Asked of the server, one round trip at a time.
+  const auto deadline = std::chrono::steady_clock::now() + kPointerBound;
+  for (;;) {
+    const Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr), &std::free);
+    if (pointer && pointer->root_x == at->dst_x && pointer->root_y == at->dst_y) return;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the pointer never reached " << at->dst_x << "," << at->dst_y;
+      return;
+    }
+  }
 }
 
 void RealUser::Press(int button) {
@@ -56,6 +81,31 @@ void RealUser::Release(int button) {
   xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, static_cast<std::uint8_t>(button), XCB_CURRENT_TIME, root_, 0, 0,
                       0);
   Sync();
+}
+
+xcb_keycode_t RealUser::Keycode(xcb_keysym_t keysym) const {
+  for (std::size_t i = 0; i < keysyms_.size(); ++i) {
+    if (keysyms_[i] == keysym) {
+      return static_cast<xcb_keycode_t>(minKeycode_ + i / static_cast<std::size_t>(keysymsPerKeycode_));
+    }
+  }
+  ADD_FAILURE() << "no key gives keysym " << keysym;
+  return 0;
+}
+
+void RealUser::KeyDown(xcb_keysym_t keysym) {
+  xcb_test_fake_input(connection_, XCB_KEY_PRESS, Keycode(keysym), XCB_CURRENT_TIME, root_, 0, 0, 0);
+  Sync();
+}
+
+void RealUser::KeyUp(xcb_keysym_t keysym) {
+  xcb_test_fake_input(connection_, XCB_KEY_RELEASE, Keycode(keysym), XCB_CURRENT_TIME, root_, 0, 0, 0);
+  Sync();
+}
+
+void RealUser::Tap(xcb_keysym_t keysym) {
+  KeyDown(keysym);
+  KeyUp(keysym);
 }
 
 void RealUser::Click(xcb_window_t window, int x, int y, int button) {

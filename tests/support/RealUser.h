@@ -7,6 +7,8 @@
 
 #include <xcb/xcb.h>
 
+#include <vector>
+
 #include "platform/base/Bitmap32.h"
 
 namespace vitrine::testing {
@@ -25,9 +27,19 @@ class RealUser {
   // Buttons as X numbers them: 1 left, 2 middle, 3 right. Positions are in
   // `window`'s pixels (device pixels).
   void Click(xcb_window_t window, int x, int y, int button = 1);
+  // Returns once the server has the pointer there. A press the window
+  // manager takes first (to focus and raise, then replay it to the client)
+  // holds the pointer still until it is replayed: a drag's next move waits
+  // for that, as a hand would go on only once the press took.
   void MoveTo(xcb_window_t window, int x, int y);
   void Press(int button);
   void Release(int button);
+
+  // Keys by their keysym (X11/keysymdef.h: 0xff0d Return, 0xffe3
+  // Control_L, ...): down, up, or both.
+  void KeyDown(xcb_keysym_t keysym);
+  void KeyUp(xcb_keysym_t keysym);
+  void Tap(xcb_keysym_t keysym);
 
   // `window`'s pixels as the server holds them, red, green and blue of each
   // (alpha 255). The window must be shown and nothing may cover it.
@@ -37,9 +49,16 @@ class RealUser {
   void Sync();
 
  private:
+  xcb_keycode_t Keycode(xcb_keysym_t keysym) const;
+
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t root_ = 0;
   bool ok_ = false;
+  // The keyboard mapping: keysymsPerKeycode_ keysyms for each keycode from
+  // minKeycode_ on.
+  std::vector<xcb_keysym_t> keysyms_;
+  int keysymsPerKeycode_ = 1;
+  xcb_keycode_t minKeycode_ = 8;
 };
 
 }  // namespace vitrine::testing
