@@ -136,7 +136,10 @@ bool TChooseForm::event(QEvent* event) {
   // The error box's closing is no activation: after a failure the window
   // stays as the handler left it (and a failing rebuild cannot chain boxes).
   if (event->type() == QEvent::WindowUnblocked && activation_.Unblocked(PlatformDialogScope::AnyOpen())) {
-    RunGuarded([this] { FormActivate(); });
+    // The form library unblocks the window before it takes the modal window
+    // off the screen: rebuild once it has, or the closed window is listed.
+    QMetaObject::invokeMethod(
+        this, [this] { RunGuarded([this] { FormActivate(); }); }, Qt::QueuedConnection);
   }
   // The native window exists from the first show on; its exposure tells
   // when it is on screen.

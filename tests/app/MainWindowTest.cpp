@@ -292,10 +292,12 @@ TEST_F(MainWindowTest, StatusPanelCutsLongCaptionsAtThreeQuartersOfTheBar) {
   EXPECT_EQ(form_->StatusBar1->PanelRect(1).right(), form_->StatusBar1->width() - 1);
 }
 
-TEST_F(MainWindowTest, ClosingAModalWindowOfTheProgramRebuildsTheTree) {
+TEST_F(MainWindowTest, ClosingAModalWindowOfTheProgramRebuildsTheTreeWithoutIt) {
   ShowHandleLabels();
   form_->Label6->show();
   QDialog dialog(form_.get());
+  const std::string title = "vitrine-test modal window " + kPid;
+  dialog.setWindowTitle(Q(title));
   dialog.setModal(true);
   bool dialogWasShown = false;
   QTimer::singleShot(0, &dialog, [&] {
@@ -309,6 +311,9 @@ TEST_F(MainWindowTest, ClosingAModalWindowOfTheProgramRebuildsTheTree) {
   EXPECT_TRUE(form_->Label6->isHidden());
   EXPECT_EQ(form_->TreeView1->Selected(), TreeNodes::kNone);
   EXPECT_EQ(form_->SelectedHandle, titled_);
+  // The rebuild sees the desktop after the modal window has left the screen.
+  EXPECT_FALSE(Listed(title));
+  EXPECT_TRUE(Listed(titled_));
 }
 
 // The error box is modal too, but its closing is no activation: a failure

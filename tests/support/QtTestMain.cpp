@@ -5,13 +5,21 @@
 #include <QApplication>
 
 #include "tests/support/QtWindows.h"
+#include "tests/support/RealUser.h"
 
 namespace {
 
 // A test's windows are destroyed with its fixture, before this runs; the
-// window manager takes their frames down in its own time.
+// window manager takes their frames down in its own time. Each test starts
+// and ends with no button or key held and no window-manager menu open, so
+// a test that failed (or died) halfway through a press cannot fail the
+// tests after it on the shared server.
 class SettleAfterEachTest final : public ::testing::EmptyTestEventListener {
-  void OnTestEnd(const ::testing::TestInfo&) override { vitrine::testing::SettleDesktop(); }
+  void OnTestStart(const ::testing::TestInfo&) override { vitrine::testing::RealUser().LetGo(); }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    vitrine::testing::RealUser().LetGo();
+    vitrine::testing::SettleDesktop();
+  }
 };
 
 }  // namespace

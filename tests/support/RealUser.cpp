@@ -108,6 +108,45 @@ void RealUser::Tap(xcb_keysym_t keysym) {
   KeyUp(keysym);
 }
 
+bool RealUser::LetGo() {
+  if (!ok_) return false;
+  const Reply<xcb_query_pointer_reply_t> pointer(
+      xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr), &std::free);
+  if (pointer) {
+    for (int button = 1; button <= 5; ++button) {
+      if ((pointer->mask & (XCB_BUTTON_MASK_1 << (button - 1))) != 0) Release(button);
+    }
+  }
+  const Reply<xcb_query_keymap_reply_t> keymap(
+      xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr), &std::free);
+  if (keymap) {
+    for (int code = 8; code < 256; ++code) {
+      if ((keymap->keys[code / 8] & (1u << (code % 8))) != 0) {
+        xcb_test_fake_input(connection_, XCB_KEY_RELEASE, static_cast<std::uint8_t>(code), XCB_CURRENT_TIME, root_, 0,
+                            0, 0);
+      }
+    }
+    Sync();
+  }
+  // A client that holds the keyboard grabbed (the window manager's menu)
+  // keeps everyone else from taking it.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const Reply<xcb_grab_keyboard_reply_t> grab(
+        xcb_grab_keyboard_reply(
+            connection_,
+            xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr),
+        &std::free);
+    if (grab && grab->status == XCB_GRAB_STATUS_SUCCESS) {
+      xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+      Sync();
+      return true;
+    }
+    Tap(0xff1b);  // Escape
+  }
+  return false;
+}
+
 void RealUser::Click(xcb_window_t window, int x, int y, int button) {
   MoveTo(window, x, y);
   Press(button);

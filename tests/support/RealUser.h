@@ -48,6 +48,13 @@ class RealUser {
   // A round trip: the server has carried out this user's actions.
   void Sync();
 
+  // Leaves the server as a person who let go of everything would: buttons
+  // and keys still held are released, and a pop-up of the window manager
+  // holding the keyboard (a root menu opened by a stray press) is closed
+  // with Escape. A test that failed halfway must not fail the tests after
+  // it. True when nothing is held any more.
+  bool LetGo();
+
  private:
   xcb_keycode_t Keycode(xcb_keysym_t keysym) const;
 

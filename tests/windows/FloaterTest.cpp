@@ -213,6 +213,8 @@ TEST_F(FloaterTest, LeftDragMovesByThePointersTravelRightDragDoesNot) {
   // Back on the screen, by the same rule.
   preview.move(start);
   ASSERT_TRUE(QTest::qWaitFor([&] { return ServerPosition(PreviewWindow()) == start; }));
+  // Qt maps to the screen through the place the server last told it of.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preview.mapToGlobal(QPoint(0, 0)) == start; }));
   ASSERT_TRUE(PointerTo(OnScreen(*preview.CaptionPanel, QPoint(25, 6))));
   ASSERT_TRUE(Xdo({"mousedown", "3"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return preview.DragX == 25; }));
