@@ -140,10 +140,13 @@ TEST(ShellExecute, AChildHandlerInstalledBeforeStillHearsOfEveryChild) {
   earlier.sa_flags = SA_RESTART;
   ASSERT_EQ(sigaction(SIGCHLD, &earlier, nullptr), 0);
   Probe probe;
-  probe.Release();
   const pid_t pid = SpawnDetached(DesktopOpener(), "x");
   ASSERT_GT(pid, 0);
+  // Taken while the probe is held: an ended child is reaped at once, and
+  // then there is no process left to take it of.
   const int pidfd = PidFd(pid);
+  ASSERT_GE(pidfd, 0);
+  probe.Release();
   probe.Arguments();
   WaitForEnd(pid, pidfd);
   close(pidfd);
