@@ -331,9 +331,11 @@ TEST_F(MainWindowTest, ClosingTheErrorBoxLeavesTheWindowAsTheHandlerLeftIt) {
     if (++refusals <= 3) throw Exception("Tree refused");
   };
   form_->Refresh2->trigger();
-  // The box has closed; the window manager gives the focus back to the main
-  // window, the moment a chained rebuild would open the next box.
-  EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get(), testing::kFocusBoundMs));
+  // The box has closed. The focus comes back to the main window, the moment
+  // a chained rebuild would open the next box: asked for, as a person would
+  // click it, since a window manager's fallback after a quickly closed box
+  // may leave the focus nowhere.
+  EXPECT_TRUE(testing::Activate(*form_, client_));
   Items().OnDeletion = std::move(deletion);
   EXPECT_EQ(boxes.Boxes().size(), 1u);
   EXPECT_EQ(refusals, 1);
