@@ -1,13 +1,11 @@
 // The lens on the real program, used as a person would: keys and pointer
 // through the X server (XTEST), what it shows read back from the screen.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <xcb/xcb.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -16,14 +14,13 @@
 #include <vector>
 
 #include "platform/base/Bitmap32.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/RealUser.h"
 
 extern char** environ;
 
 namespace vitrine {
 namespace {
-
-constexpr auto kBound = std::chrono::seconds(20);
 
 template <class T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -151,21 +148,7 @@ class ProgramLens : public ::testing::Test {
   }
 
   bool WaitFor(const std::function<bool(const xcb_generic_event_t&)>& match, const char* what) {
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    xcb_flush(c_);
-    for (;;) {
-      while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(c_), &std::free}) {
-        if (match(*event)) return true;
-      }
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || xcb_connection_has_error(c_) != 0) {
-        ADD_FAILURE() << "the server did not report " << what;
-        return false;
-      }
-      pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
-      poll(&fd, 1, static_cast<int>(left.count()));
-    }
+    return testing::WaitForEvent(c_, match, what);
   }
 
   // Opens the pop-up menu from the keyboard and waits until it shows: the

@@ -1,13 +1,12 @@
 #include "tests/support/TestClient.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "platform/x11/XcbReply.h"
+#include "tests/support/EventWait.h"
 
 namespace vitrine::testing {
 
@@ -19,9 +18,6 @@ using xcb::Owned;
 // WM_STATE values (ICCCM 4.1.3.1).
 constexpr std::int64_t kNormalState = 1;
 constexpr std::int64_t kIconicState = 3;
-// How long the server or the window manager may take before a wait gives
-// up and fails the test instead of hanging it.
-constexpr auto kServerBound = std::chrono::seconds(20);
 
 }  // namespace
 
@@ -238,7 +234,10 @@ xcb_window_t TestClient::Parent(xcb_window_t window) {
 bool TestClient::Sync() {
   auto reply = Fetch(c_, xcb_get_input_focus(c_), xcb_get_input_focus_reply);
   // Errors of requests without a reply arrive as events, ahead of the reply.
-  while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c_)) Take(event);
+  while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c_)) {
+    const Owned<xcb_generic_event_t> owned(event);
+    Take(*event);
+  }
   const bool clean = errors_ == errorsAtLastSync_;
   errorsAtLastSync_ = errors_;
   return reply && clean;
@@ -260,23 +259,15 @@ bool TestClient::SyncWithWindowManager() {
 }
 
 bool TestClient::WaitFor(const std::function<bool()>& done, const char* what) {
-  const auto deadline = std::chrono::steady_clock::now() + kServerBound;
   xcb_flush(c_);
-  while (!done()) {
-    if (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-      Take(event);
-      continue;
-    }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || xcb_connection_has_error(c_) != 0) {
-      ADD_FAILURE() << "the server did not report " << what;
-      return false;
-    }
-    pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(left.count()));
-  }
-  return true;
+  if (done()) return true;
+  return WaitForEvent(
+      c_,
+      [&](const xcb_generic_event_t& event) {
+        Take(event);
+        return done();
+      },
+      what);
 }
 
 bool TestClient::HasWindowManager() {
@@ -293,22 +284,21 @@ std::int64_t TestClient::ReadWmState(xcb_window_t window) {
   return value;
 }
 
-void TestClient::Take(xcb_generic_event_t* event) {
-  const Owned<xcb_generic_event_t> owned(event);
-  switch (event->response_type & 0x7F) {
+void TestClient::Take(const xcb_generic_event_t& event) {
+  switch (event.response_type & 0x7F) {
     case 0:
       ++errors_;
       break;
     case XCB_EXPOSE:
-      exposed_.insert(reinterpret_cast<const xcb_expose_event_t*>(event)->window);
+      exposed_.insert(reinterpret_cast<const xcb_expose_event_t&>(event).window);
       break;
     case XCB_UNMAP_NOTIFY:
-      unmapped_.insert(reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window);
+      unmapped_.insert(reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window);
       break;
     case XCB_PROPERTY_NOTIFY: {
-      const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-      if (property->atom == wmStateAtom_) wmState_[property->window] = ReadWmState(property->window);
-      if (property->atom == frameExtentsAtom_ && property->window == probe_) frameExtentsSet_ = true;
+      const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+      if (property.atom == wmStateAtom_) wmState_[property.window] = ReadWmState(property.window);
+      if (property.atom == frameExtentsAtom_ && property.window == probe_) frameExtentsSet_ = true;
       break;
     }
     default:

@@ -109,7 +109,7 @@ class TestClient {
   // Handles events until `done` holds; false, and the test fails, after a
   // bound.
   bool WaitFor(const std::function<bool()>& done, const char* what);
-  void Take(xcb_generic_event_t* event);
+  void Take(const xcb_generic_event_t& event);
   std::int64_t ReadWmState(xcb_window_t window);
   void SendToRoot(const xcb_client_message_event_t& message);
 
