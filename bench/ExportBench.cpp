@@ -6,8 +6,6 @@
 // bitmap's bytes; a wrong file fails the benchmark.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -22,11 +20,12 @@
 
 #include "export/BmpWriter.h"
 #include "export/JpegWriter.h"
-
-extern char** environ;
+#include "tests/support/StartedProgram.h"
 
 namespace vitrine {
 namespace {
+
+using testing::RunToEnd;
 
 constexpr int kWidth = 3840;
 constexpr int kHeight = 2160;
@@ -113,20 +112,12 @@ std::string PpmOf(const Bitmap32& picture) {
   return ppm;
 }
 
-bool Run(std::vector<const char*> argv) {
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0) return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // The peak signal-to-noise ratio of a JPEG file against the picture, in
 // decibels, decoded by another program (djpeg); 0 when it does not decode
 // to a picture of the same size.
 double DecodedPsnr(const std::string& jpeg) {
   const std::string ppmPath = In("decoded.ppm");
-  if (!Run({"djpeg", "-ppm", "-outfile", ppmPath.c_str(), jpeg.c_str()})) return 0;
+  if (!RunToEnd({"djpeg", "-ppm", "-outfile", ppmPath.c_str(), jpeg.c_str()})) return 0;
   const std::vector<std::uint8_t> ppm = ReadFile(ppmPath);
   std::remove(ppmPath.c_str());
   const std::string expectedHeader = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
@@ -164,7 +155,7 @@ void BM_WriteJpegFile(benchmark::State& state) {
 void BM_Cjpeg(benchmark::State& state) {
   const std::string in = In("picture.ppm"), out = In("cjpeg.jpg");
   for (auto _ : state) {
-    if (!Run({"cjpeg", "-quality", "90", "-dct", "float", "-outfile", out.c_str(), in.c_str()})) {
+    if (!RunToEnd({"cjpeg", "-quality", "90", "-dct", "float", "-outfile", out.c_str(), in.c_str()})) {
       state.SkipWithError("cjpeg failed");
       return;
     }

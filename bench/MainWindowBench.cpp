@@ -10,10 +10,6 @@
 //        (on the desktop as it is; `all` ticks the five tree options first, so
 //        every window gets a node; the last four are make_desktop's report of
 //        the windows it made, which every rebuild must list, else it fails)
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QTest>
@@ -21,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,8 +27,7 @@
 #include "platform/qt/TreeView.h"
 #include "platform/tree/TreeNodes.h"
 #include "platform/x11/X11Desktop.h"
-
-extern char** environ;
+#include "tests/support/StartedProgram.h"
 
 namespace {
 
@@ -81,49 +77,23 @@ struct Startup {
 // reports it.
 Startup StartOnce(const char* program) {
   Startup result;
-  int out[2];
-  if (pipe(out) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  env.emplace_back("VITRINE_REPORT_FIRST_TREE=1");
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(program), nullptr};
   const auto startWall = std::chrono::system_clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawned == 0) {
-    FILE* in = fdopen(out[0], "r");
-    char line[128];
-    while (std::fgets(line, sizeof line, in) != nullptr) {
-      long long paintUs = 0;
-      std::size_t nodes = 0;
-      if (std::sscanf(line, "first-tree %lld %zu", &paintUs, &nodes) == 2) {
-        const long long startUs =
-            std::chrono::duration_cast<std::chrono::microseconds>(startWall.time_since_epoch()).count();
-        result.ms = static_cast<double>(paintUs - startUs) / 1000.0;
-        result.nodes = nodes;
-        break;
-      }
-    }
-    // While the program still runs, so that its own window is counted too.
-    const std::size_t walked = NodesOfAWalk();
-    if (result.ms >= 0 && result.nodes != walked) {
-      std::fprintf(stderr, "start-up painted %zu nodes, a walk of the desktop gives %zu\n", result.nodes, walked);
-      result.ms = -1;
-    }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    std::fclose(in);
-  } else {
-    close(out[0]);
+  vitrine::testing::StartedProgram started(program, {"VITRINE_REPORT_FIRST_TREE=1"}, /*readOutput=*/true);
+  if (started.Pid() == 0) return result;
+  long long paintUs = 0;
+  std::size_t nodes = 0;
+  const std::optional<std::string> report = started.NextLineStartingWith("first-tree ");
+  if (report && std::sscanf(report->c_str(), "first-tree %lld %zu", &paintUs, &nodes) == 2) {
+    const long long startUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(startWall.time_since_epoch()).count();
+    result.ms = static_cast<double>(paintUs - startUs) / 1000.0;
+    result.nodes = nodes;
+  }
+  // While the program still runs, so that its own window is counted too.
+  const std::size_t walked = NodesOfAWalk();
+  if (result.ms >= 0 && result.nodes != walked) {
+    std::fprintf(stderr, "start-up painted %zu nodes, a walk of the desktop gives %zu\n", result.nodes, walked);
+    result.ms = -1;
   }
   return result;
 }

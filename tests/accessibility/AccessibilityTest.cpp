@@ -4,22 +4,18 @@
 // test client on the X server.
 #include <atspi/atspi.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/StartedProgram.h"
 #include "tests/support/TestClient.h"
-
-extern char** environ;
 
 namespace vitrine {
 namespace {
@@ -94,61 +90,6 @@ bool DoAction(AtspiAccessible* object, const char* name) {
   return done;
 }
 
-// The program, started as a user starts it; it reports its first painted
-// tree on stdout, and goes when this does.
-class Program {
- public:
-  Program() {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.emplace_back("VITRINE_REPORT_FIRST_TREE=1");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char program[] = VITRINE_PROGRAM;
-    char* argv[] = {program, nullptr};
-    const int spawned = posix_spawn(&pid_, program, &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-      close(out[0]);
-      pid_ = 0;
-      return;
-    }
-    out_ = fdopen(out[0], "r");
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-  ~Program() {
-    if (pid_ != 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ != nullptr) std::fclose(out_);
-  }
-
-  pid_t Pid() const { return pid_; }
-  // Waits for the program's report of its first painted tree; false when it
-  // ended without one.
-  bool ShowedItsTree() {
-    char line[128];
-    while (out_ != nullptr && std::fgets(line, sizeof line, out_) != nullptr) {
-      if (std::strncmp(line, "first-tree ", 11) == 0) return true;
-    }
-    return false;
-  }
-
- private:
-  pid_t pid_ = 0;
-  FILE* out_ = nullptr;
-};
-
 class Accessibility : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -168,8 +109,11 @@ class Accessibility : public ::testing::Test {
     client_.Map(disguised);
     ASSERT_TRUE(client_.Sync());
 
-    ASSERT_NE(program_.Pid(), 0) << "cannot start " << VITRINE_PROGRAM;
-    ASSERT_TRUE(program_.ShowedItsTree());
+    // Started once the windows are on the server, so its first walk finds
+    // them; it reports its first painted tree.
+    program_.emplace(VITRINE_PROGRAM, std::vector<std::string>{"VITRINE_REPORT_FIRST_TREE=1"}, /*readOutput=*/true);
+    ASSERT_NE(program_->Pid(), 0) << "cannot start " << VITRINE_PROGRAM;
+    ASSERT_TRUE(program_->NextLineStartingWith("first-tree ")) << "the program ended without painting its tree";
     app_ = Application();
     ASSERT_TRUE(app_) << "the program never appeared on the accessibility bus";
     // Each question goes to the program, not to what the library heard
@@ -184,7 +128,7 @@ class Accessibility : public ::testing::Test {
     Accessible desktop(atspi_get_desktop(0));
     while (std::chrono::steady_clock::now() < deadline) {
       for (Accessible& app : Children(desktop.get())) {
-        if (atspi_accessible_get_process_id(app.get(), nullptr) == static_cast<guint>(program_.Pid())) {
+        if (atspi_accessible_get_process_id(app.get(), nullptr) == static_cast<guint>(program_->Pid())) {
           return std::move(app);
         }
       }
@@ -195,7 +139,8 @@ class Accessibility : public ::testing::Test {
   TestClient client_;
   std::string parentTitle_;
   std::string childTitle_;
-  Program program_;
+  // The program, started as a user starts it.
+  std::optional<testing::StartedProgram> program_;
   Accessible app_;
 };
 

@@ -1,9 +1,6 @@
 // The lens on the real program, used as a person would: keys and pointer
 // through the X server (XTEST), what it shows read back from the screen.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -16,8 +13,7 @@
 #include "platform/base/Bitmap32.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/RealUser.h"
-
-extern char** environ;
+#include "tests/support/StartedProgram.h"
 
 namespace vitrine {
 namespace {
@@ -102,8 +98,8 @@ class ProgramLens : public ::testing::Test {
     xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &events);
     std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
 
-    char* argv[] = {const_cast<char*>(VITRINE_PROGRAM), nullptr};
-    ASSERT_EQ(posix_spawn(&pid_, VITRINE_PROGRAM, nullptr, nullptr, argv, environ), 0);
+    program_ = std::make_unique<testing::StartedProgram>(VITRINE_PROGRAM);
+    ASSERT_NE(program_->Pid(), 0) << "cannot start " << VITRINE_PROGRAM;
     // Shown once the window manager has given it the focus.
     const xcb_atom_t active = Atom("_NET_ACTIVE_WINDOW");
     ASSERT_TRUE(WaitFor(
@@ -115,11 +111,7 @@ class ProgramLens : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
+    program_.reset();
     if (c_ != nullptr) xcb_disconnect(c_);
   }
 
@@ -144,7 +136,7 @@ class ProgramLens : public ::testing::Test {
     const std::optional<std::uint32_t> window = Cardinal(root_, active, XCB_ATOM_WINDOW);
     if (!window || *window == XCB_WINDOW_NONE) return XCB_WINDOW_NONE;
     const std::optional<std::uint32_t> pid = Cardinal(*window, Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-    return pid && static_cast<pid_t>(*pid) == pid_ ? *window : xcb_window_t{XCB_WINDOW_NONE};
+    return pid && static_cast<pid_t>(*pid) == program_->Pid() ? *window : xcb_window_t{XCB_WINDOW_NONE};
   }
 
   bool WaitFor(const std::function<bool(const xcb_generic_event_t&)>& match, const char* what) {
@@ -209,7 +201,7 @@ class ProgramLens : public ::testing::Test {
   xcb_connection_t* c_ = nullptr;
   xcb_window_t root_ = 0;
   xcb_window_t window_ = 0;
-  pid_t pid_ = 0;
+  std::unique_ptr<testing::StartedProgram> program_;
 };
 
 TEST_F(ProgramLens, APersonPutsTheLensOnAGrabAndDragsIt) {

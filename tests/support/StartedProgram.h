@@ -1,0 +1,112 @@
+#pragma once
+
+// Other programs started by a test or a benchmark: the program under test
+// started as a person starts it, and tools run to their end. Plain POSIX,
+// so the benchmarks use it too.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace vitrine::testing {
+
+// Runs `argv` (argv[0] found on PATH) with this process's environment and
+// waits for its end; true when it exited with status 0.
+inline bool RunToEnd(std::vector<std::string> argv) {
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A program started with this process's environment plus `extraEnvironment`
+// ("NAME=value" each), its standard output read by this process when
+// `readOutput` (otherwise it shares this one's). It is ended (SIGTERM) and
+// reaped when this goes, unless it was seen to end before.
+class StartedProgram {
+ public:
+  explicit StartedProgram(std::string path, std::vector<std::string> extraEnvironment = {}, bool readOutput = false) {
+    int out[2] = {-1, -1};
+    if (readOutput && pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (readOutput) {
+      posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+      posix_spawn_file_actions_addclose(&actions, out[0]);
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {path.data(), nullptr};
+    const int spawned = posix_spawnp(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (readOutput) close(out[1]);
+    if (spawned != 0) {
+      if (readOutput) close(out[0]);
+      pid_ = 0;
+      return;
+    }
+    if (readOutput) out_ = fdopen(out[0], "r");
+  }
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+  ~StartedProgram() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ != nullptr) std::fclose(out_);
+  }
+
+  // 0 when it could not be started.
+  pid_t Pid() const { return pid_; }
+
+  // Reads its output up to the next line that starts with `prefix` and
+  // gives that line; none when its output ended first (or is not read).
+  std::optional<std::string> NextLineStartingWith(std::string_view prefix) {
+    char* line = nullptr;
+    std::size_t capacity = 0;
+    std::optional<std::string> found;
+    while (out_ != nullptr && getline(&line, &capacity, out_) >= 0) {
+      if (std::string_view(line).substr(0, prefix.size()) == prefix) {
+        found = line;
+        break;
+      }
+    }
+    std::free(line);
+    return found;
+  }
+
+  // Whether it has ended, without waiting; its wait status is then in
+  // `status`.
+  bool Ended(int& status) {
+    if (pid_ > 0 && !reaped_) reaped_ = waitpid(pid_, &status_, WNOHANG) == pid_;
+    if (reaped_) status = status_;
+    return reaped_;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  bool reaped_ = false;
+  int status_ = 0;
+  FILE* out_ = nullptr;
+};
+
+}  // namespace vitrine::testing
