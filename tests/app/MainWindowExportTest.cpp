@@ -23,36 +23,19 @@
 #include <optional>
 #include <string>
 
-#include "app/Main.h"
-#include "inventory/MyRecordObj.h"
 #include "platform/imageview/LayerCollection.h"
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/ImgView32.h"
 #include "platform/qt/QtClipboard.h"
-#include "platform/qt/TreeView.h"
-#include "platform/x11/X11Desktop.h"
 #include "tests/support/ErrorBoxWatcher.h"
 #include "tests/support/ExportFiles.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/OtherClient.h"
-#include "tests/support/QtWindows.h"
-#include "tests/support/TestClient.h"
 
 namespace vitrine {
 namespace {
 
 using testing::ReadBytes;
-using testing::TestClient;
-
-// Pointer and keys through the X server (XTEST), as a person's.
-void Xdotool(const QStringList& arguments) {
-  ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0) << arguments.join(' ').toStdString();
-}
-
-void ClickAt(QPoint global) {
-  Xdotool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
-}
-
-void Click(QWidget* widget) { ClickAt(widget->mapToGlobal(widget->rect().center())); }
 
 // Runs `act` on the next window of type T once it is shown, inside the
 // modal loop that shows it.
@@ -83,23 +66,19 @@ class OnNextWindow final : public QObject {
   bool seen_ = false;
 };
 
-class MainWindowExport : public ::testing::Test {
+class MainWindowExport : public testing::MainWindowFixture {
  protected:
   void SetUp() override {
     // A new dialog opens in the working folder.
     ASSERT_TRUE(getcwd(cwd_, sizeof cwd_) != nullptr);
     ASSERT_EQ(chdir(folder_.Path().c_str()), 0);
-    desktop_ = OpenX11Desktop(nullptr, MakeQtClipboard()).desktop;
-    ASSERT_TRUE(desktop_);
-    form_ = std::make_unique<TChooseForm>(*desktop_);
-    form_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    // Its first activation rebuilds the tree: over before the test selects.
-    ASSERT_TRUE(testing::Activate(*form_, client_));
+    // The clipboard as the program has it, served by Qt's event loop.
+    ASSERT_NO_FATAL_FAILURE(ShowMainWindow(MakeQtClipboard()));
+    ASSERT_TRUE(ActivateMain());
   }
 
   void TearDown() override {
-    form_.reset();
+    MainWindowFixture::TearDown();
     ASSERT_EQ(chdir(cwd_), 0);
   }
 
@@ -107,33 +86,19 @@ class MainWindowExport : public ::testing::Test {
   // showing `picture`, selected in the tree and grabbed with the GRAB
   // button.
   void GrabWindowShowing(const Bitmap32& picture) {
-    const xcb_window_t window =
-        client_.Create(TestClient::WindowSpec{.x = 10, .y = 10, .width = picture.Width(), .height = picture.Height()});
-    client_.SetNetWmName(window, "vitrine-export-test " + std::to_string(getpid()) + " " + std::to_string(window));
-    ASSERT_TRUE(client_.MapAndWait(window));
-    client_.Draw(window, picture);
+    const xcb_window_t window = Shown(picture, /*managed=*/false, QPoint(10, 10));
     ASSERT_LT(10 + picture.Width(), form_->frameGeometry().left());
-    // The test has the display to itself: one walk must find the window.
-    TreeView* tree = form_->TreeView1;
-    form_->RefreshClick();
-    bool selected = false;
-    for (TreeNodes::NodeId n = 0; tree->Items().Valid(n) && !selected; ++n) {
-      if (static_cast<const MyRecordObj*>(tree->Items().Data(n))->Handle == window) {
-        tree->SetSelected(n);
-        selected = true;
-      }
-    }
-    ASSERT_TRUE(selected) << "the window is not listed";
-    Click(form_->cyBitBtn1);
+    ASSERT_NO_FATAL_FAILURE(Select(window));
+    ASSERT_TRUE(ClickOn(*form_->cyBitBtn1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form_->ImgView321->Bitmap() == picture; }));
   }
 
   // Opens `menu` of the menu bar and presses `item`, with the pointer.
   void Press(QMenu* menu, QAction* item) {
     QMenuBar* bar = form_->MainMenu1;
-    ClickAt(bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center()));
+    ASSERT_TRUE(ClickOn(*bar, bar->actionGeometry(menu->menuAction()).center()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible() && !menu->actionGeometry(item).isEmpty(); }));
-    ClickAt(menu->mapToGlobal(menu->actionGeometry(item).center()));
+    ASSERT_TRUE(ClickOn(*menu, menu->actionGeometry(item).center()));
   }
 
   // What the save dialog showed when it opened.
@@ -148,7 +113,7 @@ class MainWindowExport : public ::testing::Test {
   // `typed` is none.
   std::unique_ptr<OnNextWindow<QFileDialog>> FillDialog(std::optional<std::string> typed, DialogSeen* seen,
                                                         int typeIndex = -1) {
-    return std::make_unique<OnNextWindow<QFileDialog>>([=](QFileDialog& dialog) {
+    return std::make_unique<OnNextWindow<QFileDialog>>([=, this](QFileDialog& dialog) {
       auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
       ASSERT_TRUE(name != nullptr && types != nullptr);
@@ -156,21 +121,21 @@ class MainWindowExport : public ::testing::Test {
           << "the dialog never took the keyboard";
       if (seen != nullptr) *seen = {name->text(), types->currentText()};
       if (!typed) {
-        Xdotool({"key", "Escape"});
+        ASSERT_TRUE(Xdo({"key", "Escape"}));
         return;
       }
       if (typeIndex >= 0) {
-        Click(types);
+        ASSERT_TRUE(ClickOn(*types));
         ASSERT_TRUE(QTest::qWaitFor([&] { return types->view()->isVisible(); }));
         QAbstractItemView* list = types->view();
-        ClickAt(list->viewport()->mapToGlobal(list->visualRect(types->model()->index(typeIndex, 0)).center()));
+        ASSERT_TRUE(ClickOn(*list->viewport(), list->visualRect(types->model()->index(typeIndex, 0)).center()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible() && types->currentIndex() == typeIndex; }));
-        Click(name);
+        ASSERT_TRUE(ClickOn(*name));
         ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }));
       }
       if (!typed->empty()) {
-        Xdotool({"key", "ctrl+a"});
-        Xdotool({"type", "--delay", "20", QString::fromStdString(*typed)});
+        ASSERT_TRUE(Xdo({"key", "ctrl+a"}));
+        ASSERT_TRUE(Xdo({"type", "--delay", "20", *typed}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return name->text() == QString::fromStdString(*typed); }));
       }
       // Return once the dialog names the one file, as a person sees it.
@@ -178,7 +143,7 @@ class MainWindowExport : public ::testing::Test {
         const QStringList files = dialog.selectedFiles();
         return files.size() == 1 && !QFileInfo(files.first()).isDir();
       })) << dialog.selectedFiles().join(',').toStdString();
-      Xdotool({"key", "Return"});
+      ASSERT_TRUE(Xdo({"key", "Return"}));
     });
   }
 
@@ -209,9 +174,6 @@ class MainWindowExport : public ::testing::Test {
 
   char cwd_[4096] = {};
   testing::ScratchFolder folder_;
-  TestClient client_;
-  std::unique_ptr<Desktop> desktop_;
-  std::unique_ptr<TChooseForm> form_;
 };
 
 TEST_F(MainWindowExport, SavedFilesOpenInOtherProgramsAndTheDialogRemembers) {
@@ -333,7 +295,7 @@ TEST_F(MainWindowExport, TheClipboardServesTheGrabToAnotherClient) {
   };
 
   // "Clip Board", then "Send To ClipBoard" over another program's text.
-  Click(form_->cyBitBtn2);
+  ASSERT_TRUE(ClickOn(*form_->cyBitBtn2));
   ASSERT_TRUE(QTest::qWaitFor([&] { return imageTypes() == QStringList{"image/png"}; }));
   EXPECT_TRUE(matches(served()));
   ASSERT_EQ(testing::RunWhileServing("xclip", {"-selection", "clipboard", "-i"}, "text").exitCode, 0);

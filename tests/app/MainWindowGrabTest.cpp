@@ -1,6 +1,5 @@
 // GRAB in the main window, against real windows with known pictures.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QAbstractButton>
@@ -10,11 +9,7 @@
 #include <QScreen>
 #include <QTest>
 #include <cmath>
-#include <memory>
-#include <string>
 
-#include "app/Main.h"
-#include "inventory/MyRecordObj.h"
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/ImgView32.h"
 #include "platform/qt/Panel.h"
@@ -22,11 +17,10 @@
 #include "platform/qt/StatusBar.h"
 #include "platform/qt/TreeView.h"
 #include "platform/qt/VclLook.h"
-#include "platform/x11/X11Desktop.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/Patterns.h"
 #include "tests/support/QtWindows.h"
 #include "tests/support/RealUser.h"
-#include "tests/support/TestClient.h"
 
 namespace vitrine {
 namespace {
@@ -34,45 +28,9 @@ namespace {
 using testing::Pattern;
 using testing::RealUser;
 using testing::SyncQt;
-using testing::TestClient;
 
-class MainWindowGrab : public ::testing::Test {
+class MainWindowGrab : public testing::MainWindowFixture {
  protected:
-  void SetUp() override {
-    desktop_ = OpenX11Desktop().desktop;
-    ASSERT_TRUE(desktop_);
-    form_ = std::make_unique<TChooseForm>(*desktop_);
-    form_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    // Its first activation rebuilds the tree: over before the test selects.
-    ASSERT_TRUE(testing::Activate(*form_, client_));
-  }
-
-  // A shown window with `picture` drawn in it and a title the tree lists.
-  xcb_window_t Shown(const Bitmap32& picture, bool managed = false, int x = 700, int y = 300) {
-    const xcb_window_t window = client_.Create(TestClient::WindowSpec{
-        .x = x, .y = y, .width = picture.Width(), .height = picture.Height(), .managed = managed});
-    client_.SetNetWmName(window, "vitrine-grab-test " + std::to_string(getpid()) + " " + std::to_string(window));
-    EXPECT_TRUE(managed ? client_.MapManaged(window) : client_.MapAndWait(window));
-    client_.Draw(window, picture);
-    return window;
-  }
-
-  // Rebuilds the tree and selects the window's node, as a click would. The
-  // test has the display to itself: one walk must find the window.
-  void Select(xcb_window_t window) {
-    TreeView* tree = form_->TreeView1;
-    form_->RefreshClick();
-    for (TreeNodes::NodeId n = 0; tree->Items().Valid(n); ++n) {
-      if (static_cast<const MyRecordObj*>(tree->Items().Data(n))->Handle == window) {
-        tree->SetSelected(n);
-        ASSERT_EQ(form_->SelectedHandle, window);
-        return;
-      }
-    }
-    FAIL() << "window " << window << " not listed";
-  }
-
   void PressGrab() { QTest::mouseClick(form_->cyBitBtn1, Qt::LeftButton); }
 
   void ChooseMode(int index) {
@@ -81,10 +39,6 @@ class MainWindowGrab : public ::testing::Test {
   }
 
   const Bitmap32& Picture() { return form_->ImgView321->Bitmap(); }
-
-  TestClient client_;
-  std::unique_ptr<Desktop> desktop_;
-  std::unique_ptr<TChooseForm> form_;
 };
 
 TEST_F(MainWindowGrab, GrabShowsTheWindowPixelForPixelAtOneToOne) {
@@ -203,8 +157,6 @@ class MainWindowOnScreen : public MainWindowGrab {
   QPoint OnWindow(ViewPoint viewPixel) const {
     return form_->ImgView321->DeviceGeometry().topLeft() + QPoint(viewPixel.x, viewPixel.y);
   }
-  xcb_window_t FormWindow() const { return static_cast<xcb_window_t>(form_->winId()); }
-
   // The main window's pixels once everything it painted is on the server.
   Bitmap32 Screen() {
     // Off the window, so that no tip opens over it.
@@ -212,17 +164,17 @@ class MainWindowOnScreen : public MainWindowGrab {
     user_.MoveTo(screen.root, screen.width_in_pixels - 1, screen.height_in_pixels - 1);
     form_->repaint();
     SyncQt();
-    return user_.Pixels(FormWindow());
+    return user_.Pixels(MainWindow());
   }
 
   // Grabs `picture` from a window in the screen's corner, clear of the main
   // window, and takes that window away again so nothing covers the view.
   void GrabAndUnmap(const Bitmap32& picture, bool pressByPointer) {
-    const xcb_window_t source = Shown(picture, false, 0, 0);
+    const xcb_window_t source = Shown(picture, false, QPoint(0, 0));
     Select(source);
     if (pressByPointer) {
       const QPoint grab = OnWindow(form_->cyBitBtn1, form_->cyBitBtn1->rect().center());
-      user_.Click(FormWindow(), grab.x(), grab.y());
+      user_.Click(MainWindow(), grab.x(), grab.y());
       ASSERT_TRUE(QTest::qWaitFor([&] { return Picture() == picture; }));
     } else {
       form_->cyBitBtn1Click();
@@ -318,7 +270,7 @@ TEST_F(MainWindowOnScreen, AClickOnTheDownArrowMovesTheFloatPositionByEight) {
   const float before = view.Layout().VerticalScroll().Position();
   const float across = view.Layout().HorizontalScroll().Position();
   const QPoint arrow = OnWindow(view.VerticalScrollBar().PartCentre(QStyle::SC_ScrollBarAddLine));
-  user_.Click(FormWindow(), arrow.x(), arrow.y());
+  user_.Click(MainWindow(), arrow.x(), arrow.y());
   ASSERT_TRUE(QTest::qWaitFor([&] { return view.Layout().VerticalScroll().Position() != before; }));
   EXPECT_EQ(view.Layout().VerticalScroll().Position(), before + 8.0f);
   EXPECT_EQ(view.Layout().HorizontalScroll().Position(), across);
@@ -335,7 +287,7 @@ TEST_F(MainWindowOnScreen, ARightClickOnTheBarsOpensThePopUpMenu) {
   const float before = view.Layout().VerticalScroll().Position();
   for (ImageViewScrollBar* bar : {&view.VerticalScrollBar(), &view.HorizontalScrollBar()}) {
     const QPoint track = OnWindow(bar->PartCentre(QStyle::SC_ScrollBarAddPage));
-    user_.Click(FormWindow(), track.x(), track.y(), 3);
+    user_.Click(MainWindow(), track.x(), track.y(), 3);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }));
     EXPECT_EQ(QApplication::activePopupWidget(), form_->PopupMenu1);
     form_->PopupMenu1->close();

@@ -1,7 +1,6 @@
 // The "Image Area" lens in the main window, on pictures grabbed from real
 // windows, driven through the real menus, spin edit and mouse events.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QAction>
@@ -9,77 +8,31 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
-#include <memory>
-#include <string>
 
-#include "app/Main.h"
 #include "grab/ImageAreaLens.h"
-#include "inventory/MyRecordObj.h"
 #include "platform/imageview/RubberBandLayer.h"
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/ImgView32.h"
 #include "platform/qt/RealSpinEdit.h"
 #include "platform/qt/StatusBar.h"
-#include "platform/qt/TreeView.h"
-#include "platform/x11/X11Desktop.h"
+#include "tests/support/EventCounter.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/Patterns.h"
-#include "tests/support/QtWindows.h"
-#include "tests/support/TestClient.h"
 
 namespace vitrine {
 namespace {
 
 using testing::Pattern;
-using testing::TestClient;
 
-// Counts the paints a widget gets.
-class PaintCounter final : public QObject {
- public:
-  explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
-  int paints = 0;
-
+class MainWindowLens : public testing::MainWindowFixture {
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
-
-class MainWindowLens : public ::testing::Test {
- protected:
-  void SetUp() override {
-    desktop_ = OpenX11Desktop().desktop;
-    ASSERT_TRUE(desktop_);
-    form_ = std::make_unique<TChooseForm>(*desktop_);
-    form_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    // Its first activation rebuilds the tree: over before the test selects.
-    ASSERT_TRUE(testing::Activate(*form_, client_));
-  }
-
   // A shown window with `picture` drawn in it, selected in the tree and
   // grabbed with GRAB.
   xcb_window_t Grab(const Bitmap32& picture) {
-    const xcb_window_t window =
-        client_.Create(TestClient::WindowSpec{.x = 40, .y = 30, .width = picture.Width(), .height = picture.Height()});
-    client_.SetNetWmName(window, "vitrine-lens-test " + std::to_string(getpid()) + " " + std::to_string(window));
-    EXPECT_TRUE(client_.MapAndWait(window));
-    client_.Draw(window, picture);
+    const xcb_window_t window = Shown(picture);
     Select(window);
     QTest::mouseClick(form_->cyBitBtn1, Qt::LeftButton);
     return window;
-  }
-
-  void Select(xcb_window_t window) {
-    TreeView* tree = form_->TreeView1;
-    form_->RefreshClick();
-    for (TreeNodes::NodeId n = 0; tree->Items().Valid(n); ++n) {
-      if (static_cast<const MyRecordObj*>(tree->Items().Data(n))->Handle == window) {
-        tree->SetSelected(n);
-        return;
-      }
-    }
-    ADD_FAILURE() << "window " << window << " not listed";
   }
 
   TImgView32& View() { return *form_->ImgView321; }
@@ -102,10 +55,6 @@ class MainWindowLens : public ::testing::Test {
     MoveTo(to, keys);
     QTest::mouseRelease(&View(), Qt::LeftButton, keys, to);
   }
-
-  TestClient client_;
-  std::unique_ptr<Desktop> desktop_;
-  std::unique_ptr<TChooseForm> form_;
 };
 
 TEST_F(MainWindowLens, ImageAreaOnAnEmptyPictureDoesNothing) {
@@ -187,28 +136,28 @@ TEST_F(MainWindowLens, TheZoomEditRepaintsTheLensOnlyOverAPicture) {
   EXPECT_EQ(zoom.minimum(), 0.0001);
   EXPECT_EQ(zoom.maximum(), 100000.0);
 
-  const PaintCounter counter(View());
+  testing::EventCounter paints(View(), QEvent::Paint);
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
-  const int quiet = counter.paints;
+  const int quiet = paints.count;
   zoom.setValue(2.0);
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
-  EXPECT_EQ(counter.paints, quiet);  // empty picture: no repaint
+  EXPECT_EQ(paints.count, quiet);  // empty picture: no repaint
 
   const Bitmap32 pattern = Pattern(300, 200, 7);
   Grab(pattern);
   form_->ImageArea1->trigger();
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
-  const int before = counter.paints;
+  const int before = paints.count;
   // Typed text that is no number reads as the minimum.
   zoom.selectAll();
   QTest::keyClicks(&zoom, "abc");
   EXPECT_EQ(zoom.value(), 0.0001);
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
-  EXPECT_GT(counter.paints, before);
+  EXPECT_GT(paints.count, before);
   // At that zoom only the pixels at the lens centre take buffer pixels.
   EXPECT_EQ(AreaBitmap->Pixel(0, 0), 0xFF000000u);
 

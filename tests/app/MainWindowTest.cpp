@@ -1,6 +1,3 @@
-#include "app/Main.h"
-#include "platform/x11/X11Desktop.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -28,15 +25,14 @@
 #include "platform/qt/StatusBar.h"
 #include "platform/qt/TreeView.h"
 #include "tests/support/ErrorBoxWatcher.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/QtWindows.h"
-#include "tests/support/TestClient.h"
 
 namespace vitrine {
 namespace {
 
 using NodeId = TreeNodes::NodeId;
 using testing::ErrorBoxWatcher;
-using testing::TestClient;
 
 // Titles carry the process id, so that nothing another run left on the server
 // is taken for the test's own window.
@@ -50,7 +46,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // The program's main window on the test server, beside a client of its own:
 // a managed, titled window with an untitled child, an untitled shown
 // top-level window, a titled unmapped one and one with a long title.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public testing::MainWindowFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(client_.Ok()) << "no X server on DISPLAY";
@@ -69,32 +65,19 @@ class MainWindowTest : public ::testing::Test {
     client_.Map(long_);
     ASSERT_TRUE(client_.Sync());
 
-    desktop_ = OpenX11Desktop().desktop;
-    ASSERT_TRUE(desktop_);
-    form_ = std::make_unique<TChooseForm>(*desktop_);
-    form_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     // The window manager focuses a new window unless another window was
-    // focused more recently (the test's managed window was): the test gives
-    // the focus as the user's click would. The first activation fills the
-    // tree.
-    ASSERT_TRUE(testing::Activate(*form_, client_));
+    // focused more recently (the test's managed window was): the fixture
+    // gives the focus as the user's click would. The first activation fills
+    // the tree.
+    ASSERT_NO_FATAL_FAILURE(MainWindowFixture::SetUp());
     ASSERT_TRUE(Listed(titled_)) << "the first activation's walk missed the test's window";
   }
-
-  void TearDown() override { form_.reset(); }
 
   TreeNodes& Items() { return form_->TreeView1->Items(); }
 
   NodeId Find(const std::string& caption) {
     for (NodeId n = 0; Items().Valid(n); ++n) {
       if (Items().Caption(n) == caption) return n;
-    }
-    return TreeNodes::kNone;
-  }
-  NodeId FindHandle(HWND window) {
-    for (NodeId n = 0; Items().Valid(n); ++n) {
-      if (static_cast<const MyRecordObj*>(Items().Data(n))->Handle == window) return n;
     }
     return TreeNodes::kNone;
   }
@@ -117,18 +100,15 @@ class MainWindowTest : public ::testing::Test {
   // In the tree as the last rebuild left it. The test has the display to
   // itself, so a window missing from one walk is a fault, not bad luck.
   bool Listed(const std::string& caption) { return Find(caption) != TreeNodes::kNone; }
-  bool Listed(HWND window) { return FindHandle(window) != TreeNodes::kNone; }
+  bool Listed(HWND window) { return NodeOf(window) != TreeNodes::kNone; }
 
   void ShowHandleLabels() {
     ASSERT_TRUE(Listed(titled_));
-    form_->TreeView1->SetSelected(FindHandle(titled_));
+    form_->TreeView1->SetSelected(NodeOf(titled_));
     ASSERT_FALSE(form_->Label4->text().isEmpty());
   }
 
-  TestClient client_;
   xcb_window_t titled_ = 0, child_ = 0, untitledTop_ = 0, hidden_ = 0, long_ = 0;
-  std::unique_ptr<Desktop> desktop_;
-  std::unique_ptr<TChooseForm> form_;
 };
 
 TEST_F(MainWindowTest, StartsWithVersionTitleUntickedOptionsAndTitledWindowsByTitle) {
@@ -139,9 +119,9 @@ TEST_F(MainWindowTest, StartsWithVersionTitleUntickedOptionsAndTitledWindowsByTi
     EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
   }
   EXPECT_TRUE(Listed(titled_));
-  EXPECT_EQ(FindHandle(child_), TreeNodes::kNone);
-  EXPECT_EQ(FindHandle(untitledTop_), TreeNodes::kNone);
-  EXPECT_EQ(FindHandle(hidden_), TreeNodes::kNone);
+  EXPECT_EQ(NodeOf(child_), TreeNodes::kNone);
+  EXPECT_EQ(NodeOf(untitledTop_), TreeNodes::kNone);
+  EXPECT_EQ(NodeOf(hidden_), TreeNodes::kNone);
   // The program's own main window, with the version in its title.
   EXPECT_TRUE(Listed(form_->windowTitle().toStdString()));
   EXPECT_TRUE(form_->Label6->isHidden());
@@ -180,15 +160,15 @@ TEST_F(MainWindowTest, EveryOptionClickRebuildsWithItsCaptionsAndClearsTheLabels
   }
   // Untitled windows are captioned by their handle alone.
   ASSERT_TRUE(Listed(child_));
-  EXPECT_EQ(Items().Caption(FindHandle(child_)), HandleHex(child_));
+  EXPECT_EQ(Items().Caption(NodeOf(child_)), HandleHex(child_));
   // Unticking rebuilds too.
   QTest::mouseClick(form_->Visible, Qt::LeftButton, {}, QPoint(8, form_->Visible->height() / 2));
-  EXPECT_EQ(FindHandle(hidden_), TreeNodes::kNone);
+  EXPECT_EQ(NodeOf(hidden_), TreeNodes::kNone);
 }
 
 TEST_F(MainWindowTest, SelectionByMouseAndKeyboardShowsHandleFormsAndCaption) {
   ASSERT_TRUE(Listed(titled_));
-  const NodeId node = FindHandle(titled_);
+  const NodeId node = NodeOf(titled_);
   ClickNode(node);
   ASSERT_EQ(form_->TreeView1->Selected(), node);
   EXPECT_EQ(form_->Label4->text().toStdString(), HandleDecimal(titled_));
@@ -229,7 +209,7 @@ TEST_F(MainWindowTest, TitlesShowLayoutControlsAsReplacementCharacters) {
   for (std::size_t i = 0; i < windows.size(); ++i) {
     const Title& title = titles[i];
     ASSERT_TRUE(Listed(windows[i]));
-    const NodeId node = FindHandle(windows[i]);
+    const NodeId node = NodeOf(windows[i]);
     EXPECT_EQ(Items().Caption(node), title.bytes);  // the record keeps the title as it is
     EXPECT_EQ(form_->TreeView1->ShownCaption(node), title.shown);
     ClickNode(node);
@@ -253,7 +233,7 @@ TEST_F(MainWindowTest, RefreshBlanksLabelsButKeepsPanelAndSelectedHandle) {
 
 TEST_F(MainWindowTest, RightClickSelectsTheNodeBeforeThePopUpOpens) {
   ASSERT_TRUE(Listed(titled_));
-  const NodeId node = FindHandle(titled_);
+  const NodeId node = NodeOf(titled_);
   NodeId selectedAtPopUp = TreeNodes::kNone;
   QString labelAtPopUp;
   QObject::connect(form_->PopupMenu1, &QMenu::aboutToShow, [&] {

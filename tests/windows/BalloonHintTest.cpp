@@ -30,9 +30,6 @@
 namespace vitrine {
 namespace {
 
-using testing::OnScreen;
-using testing::PointerTo;
-
 template <class T>
 T& Ref(T* pointer) {
   if (pointer == nullptr) throw std::logic_error("no such window");

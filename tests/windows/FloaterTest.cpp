@@ -18,29 +18,16 @@
 #include "platform/qt/ImgView32.h"
 #include "platform/qt/Panel.h"
 #include "platform/qt/VclLook.h"
+#include "tests/support/EventCounter.h"
+#include "tests/support/Patterns.h"
 #include "tests/windows/WindowsFixture.h"
 #include "windows/Floater.h"
 
 namespace vitrine {
 namespace {
 
-using testing::OnScreen;
+using testing::EventCounter;
 using testing::Pattern;
-using testing::PointerTo;
-using testing::Xdo;
-
-// Counts the presses a control receives.
-class PressCounter final : public QObject {
- public:
-  explicit PressCounter(QObject& control) { control.installEventFilter(this); }
-  int presses = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonPress) ++presses;
-    return false;
-  }
-};
 
 class FloaterTest : public testing::WindowsFixture {
  protected:
@@ -163,17 +150,15 @@ TEST_F(FloaterTest, ClicksAndDragsLeaveTheMainWindowActiveWithTheFocus) {
   TFloatingForm& preview = Preview();
   // Activation of the main window would clear the label.
   form_->Label4->setText(QStringLiteral("kept"));
-  PressCounter imagePresses(*preview.Image1);
-  PressCounter framePresses(*preview.Panel4);
+  EventCounter imagePresses(*preview.Image1, QEvent::MouseButtonPress);
+  EventCounter framePresses(*preview.Panel4, QEvent::MouseButtonPress);
 
-  ASSERT_TRUE(PointerTo(OnScreen(*preview.Image1, preview.Image1->rect().center())));
-  ASSERT_TRUE(Xdo({"click", "1"}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return imagePresses.presses == 1; }));
+  ASSERT_TRUE(ClickOn(*preview.Image1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return imagePresses.count == 1; }));
   ExpectMainActive();
 
-  ASSERT_TRUE(PointerTo(OnScreen(*preview.Panel4, preview.Panel4->rect().center())));
-  ASSERT_TRUE(Xdo({"click", "1"}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return framePresses.presses == 1; }));
+  ASSERT_TRUE(ClickOn(*preview.Panel4));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return framePresses.count == 1; }));
   ExpectMainActive();
 
   const QPoint start = preview.pos();

@@ -152,7 +152,7 @@ QWidget* FindViewer() {
 class HelpTest : public testing::WindowsFixture {
  protected:
   void SetUp() override {
-    WindowsFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(WindowsFixture::SetUp());
     g_calls.clear();
     Application().GeneralHelp = [this](const QString& file, std::uint16_t command, std::intptr_t data) {
       general_.push_back(file.toStdString() + " " + std::to_string(command) + " " + std::to_string(data));

@@ -20,6 +20,7 @@
 #include "platform/qt/RadioGroup.h"
 #include "platform/qt/UrlLabel.h"
 #include "platform/qt/VclLook.h"
+#include "tests/support/Patterns.h"
 #include "tests/windows/WindowsFixture.h"
 #include "windows/About.h"
 #include "windows/Floater.h"
@@ -28,10 +29,7 @@
 namespace vitrine {
 namespace {
 
-using testing::OnScreen;
 using testing::Pattern;
-using testing::PointerTo;
-using testing::Xdo;
 
 // Runs `body` once the modal window that `find` names is shown, from inside
 // its nested event loop, then closes the window (as its close button does)
@@ -74,8 +72,7 @@ class ModalWindowsTest : public testing::WindowsFixture {
   // `sync` (a click on the modal window that shows when handled): the
   // press, made before it, was handled or dropped by then.
   void PressGrabThenSync(const std::function<void()>& sync) {
-    ASSERT_TRUE(PointerTo(OnScreen(*form_->cyBitBtn1, form_->cyBitBtn1->rect().center())));
-    ASSERT_TRUE(Xdo({"click", "1"}));
+    ASSERT_TRUE(ClickOn(*form_->cyBitBtn1));
     sync();
   }
 };
@@ -142,12 +139,10 @@ TEST_F(ModalWindowsTest, ViewerIsModalAlwaysOpensInNormalAndKeepsItsChangesToIts
           // after it is handled.
           form_->SelectedHandle = window;
           EXPECT_TRUE(previewBlocked.blocked);
-          ASSERT_TRUE(PointerTo(OnScreen(*preview.CaptionPanel, QPoint(33, 4))));
-          ASSERT_TRUE(Xdo({"click", "1"}));
+          ASSERT_TRUE(ClickOn(*preview.CaptionPanel, QPoint(33, 4)));
           PressGrabThenSync([&] {
             QAbstractButton* stretch = viewer.rgScaleMode->Item(1);
-            ASSERT_TRUE(PointerTo(OnScreen(*stretch, QPoint(8, stretch->height() / 2))));
-            ASSERT_TRUE(Xdo({"click", "1"}));
+            ASSERT_TRUE(ClickOn(*stretch, QPoint(8, stretch->height() / 2)));
             ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.ImgView321->GetScaleMode() == ScaleMode::smStretch; }));
           });
           EXPECT_EQ(form_->ImgView321->GetScaleMode(), ScaleMode::smResize);
@@ -225,8 +220,7 @@ TEST_F(ModalWindowsTest, AboutBoxIsModalShowsTheVersionAndClosesByOkOrEnter) {
           // A press on the link through the X server reaches the box.
           int opens = 0;
           box.ProUrlLabel1->Opener = [&](const std::string&) { ++opens; };
-          ASSERT_TRUE(PointerTo(OnScreen(*box.ProUrlLabel1, box.ProUrlLabel1->rect().center())));
-          ASSERT_TRUE(Xdo({"click", "1"}));
+          ASSERT_TRUE(ClickOn(*box.ProUrlLabel1));
           ASSERT_TRUE(QTest::qWaitFor([&] { return opens == 1; }));
           EXPECT_EQ(box.ProUrlLabel1->CurrentColor(), VclColor(clNavy));
           EXPECT_EQ(AboutBox, &box);

@@ -4,8 +4,6 @@
 // controls are is read from a twin of the main window made in this process
 // with the same code, fonts and screen.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <xcb/xcb.h>
 
@@ -14,45 +12,38 @@
 #include <QMenuBar>
 #include <QTest>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/TreeView.h"
+#include "tests/support/StartedProgram.h"
 #include "tests/windows/WindowsFixture.h"
-
-extern char** environ;
 
 namespace vitrine {
 namespace {
-
-using testing::PointerTo;
-using testing::Xdo;
 
 constexpr int kWaitMs = 15000;
 
 class ProgramCommandsTest : public testing::WindowsFixture {
  protected:
   void SetUp() override {
-    WindowsFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(WindowsFixture::SetUp());
     // The twin has shown where its controls are; it makes way for the
     // program.
     twin_ = form_.get();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(twin_));
     form_->hide();
-    std::string program = VITRINE_PROGRAM;
-    std::vector<char*> argv{program.data(), nullptr};
-    ASSERT_EQ(posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    program_ = std::make_unique<testing::StartedProgram>(VITRINE_PROGRAM);
+    ASSERT_NE(program_->Pid(), 0) << "cannot start " << VITRINE_PROGRAM;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (main_ = Find("Choose a window from")) != 0; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveWindow() == main_; }, kWaitMs)) << "the program is not active";
   }
 
   void TearDown() override {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    program_.reset();
     WindowsFixture::TearDown();
   }
 
@@ -61,7 +52,7 @@ class ProgramCommandsTest : public testing::WindowsFixture {
   xcb_window_t Find(const std::string& title) {
     for (const xcb_window_t w : Property(client_.Screen().root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
       const auto pid = Property(w, "_NET_WM_PID", XCB_ATOM_CARDINAL);
-      if (pid.empty() || static_cast<pid_t>(pid[0]) != pid_) continue;
+      if (pid.empty() || static_cast<pid_t>(pid[0]) != program_->Pid()) continue;
       if (TextProperty(w, "_NET_WM_NAME").rfind(title, 0) == 0 && Viewable(w)) return w;
     }
     return 0;
@@ -82,7 +73,7 @@ class ProgramCommandsTest : public testing::WindowsFixture {
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
       const auto pid = Property(children[i], "_NET_WM_PID", XCB_ATOM_CARDINAL);
-      if (pid.empty() || static_cast<pid_t>(pid[0]) != pid_ || !Viewable(children[i])) continue;
+      if (pid.empty() || static_cast<pid_t>(pid[0]) != program_->Pid() || !Viewable(children[i])) continue;
       const auto type = Property(children[i], "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM);
       if (!type.empty() && type[0] == client_.Atom("_NET_WM_WINDOW_TYPE_TOOLTIP")) return children[i];
     }
@@ -91,15 +82,11 @@ class ProgramCommandsTest : public testing::WindowsFixture {
 
   // Where a point of the twin's client area is on the program's window.
   QPoint OnProgram(const QWidget& control, QPoint local) { return ServerPosition(main_) + control.mapTo(twin_, local); }
-  void Click(QPoint screen, const char* button = "1") {
-    ASSERT_TRUE(PointerTo(screen));
-    ASSERT_TRUE(Xdo({"click", button}));
-  }
   // Opens a menu of the menu bar with the pointer and chooses its item
   // `index` (0-based, separators not counted) with the keys.
   void Choose(QMenu* menu, int index) {
     const QRect title = twin_->MainMenu1->actionGeometry(menu->menuAction());
-    Click(OnProgram(*twin_->MainMenu1, title.center()));
+    ASSERT_TRUE(ClickAt(OnProgram(*twin_->MainMenu1, title.center())));
     ChooseInOpenMenu(index);
   }
   void ChooseInOpenMenu(int index) {
@@ -113,8 +100,7 @@ class ProgramCommandsTest : public testing::WindowsFixture {
   }
 
   TChooseForm* twin_ = nullptr;
-  pid_t pid_ = -1;
-  bool exited_ = false;
+  std::unique_ptr<testing::StartedProgram> program_;
   xcb_window_t main_ = 0;
 };
 
@@ -140,11 +126,11 @@ TEST_F(ProgramCommandsTest, EachCommandOfTheWindowsAroundTheMainOneOnTheRealProg
   ASSERT_TRUE(Xdo(drag));
   ASSERT_TRUE(QTest::qWaitFor([&] { return ServerPosition(preview) == start + QPoint(150, 120); }, kWaitMs))
       << ServerPosition(preview).x() << "," << ServerPosition(preview).y();
-  Click(ServerPosition(preview) + QPoint(100, 100));
+  ASSERT_TRUE(ClickAt(ServerPosition(preview) + QPoint(100, 100)));
   EXPECT_EQ(ActiveWindow(), main_);
 
   // The pop-up menu's Floating Image hides it.
-  Click(OnProgram(*twin_->TreeView1, twin_->TreeView1->rect().center()), "3");
+  ASSERT_TRUE(ClickAt(OnProgram(*twin_->TreeView1, twin_->TreeView1->rect().center()), 3));
   ChooseInOpenMenu(2);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Viewable(preview); }, kWaitMs));
 
@@ -152,7 +138,7 @@ TEST_F(ProgramCommandsTest, EachCommandOfTheWindowsAroundTheMainOneOnTheRealProg
   // its title bar's close (the window manager's Alt+F4).
   for (int way = 0; way < 2; ++way) {
     if (way == 0) {
-      Click(OnProgram(*twin_->cyBitBtn3, twin_->cyBitBtn3->rect().center()));
+      ASSERT_TRUE(ClickAt(OnProgram(*twin_->cyBitBtn3, twin_->cyBitBtn3->rect().center())));
     } else {
       Choose(twin_->Utils1, 3);
     }
@@ -180,7 +166,7 @@ TEST_F(ProgramCommandsTest, EachCommandOfTheWindowsAroundTheMainOneOnTheRealProg
   EXPECT_TRUE(Property(help, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW).empty());
   // The help viewer lies over the middle of the main window; a click on
   // the tree's free left edge turns back to the program.
-  Click(OnProgram(*twin_->TreeView1, QPoint(6, twin_->TreeView1->height() - 6)));
+  ASSERT_TRUE(ClickAt(OnProgram(*twin_->TreeView1, QPoint(6, twin_->TreeView1->height() - 6))));
   ASSERT_TRUE(MainActiveAgain());
   EXPECT_NE(Find("Vitrine Help"), 0u);
 
@@ -191,8 +177,7 @@ TEST_F(ProgramCommandsTest, EachCommandOfTheWindowsAroundTheMainOneOnTheRealProg
   // Save File > Exit ends the program, the help viewer with it.
   Choose(twin_->SaveBMP1, 4);
   int status = -1;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, kWaitMs));
-  exited_ = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return program_->Ended(status); }, kWaitMs));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
