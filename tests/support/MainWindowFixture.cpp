@@ -98,7 +98,19 @@ QPoint MainWindowFixture::ServerPosition(xcb_window_t window) {
   return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
 }
 
-QPoint MainWindowFixture::OnScreen(const QWidget& widget, QPoint local) { return widget.mapToGlobal(local); }
+bool MainWindowFixture::PlaceKnown(const QWidget& widget) {
+  const QWidget& window = *widget.window();
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  const bool known =
+      QTest::qWaitFor([&] { return window.mapToGlobal(QPoint(0, 0)) == ServerPosition(id); }, kPlaceBoundMs);
+  EXPECT_TRUE(known) << "Qt never had the place the server has for " << window.objectName().toStdString();
+  return known;
+}
+
+QPoint MainWindowFixture::OnScreen(const QWidget& widget, QPoint local) {
+  PlaceKnown(widget);
+  return widget.mapToGlobal(local);
+}
 
 bool MainWindowFixture::PointerTo(QPoint screen) {
   // xdotool's --sync waits for the pointer to move, which it does not when

@@ -62,7 +62,13 @@ class MainWindowFixture : public ::testing::Test {
   // coordinates here: the tests that use these run at a device pixel ratio
   // of 1.
   //
-  // Where `local` (pixels of `widget`) is on the screen.
+  // Waits until Qt has the place the server has for the widget's window:
+  // Qt learns of a move, a resize or a map from the server's events, in
+  // its own time, and maps to the screen through the place it last heard
+  // of. False, and the test fails, after kPlaceBoundMs.
+  bool PlaceKnown(const QWidget& widget);
+  // Where `local` (pixels of `widget`) is on the screen, once Qt knows
+  // where the widget's window is.
   QPoint OnScreen(const QWidget& widget, QPoint local);
   // Moves the pointer there and waits until it is there.
   static bool PointerTo(QPoint screen);

@@ -12,6 +12,9 @@ class TestClient;
 // How long the window manager may take to move the focus before a test
 // gives up, in milliseconds.
 inline constexpr int kFocusBoundMs = 20000;
+// How long the window manager and the server may take to tell Qt where a
+// window it moved, resized or mapped now is, in milliseconds.
+inline constexpr int kPlaceBoundMs = 20000;
 
 // A round trip on Qt's own connection to the X server: what Qt has asked of
 // the server so far (a window shown, a window destroyed) is done.

@@ -50,6 +50,9 @@ class FloaterTest : public testing::WindowsFixture {
       const auto order = Stacking();
       return std::find(order.begin(), order.end(), PreviewWindow()) != order.end() && !OffersTakeFocus(PreviewWindow());
     }));
+    // The window manager has placed it, and Qt has heard where: the tests
+    // read its place from Qt.
+    ASSERT_TRUE(PlaceKnown(Preview()));
   }
 
   // The main window kept the activation and the focus.
