@@ -54,7 +54,11 @@ TestClient::TestClient() {
 
 TestClient::~TestClient() {
   if (Ok()) {
-    for (const xcb_window_t w : topLevel_) xcb_destroy_window(c_, w);
+    // The probe of SyncWithWindowManager stays for the last round trip
+    // through the window manager; it goes with the connection.
+    for (const xcb_window_t w : topLevel_) {
+      if (w != probe_) xcb_destroy_window(c_, w);
+    }
     // A window destroyed with its parent, or by the test, is refused here:
     // no matter.
     (void)Sync();
