@@ -53,6 +53,10 @@ class FloaterTest : public testing::WindowsFixture {
     // The window manager has placed it, and Qt has heard where: the tests
     // read its place from Qt.
     ASSERT_TRUE(PlaceKnown(Preview()));
+    // It asked the window manager at its exposure to keep it above; the
+    // window manager handles its events in order, so that is done once it
+    // has answered a later request.
+    ASSERT_TRUE(client_.SyncWithWindowManager());
   }
 
   // The main window kept the activation and the focus.
