@@ -77,26 +77,26 @@ xcb_atom_t TestClient::Atom(const std::string& name) {
   return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
-xcb_window_t TestClient::Create(const WindowSpec& spec) {
+xcb_window_t TestClient::Create(const WindowSpec& shape) {
   const xcb_window_t window = xcb_generate_id(c_);
-  const xcb_window_t parent = spec.parent != XCB_WINDOW_NONE ? spec.parent : Root();
+  const xcb_window_t parent = shape.parent != XCB_WINDOW_NONE ? shape.parent : Root();
   const std::uint32_t events =
       XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-  const std::uint32_t overrideRedirect = parent == Root() && !spec.managed ? 1u : 0u;
+  const std::uint32_t overrideRedirect = parent == Root() && !shape.managed ? 1u : 0u;
   // Values in the order of their mask bits.
   std::vector<std::uint32_t> values{kBackground, kBorder, overrideRedirect, events};
   std::uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
   std::uint8_t depth = XCB_COPY_FROM_PARENT;
   xcb_visualid_t visual = XCB_COPY_FROM_PARENT;
-  if (spec.argb) {
+  if (shape.argb) {
     values.push_back(argbColormap_);
     mask |= XCB_CW_COLORMAP;
     depth = 32;
     visual = argbVisual_;
   }
-  xcb_create_window(c_, depth, window, parent, static_cast<std::int16_t>(spec.x), static_cast<std::int16_t>(spec.y),
-                    static_cast<std::uint16_t>(spec.width), static_cast<std::uint16_t>(spec.height),
-                    static_cast<std::uint16_t>(spec.borderWidth), XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, mask,
+  xcb_create_window(c_, depth, window, parent, static_cast<std::int16_t>(shape.x), static_cast<std::int16_t>(shape.y),
+                    static_cast<std::uint16_t>(shape.width), static_cast<std::uint16_t>(shape.height),
+                    static_cast<std::uint16_t>(shape.borderWidth), XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, mask,
                     values.data());
   if (parent == Root()) topLevel_.push_back(window);
   return window;

@@ -60,7 +60,7 @@ class TestClient {
   xcb_atom_t Atom(const std::string& name);
 
   // A new window on top of its siblings, unmapped.
-  xcb_window_t Create(const WindowSpec& spec);
+  xcb_window_t Create(const WindowSpec& shape);
 
   // Titles: _NET_WM_NAME (UTF8_STRING) and WM_NAME of the given type
   // ("STRING" is Latin-1). Bytes are set as given, valid or not.

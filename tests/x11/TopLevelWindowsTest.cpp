@@ -163,9 +163,9 @@ class PrivateDesktop : public ::testing::Test {
 
   // A titled window; at the top level one the window manager may frame
   // (a menu asks for override-redirect).
-  xcb_window_t Titled(const std::string& title, TestClient::WindowSpec spec = {}, bool menu = false) {
-    spec.managed = spec.parent == XCB_WINDOW_NONE && !menu;
-    const xcb_window_t w = client_->Create(spec);
+  xcb_window_t Titled(const std::string& title, TestClient::WindowSpec shape = {}, bool menu = false) {
+    shape.managed = shape.parent == XCB_WINDOW_NONE && !menu;
+    const xcb_window_t w = client_->Create(shape);
     client_->SetNetWmName(w, title);
     return w;
   }
