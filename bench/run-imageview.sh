@@ -16,19 +16,5 @@ if ! csv=$("$bin" --benchmark_repetitions=15 --benchmark_report_aggregates_only=
 fi
 
 echo "== image view repaint, 3840x2160 viewport (medians of 15 runs)"
-echo "$csv" | awk -F, '
-  /_median"?,/ {
-    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); sub(/\/real_time$/, "", name)
-    ms[name] = $3; order[++n] = name
-  }
-  END {
-    base = ms["BM_Memcpy"]
-    if (base == "" || base == 0) { print "imageview: no memcpy median" > "/dev/stderr"; exit 1 }
-    goal["BM_RepaintNormal"] = 3; goal["BM_RepaintStretch"] = 6
-    for (i = 1; i <= n; i++) {
-      name = order[i]; ratio = ms[name] / base
-      line = sprintf("%-22s %8.3f ms  %5.2f x memcpy", name, ms[name], ratio)
-      if (name in goal) line = line sprintf("  (goal <= %d x: %s)", goal[name], ratio <= goal[name] ? "met" : "MISSED")
-      print line
-    }
-  }'
+echo "$csv" | awk -v base=BM_Memcpy -v label=memcpy -v tool=imageview -v goals="BM_RepaintNormal=3 BM_RepaintStretch=6" \
+  -f bench/median-ratios.awk

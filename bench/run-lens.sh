@@ -17,19 +17,5 @@ if ! csv=$("$bin" --benchmark_repetitions=15 --benchmark_report_aggregates_only=
 fi
 
 echo "== lens paint, 1024x1024 view pixels at zoom 4 on a 3840x2160 buffer (medians of 15 runs)"
-echo "$csv" | awk -F, '
-  /_median"?,/ {
-    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); sub(/\/real_time$/, "", name)
-    ms[name] = $3; order[++n] = name
-  }
-  END {
-    base = ms["BM_PlainCopy"]
-    if (base == "" || base == 0) { print "lens: no copy median" > "/dev/stderr"; exit 1 }
-    goal["BM_LensPaint"] = 4
-    for (i = 1; i <= n; i++) {
-      name = order[i]; ratio = ms[name] / base
-      line = sprintf("%-22s %8.3f ms  %5.2f x copy", name, ms[name], ratio)
-      if (name in goal) line = line sprintf("  (goal <= %d x: %s)", goal[name], ratio <= goal[name] ? "met" : "MISSED")
-      print line
-    }
-  }'
+echo "$csv" | awk -v base=BM_PlainCopy -v label=copy -v tool=lens -v goals="BM_LensPaint=4" \
+  -f bench/median-ratios.awk
