@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/qt/FormLibraryOnly.h"
+
 namespace vitrine {
 
 // Lets assistive technology reach the controls Qt has no interface for

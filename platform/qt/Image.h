@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/qt/FormLibraryOnly.h"
+
 #include <QWidget>
 
 #include "platform/base/Bitmap32.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/qt/FormLibraryOnly.h"
+
 #include <QAbstractScrollArea>
 #include <cstdint>
 #include <vector>

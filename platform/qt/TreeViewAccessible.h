@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/qt/FormLibraryOnly.h"
+
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <unordered_map>

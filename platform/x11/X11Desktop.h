@@ -1,5 +1,13 @@
 #pragma once
 
+// Opens the desktop: the program's entry does it once (app/main.cpp, where
+// VITRINE_PROGRAM_ENTRY is defined) and hands the rest of the program a
+// Desktop. The backend itself, and its tests, see it too.
+#if !defined(VITRINE_PROGRAM_ENTRY) && !defined(VITRINE_X11_BACKEND)
+#error \
+    "platform/x11/X11Desktop.h is for the program's entry (app/main.cpp) alone: everything else is handed a Desktop (platform/desktop/Desktop.h)"
+#endif
+
 #include <memory>
 #include <string>
 

@@ -90,22 +90,32 @@ class ProgramLens : public ::testing::Test {
     c_ = xcb_connect(nullptr, nullptr);
     ASSERT_EQ(xcb_connection_has_error(c_), 0) << "no X server on DISPLAY";
     root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-    // Pop-up menus are mapped on the root; the window manager announces the
-    // active window there.
-    const std::uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // Pop-up menus are mapped on the root.
+    const std::uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &events);
     xcb::Owned<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
 
-    program_ = std::make_unique<testing::StartedProgram>(VITRINE_PROGRAM);
+    // Ready when the program itself says it has painted its first tree,
+    // and its window has the keyboard. The window manager's word that the
+    // window is active comes before either.
+    program_ = std::make_unique<testing::StartedProgram>(
+        VITRINE_PROGRAM, std::vector<std::string>{"VITRINE_REPORT_FIRST_TREE=1"}, /*readOutput=*/true);
     ASSERT_NE(program_->Pid(), 0) << "cannot start " << VITRINE_PROGRAM;
-    // Shown once the window manager has given it the focus.
-    const xcb_atom_t active = Atom("_NET_ACTIVE_WINDOW");
-    ASSERT_TRUE(WaitFor(
-        [&](const xcb_generic_event_t&) {
-          window_ = ActiveWindowOfOurs(active);
-          return window_ != XCB_WINDOW_NONE;
-        },
-        "the program's main window active"));
+    ASSERT_TRUE(program_->NextLineStartingWith("first-tree ")) << "the program ended without painting its tree";
+    window_ = ManagedWindowOfOurs();
+    ASSERT_NE(window_, XCB_WINDOW_NONE) << "the program's main window is not managed";
+    const std::uint32_t focus = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(c_, window_, XCB_CW_EVENT_MASK, &focus);
+    const xcb::Owned<xcb_get_input_focus_reply_t> focused(
+        xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    if (!focused || focused->focus != window_) {
+      ASSERT_TRUE(WaitFor(
+          [&](const xcb_generic_event_t& e) {
+            return (e.response_type & 0x7F) == XCB_FOCUS_IN &&
+                   reinterpret_cast<const xcb_focus_in_event_t&>(e).event == window_;
+          },
+          "the program's main window focused"));
+    }
   }
 
   void TearDown() override {
@@ -128,12 +138,18 @@ class ProgramLens : public ::testing::Test {
     return value;
   }
 
-  // The active window when it is the program's (by its _NET_WM_PID).
-  xcb_window_t ActiveWindowOfOurs(xcb_atom_t active) {
-    const std::optional<std::uint32_t> window = Cardinal(root_, active, XCB_ATOM_WINDOW);
-    if (!window || *window == XCB_WINDOW_NONE) return XCB_WINDOW_NONE;
-    const std::optional<std::uint32_t> pid = Cardinal(*window, Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-    return pid && static_cast<pid_t>(*pid) == program_->Pid() ? *window : xcb_window_t{XCB_WINDOW_NONE};
+  // The program's window among the managed ones (by its _NET_WM_PID).
+  xcb_window_t ManagedWindowOfOurs() {
+    const xcb::Owned<xcb_get_property_reply_t> list(xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, root_, Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024), nullptr));
+    if (!list || list->format != 32) return XCB_WINDOW_NONE;
+    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
+    const xcb_atom_t pidAtom = Atom("_NET_WM_PID");
+    for (int i = 0; i < xcb_get_property_value_length(list.get()) / 4; ++i) {
+      const std::optional<std::uint32_t> pid = Cardinal(windows[i], pidAtom, XCB_ATOM_CARDINAL);
+      if (pid && static_cast<pid_t>(*pid) == program_->Pid()) return windows[i];
+    }
+    return XCB_WINDOW_NONE;
   }
 
   bool WaitFor(const std::function<bool(const xcb_generic_event_t&)>& match, const char* what) {

@@ -1,0 +1,1 @@
+// A source for the link probe's libraries, which are configured, never built.
