@@ -41,7 +41,15 @@ void MainWindowFixture::ShowMainWindow(std::unique_ptr<Clipboard> clipboard) {
 
 bool MainWindowFixture::ActivateMain() {
   if (!Activate(*form_, client_)) return false;
-  return QTest::qWaitFor([&] { return Application().Active() && ActiveWindow() == MainWindow(); }, kFocusBoundMs);
+  // Qt has heard of the focus; the program's own activation comes with the
+  // same events.
+  if (!QTest::qWaitFor([&] { return Application().Active(); }, kFocusBoundMs)) return false;
+  return WindowManagerCaughtUp() && ActiveWindow() == MainWindow();
+}
+
+bool MainWindowFixture::WindowManagerCaughtUp() {
+  SyncQt();
+  return client_.SyncWithWindowManager();
 }
 
 xcb_window_t MainWindowFixture::Shown(const Bitmap32& picture, bool managed, QPoint at) {
@@ -95,8 +103,8 @@ QPoint MainWindowFixture::ServerPosition(xcb_window_t window) {
 bool MainWindowFixture::PlaceKnown(const QWidget& widget) {
   const QWidget& window = *widget.window();
   const auto id = static_cast<xcb_window_t>(window.winId());
-  const bool known =
-      QTest::qWaitFor([&] { return window.mapToGlobal(QPoint(0, 0)) == ServerPosition(id); }, kPlaceBoundMs);
+  const QPoint server = WindowManagerCaughtUp() ? ServerPosition(id) : QPoint(-1, -1);
+  const bool known = QTest::qWaitFor([&] { return window.mapToGlobal(QPoint(0, 0)) == server; }, kPlaceBoundMs);
   EXPECT_TRUE(known) << "Qt never had the place the server has for " << window.objectName().toStdString();
   return known;
 }

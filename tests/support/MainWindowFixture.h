@@ -39,6 +39,12 @@ class MainWindowFixture : public ::testing::Test {
   // focus, as a click on it would, and waits until the program and the
   // window manager both say so.
   bool ActivateMain();
+  // A round trip through the window manager once the program's requests so
+  // far have reached the server: the window manager has then handled them
+  // and every event before, so what the server says of the windows (their
+  // states, places, stacking, the active one) is what it will stay until
+  // something else asks.
+  bool WindowManagerCaughtUp();
 
   // A shown override-redirect window at `at` (screen pixels), or a managed
   // one the window manager places, with `picture` drawn in it and a title
@@ -62,10 +68,11 @@ class MainWindowFixture : public ::testing::Test {
   // coordinates here: the tests that use these run at a device pixel ratio
   // of 1.
   //
-  // Waits until Qt has the place the server has for the widget's window:
-  // Qt learns of a move, a resize or a map from the server's events, in
-  // its own time, and maps to the screen through the place it last heard
-  // of. False, and the test fails, after kPlaceBoundMs.
+  // Waits until Qt has the place the server has for the widget's window
+  // once the window manager has caught up: Qt learns of a move, a resize or
+  // a map from the server's events, in its own time, and maps to the screen
+  // through the place it last heard of. False, and the test fails, after
+  // kPlaceBoundMs.
   bool PlaceKnown(const QWidget& widget);
   // Where `local` (pixels of `widget`) is on the screen, once Qt knows
   // where the widget's window is.

@@ -3,19 +3,24 @@
 #include <gtest/gtest.h>
 #include <xcb/xtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "platform/x11/XcbReply.h"
+#include "tests/support/TestClient.h"
 
 namespace vitrine::testing {
 
 namespace {
 
-// How long the window manager may hold the pointer.
-constexpr auto kPointerBound = std::chrono::seconds(20);
+// A round trip through the window manager (when there is one): it has
+// handled every event the server gave it before, and let go of what it
+// held for them (a frozen pointer, a keyboard grab of its menu).
+bool WindowManagerCaughtUp() {
+  TestClient client;
+  return client.Ok() && (!client.HasWindowManager() || client.SyncWithWindowManager());
+}
 
 }  // namespace
 
@@ -53,17 +58,16 @@ void RealUser::MoveTo(xcb_window_t window, int x, int y) {
       nullptr));
   ASSERT_TRUE(at) << "window " << window << " is gone";
   xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, at->dst_x, at->dst_y, 0);
-  // Asked of the server, one round trip at a time.
-  const auto deadline = std::chrono::steady_clock::now() + kPointerBound;
-  for (;;) {
+  const auto there = [&] {
     const xcb::Owned<xcb_query_pointer_reply_t> pointer(
         xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
-    if (pointer && pointer->root_x == at->dst_x && pointer->root_y == at->dst_y) return;
-    if (std::chrono::steady_clock::now() > deadline) {
-      ADD_FAILURE() << "the pointer never reached " << at->dst_x << "," << at->dst_y;
-      return;
-    }
-  }
+    return pointer && pointer->root_x == at->dst_x && pointer->root_y == at->dst_y;
+  };
+  if (there()) return;
+  // The window manager froze the pointer for a press it takes first; it
+  // has replayed that press, and the move has followed, once it answers.
+  EXPECT_TRUE(WindowManagerCaughtUp()) << "the window manager did not answer";
+  EXPECT_TRUE(there()) << "the pointer never reached " << at->dst_x << "," << at->dst_y;
 }
 
 void RealUser::Press(int button) {
@@ -124,19 +128,20 @@ bool RealUser::LetGo() {
     Sync();
   }
   // A client that holds the keyboard grabbed (the window manager's menu)
-  // keeps everyone else from taking it.
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  // keeps everyone else from taking it. Escape closes the menu; the window
+  // manager has done that once it answers.
+  const auto keyboardFree = [&] {
     const xcb::Owned<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
         connection_,
         xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
-    if (grab && grab->status == XCB_GRAB_STATUS_SUCCESS) {
-      xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
-      Sync();
-      return true;
-    }
-    Tap(0xff1b);  // Escape
-  }
-  return false;
+    if (!grab || grab->status != XCB_GRAB_STATUS_SUCCESS) return false;
+    xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+    Sync();
+    return true;
+  };
+  if (keyboardFree()) return true;
+  Tap(0xff1b);  // Escape
+  return WindowManagerCaughtUp() && keyboardFree();
 }
 
 void RealUser::Click(xcb_window_t window, int x, int y, int button) {

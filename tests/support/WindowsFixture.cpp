@@ -24,7 +24,8 @@ std::string WindowsFixture::TextProperty(xcb_window_t window, const std::string&
 
 bool WindowsFixture::ActivateOther(xcb_window_t window) {
   client_.RequestActivation(window);
-  return QTest::qWaitFor([&] { return !Application().Active() && ActiveWindow() == window; }, kFocusBoundMs);
+  if (!QTest::qWaitFor([&] { return !Application().Active(); }, kFocusBoundMs)) return false;
+  return WindowManagerCaughtUp() && ActiveWindow() == window;
 }
 
 xcb_window_t WindowsFixture::InputFocus() {

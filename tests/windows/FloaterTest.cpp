@@ -45,18 +45,24 @@ class FloaterTest : public testing::WindowsFixture {
     form_->ViewFloatingForm2->trigger();
     ASSERT_TRUE(HasPreview());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Preview()));
-    // The window manager has taken it (it is in its stacking list).
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-      const auto order = Stacking();
-      return std::find(order.begin(), order.end(), PreviewWindow()) != order.end() && !OffersTakeFocus(PreviewWindow());
-    }));
+    // The window manager has taken it (it is in its stacking list) and
+    // done what it asked at its exposure (to keep it above).
+    ASSERT_TRUE(WindowManagerCaughtUp());
+    const auto order = Stacking();
+    ASSERT_NE(std::find(order.begin(), order.end(), PreviewWindow()), order.end());
+    ASSERT_FALSE(OffersTakeFocus(PreviewWindow()));
     // The window manager has placed it, and Qt has heard where: the tests
     // read its place from Qt.
     ASSERT_TRUE(PlaceKnown(Preview()));
-    // It asked the window manager at its exposure to keep it above; the
-    // window manager handles its events in order, so that is done once it
-    // has answered a later request.
-    ASSERT_TRUE(client_.SyncWithWindowManager());
+  }
+
+  // Shows the preview by `action` and waits for its exposure: the program
+  // asks the window manager for the preview's standing at each one. (Just
+  // after a hide, Qt may still count the window exposed.)
+  bool ShowAndWaitExposed(QAction& action) {
+    EventCounter exposures(*Preview().windowHandle(), QEvent::Expose);
+    action.trigger();
+    return QTest::qWaitFor([&] { return exposures.count > 0 && Preview().windowHandle()->isExposed(); });
   }
 
   // The main window kept the activation and the focus.
@@ -75,7 +81,8 @@ class FloaterTest : public testing::WindowsFixture {
     // The window manager takes the state change in its own time; a hidden
     // window's state is set when it is shown.
     if (preview.isVisible()) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return Above(PreviewWindow()) == active; }));
+      ASSERT_TRUE(WindowManagerCaughtUp());
+      EXPECT_EQ(Above(PreviewWindow()), active);
     }
   }
 };
@@ -109,11 +116,12 @@ TEST_F(FloaterTest, FirstCommandCreatesAndShowsThenHidesAndShowsFromBothMenus) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
   form_->ViewFloatingForm2->trigger();
   EXPECT_FALSE(preview.isVisible());
-  form_->ViewFloatingForm1->trigger();
+  ASSERT_TRUE(ShowAndWaitExposed(*form_->ViewFloatingForm1));
   EXPECT_TRUE(preview.isVisible());
   // Still above all windows and refusing the focus after being shown again.
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Above(PreviewWindow()) && !OffersTakeFocus(PreviewWindow()); }));
+  ASSERT_TRUE(WindowManagerCaughtUp());
+  EXPECT_TRUE(Above(PreviewWindow()));
+  EXPECT_FALSE(OffersTakeFocus(PreviewWindow()));
   ExpectMainActive();
 }
 
@@ -199,12 +207,14 @@ TEST_F(FloaterTest, LeftDragMovesByThePointersTravelRightDragDoesNot) {
   const QPoint moved = start + travel;
   EXPECT_EQ(moved.x(), -20);
   ASSERT_TRUE(QTest::qWaitFor([&] { return preview.pos() == moved; })) << preview.pos().x();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ServerPosition(PreviewWindow()) == moved; }));
+  ASSERT_TRUE(WindowManagerCaughtUp());
+  ASSERT_EQ(ServerPosition(PreviewWindow()), moved);
   EXPECT_EQ(preview.size(), size);
 
   // Back on the screen, by the same rule.
   preview.move(start);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ServerPosition(PreviewWindow()) == start; }));
+  ASSERT_TRUE(WindowManagerCaughtUp());
+  ASSERT_EQ(ServerPosition(PreviewWindow()), start);
   // Qt maps to the screen through the place the server last told it of.
   ASSERT_TRUE(QTest::qWaitFor([&] { return preview.mapToGlobal(QPoint(0, 0)) == start; }));
   ASSERT_TRUE(PointerTo(OnScreen(*preview.CaptionPanel, QPoint(25, 6))));
@@ -236,7 +246,8 @@ TEST_F(FloaterTest, AnotherProgramsActivationNormalisesAndDisablesItAndBackResto
     EXPECT_TRUE(Application().TopMostsNormalized());
     if (!hidden) {
       // The other program's window may now cover the preview.
-      ASSERT_TRUE(QTest::qWaitFor([&] { return StackedAbove(other, PreviewWindow()); }));
+      ASSERT_TRUE(WindowManagerCaughtUp());
+      ASSERT_TRUE(StackedAbove(other, PreviewWindow()));
     }
     ASSERT_TRUE(ActivateMain());
     ExpectLook(true);
@@ -245,9 +256,9 @@ TEST_F(FloaterTest, AnotherProgramsActivationNormalisesAndDisablesItAndBackResto
     if (!hidden) form_->ViewFloatingForm2->trigger();
     ASSERT_FALSE(Preview().isVisible());
   }
-  form_->ViewFloatingForm2->trigger();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Preview()));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Above(PreviewWindow()); }));
+  ASSERT_TRUE(ShowAndWaitExposed(*form_->ViewFloatingForm2));
+  ASSERT_TRUE(WindowManagerCaughtUp());
+  EXPECT_TRUE(Above(PreviewWindow()));
 }
 
 TEST_F(FloaterTest, HandlersInstalledBeforeRunFirstAndAreBackWhenTheMainWindowHasClosed) {
