@@ -4,8 +4,10 @@
 // started as a person starts it, and tools run to their end. Plain POSIX,
 // so the benchmarks use it too.
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +102,23 @@ class StartedProgram {
     if (pid_ > 0 && !reaped_) reaped_ = waitpid(pid_, &status_, WNOHANG) == pid_;
     if (reaped_) status = status_;
     return reaped_;
+  }
+
+  // Waits for its end, at most `timeoutMs`, on the process itself (a pidfd
+  // that becomes readable when it ends); its wait status is then in
+  // `status`. False when it is still running.
+  bool WaitForEnd(int& status, int timeoutMs) {
+    if (pid_ > 0 && !reaped_) {
+      // glibc 2.36 declares pidfd_open without C linkage, so the call goes
+      // direct.
+      const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+      if (ended >= 0) {
+        pollfd fd{ended, POLLIN, 0};
+        poll(&fd, 1, timeoutMs);
+        close(ended);
+      }
+    }
+    return Ended(status);
   }
 
  private:

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/TreeView.h"
 #include "platform/x11/XcbReply.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/StartedProgram.h"
 #include "tests/support/WindowsFixture.h"
 
@@ -37,15 +39,64 @@ class ProgramCommandsTest : public testing::WindowsFixture {
     twin_ = form_.get();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(twin_));
     form_->hide();
-    program_ = std::make_unique<testing::StartedProgram>(VITRINE_PROGRAM);
+    // What the program's windows do is seen in the events of the root:
+    // its children (the frames, the menus, the tips) mapped, unmapped and
+    // moved, and the window manager's lists and active window changed.
+    watch_ = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(watch_), 0);
+    const std::uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(watch_, client_.Screen().root, XCB_CW_EVENT_MASK, &events);
+    Drain();
+    // The program says when it has painted its first tree; it is ready once
+    // the window manager has also made it active.
+    program_ = std::make_unique<testing::StartedProgram>(
+        VITRINE_PROGRAM, std::vector<std::string>{"VITRINE_REPORT_FIRST_TREE=1"}, /*readOutput=*/true);
     ASSERT_NE(program_->Pid(), 0) << "cannot start " << VITRINE_PROGRAM;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (main_ = Find("Choose a window from")) != 0; }, kWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveWindow() == main_; }, kWaitMs)) << "the program is not active";
+    ASSERT_TRUE(program_->NextLineStartingWith("first-tree ")) << "the program ended without painting its tree";
+    main_ = Find("Choose a window from");
+    ASSERT_NE(main_, 0u);
+    ASSERT_TRUE(Until([&] { return ActiveWindow() == main_; }, "the program active"));
   }
 
   void TearDown() override {
     program_.reset();
+    if (watch_ != nullptr) xcb_disconnect(watch_);
     WindowsFixture::TearDown();
+  }
+
+  // Forgets the root's events so far (after a round trip, so none is on
+  // its way).
+  void Drain() {
+    xcb::Owned<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(watch_, xcb_get_input_focus(watch_), nullptr));
+    while (xcb::Owned<xcb_generic_event_t>(xcb_poll_for_event(watch_))) {
+    }
+  }
+  // True at once when `holds`, otherwise at the first event of the root
+  // (or of a window watched with Watch) after which it does.
+  bool Until(const std::function<bool()>& holds, const char* what) {
+    return holds() || testing::WaitForEvent(
+                          watch_, [&](const xcb_generic_event_t&) { return holds(); }, what);
+  }
+  // The window's own property changes count for Until too.
+  void Watch(xcb_window_t window) {
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(watch_, window, XCB_CW_EVENT_MASK, &events);
+    Drain();
+  }
+  // Waits for a menu of the program's to be mapped, after a Drain before
+  // what opens it: a window of its own the window manager leaves alone that
+  // is no tip.
+  bool MenuShown() {
+    const xcb_atom_t tip = client_.Atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
+    return testing::WaitForEvent(
+        watch_,
+        [&](const xcb_generic_event_t& e) {
+          if ((e.response_type & 0x7F) != XCB_MAP_NOTIFY) return false;
+          const auto& map = reinterpret_cast<const xcb_map_notify_event_t&>(e);
+          const auto type = Property(map.window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM);
+          return map.override_redirect != 0 && std::find(type.begin(), type.end(), tip) == type.end();
+        },
+        "a menu shown");
   }
 
   // The program's managed window whose title starts with `title`, 0 when
@@ -86,21 +137,25 @@ class ProgramCommandsTest : public testing::WindowsFixture {
   // `index` (0-based, separators not counted) with the keys.
   void Choose(QMenu* menu, int index) {
     const QRect title = twin_->MainMenu1->actionGeometry(menu->menuAction());
+    Drain();
     ASSERT_TRUE(ClickAt(OnProgram(*twin_->MainMenu1, title.center())));
     ChooseInOpenMenu(index);
   }
+  // Once the menu is shown: the keys go to it in order, with no pause.
   void ChooseInOpenMenu(int index) {
-    std::vector<std::string> keys{"key", "--delay", "60"};
+    ASSERT_TRUE(MenuShown());
+    std::vector<std::string> keys{"key", "--delay", "0"};
     for (int i = 0; i <= index; ++i) keys.push_back("Down");
     keys.push_back("Return");
     ASSERT_TRUE(Xdo(keys));
   }
   bool MainActiveAgain() {
-    return QTest::qWaitFor([&] { return ActiveWindow() == main_; }, kWaitMs);
+    return Until([&] { return ActiveWindow() == main_; }, "the program active again");
   }
 
   TChooseForm* twin_ = nullptr;
   std::unique_ptr<testing::StartedProgram> program_;
+  xcb_connection_t* watch_ = nullptr;
   xcb_window_t main_ = 0;
 };
 
@@ -108,8 +163,9 @@ TEST_F(ProgramCommandsTest, EachCommandOfTheWindowsAroundTheMainOneOnTheRealProg
   // View > Floating Image: the preview, above, never focused.
   Choose(twin_->View1, 0);
   xcb_window_t preview = 0;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (preview = Find("Picture Floating")) != 0; }, kWaitMs));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Above(preview) && !OffersTakeFocus(preview); }, kWaitMs));
+  ASSERT_TRUE(Until([&] { return (preview = Find("Picture Floating")) != 0; }, "the preview shown"));
+  Watch(preview);
+  ASSERT_TRUE(Until([&] { return Above(preview) && !OffersTakeFocus(preview); }, "the preview above, unfocused"));
   EXPECT_FALSE(InputHint(preview));
   EXPECT_EQ(ActiveWindow(), main_);
 
@@ -124,15 +180,16 @@ TEST_F(ProgramCommandsTest, EachCommandOfTheWindowsAroundTheMainOneOnTheRealProg
   }
   drag.insert(drag.end(), {"mouseup", "1"});
   ASSERT_TRUE(Xdo(drag));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ServerPosition(preview) == start + QPoint(150, 120); }, kWaitMs))
+  ASSERT_TRUE(Until([&] { return ServerPosition(preview) == start + QPoint(150, 120); }, "the preview moved"))
       << ServerPosition(preview).x() << "," << ServerPosition(preview).y();
   ASSERT_TRUE(ClickAt(ServerPosition(preview) + QPoint(100, 100)));
   EXPECT_EQ(ActiveWindow(), main_);
 
   // The pop-up menu's Floating Image hides it.
+  Drain();
   ASSERT_TRUE(ClickAt(OnProgram(*twin_->TreeView1, twin_->TreeView1->rect().center()), 3));
   ChooseInOpenMenu(2);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !Viewable(preview); }, kWaitMs));
+  ASSERT_TRUE(Until([&] { return !Viewable(preview); }, "the preview hidden"));
 
   // Viewer button, then Utils > Picture Viewer: the modal viewer, closed by
   // its title bar's close (the window manager's Alt+F4).
@@ -143,26 +200,25 @@ TEST_F(ProgramCommandsTest, EachCommandOfTheWindowsAroundTheMainOneOnTheRealProg
       Choose(twin_->Utils1, 3);
     }
     xcb_window_t viewer = 0;
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return (viewer = Find("ViewerForm")) != 0 && ActiveWindow() == viewer; }, kWaitMs))
+    ASSERT_TRUE(Until([&] { return (viewer = Find("ViewerForm")) != 0 && ActiveWindow() == viewer; }, "the viewer"))
         << way;
     ASSERT_TRUE(Xdo({"key", "alt+F4"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Find("ViewerForm") == 0; }, kWaitMs));
+    ASSERT_TRUE(Until([&] { return Find("ViewerForm") == 0; }, "the viewer closed"));
     ASSERT_TRUE(MainActiveAgain());
   }
 
   // About > About: the modal box, closed with Enter (its default button).
   Choose(twin_->About, 1);
   xcb_window_t about = 0;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (about = Find("About")) != 0 && ActiveWindow() == about; }, kWaitMs));
+  ASSERT_TRUE(Until([&] { return (about = Find("About")) != 0 && ActiveWindow() == about; }, "the About box"));
   ASSERT_TRUE(Xdo({"key", "Return"}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Find("About") == 0; }, kWaitMs));
+  ASSERT_TRUE(Until([&] { return Find("About") == 0; }, "the About box closed"));
   ASSERT_TRUE(MainActiveAgain());
 
   // About > Help: the help viewer beside the program, which stays usable.
   Choose(twin_->About, 0);
   xcb_window_t help = 0;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (help = Find("Vitrine Help")) != 0; }, kWaitMs));
+  ASSERT_TRUE(Until([&] { return (help = Find("Vitrine Help")) != 0; }, "the help viewer"));
   EXPECT_TRUE(Property(help, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW).empty());
   // The help viewer lies over the middle of the main window; a click on
   // the tree's free left edge turns back to the program.
@@ -172,12 +228,12 @@ TEST_F(ProgramCommandsTest, EachCommandOfTheWindowsAroundTheMainOneOnTheRealProg
 
   // Resting the pointer on GRAB shows the balloon.
   ASSERT_TRUE(PointerTo(OnProgram(*twin_->cyBitBtn1, twin_->cyBitBtn1->rect().center())));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ShownTip() != 0; }, kWaitMs));
+  ASSERT_TRUE(Until([&] { return ShownTip() != 0; }, "the balloon"));
 
   // Save File > Exit ends the program, the help viewer with it.
   Choose(twin_->SaveBMP1, 4);
   int status = -1;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return program_->Ended(status); }, kWaitMs));
+  ASSERT_TRUE(program_->WaitForEnd(status, kWaitMs)) << "the program did not end";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
