@@ -65,6 +65,13 @@ class FloaterTest : public testing::WindowsFixture {
     return QTest::qWaitFor([&] { return exposures.count > 0 && Preview().windowHandle()->isExposed(); });
   }
 
+  // Hides the preview by `action` and waits until the server has taken it
+  // off the screen and the window manager has let it go.
+  bool HideAndWaitUnexposed(QAction& action) {
+    action.trigger();
+    return QTest::qWaitFor([&] { return !Preview().windowHandle()->isExposed(); }) && WindowManagerCaughtUp();
+  }
+
   // The main window kept the activation and the focus.
   void ExpectMainActive() {
     EXPECT_EQ(ActiveWindow(), MainWindow());
@@ -108,13 +115,14 @@ TEST_F(FloaterTest, FirstCommandCreatesAndShowsThenHidesAndShowsFromBothMenus) {
   EXPECT_EQ(preview.Image1->size(), QSize(s(337) - 2 * s(5), s(230) - s(21) - 2 * s(5)));
 
   // Pop-up menu: hide; View menu: show again; the same window each time.
-  form_->ViewFloatingForm1->trigger();
+  // Each hide is over on the screen before the next show, as a person's
+  // would be.
+  ASSERT_TRUE(HideAndWaitUnexposed(*form_->ViewFloatingForm1));
   EXPECT_EQ(&Preview(), &preview);
   EXPECT_FALSE(preview.isVisible());
-  form_->ViewFloatingForm2->trigger();
+  ASSERT_TRUE(ShowAndWaitExposed(*form_->ViewFloatingForm2));
   EXPECT_EQ(&Preview(), &preview);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
-  form_->ViewFloatingForm2->trigger();
+  ASSERT_TRUE(HideAndWaitUnexposed(*form_->ViewFloatingForm2));
   EXPECT_FALSE(preview.isVisible());
   ASSERT_TRUE(ShowAndWaitExposed(*form_->ViewFloatingForm1));
   EXPECT_TRUE(preview.isVisible());
