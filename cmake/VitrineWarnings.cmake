@@ -24,10 +24,11 @@ endif()
 
 # vitrine_logic_library(name [EXCLUDE_FROM_ALL] sources...): a library of a
 # logic folder (inventory/, grab/, export/). It sees only the plain platform
-# target: Qt's headers are not on its include path, and an XCB or Xlib
-# header fails to compile in it (platform/base/NoWindowSystem.h).
+# target: Qt's headers are not on its include path (a Qt include finds a
+# refusal, cmake/VitrineBoundary.cmake), and an XCB or Xlib header fails to
+# compile in it (platform/base/NoWindowSystem.h).
 function(vitrine_logic_library name)
   add_library(${name} STATIC ${ARGN})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} PRIVATE ${VITRINE_REFUSED_QT_INCLUDES})
   target_link_libraries(${name} PUBLIC vitrine_platform PRIVATE vitrine_warnings vitrine_no_window_system)
 endfunction()
