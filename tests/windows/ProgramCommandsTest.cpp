@@ -22,6 +22,7 @@
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/TreeView.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/Patterns.h"
 #include "tests/support/StartedProgram.h"
 #include "tests/windows/WindowsFixture.h"
 
@@ -280,6 +281,35 @@ TEST_F(ProgramCommandsTest, AMalformedMultipleClipboardRequestIsRefusedAndAWellF
   const std::vector<std::uint32_t> offered = requester.Values(p1);
   EXPECT_NE(std::find(offered.begin(), offered.end(), png), offered.end());
   EXPECT_EQ(requester.Values(p2), offered);
+}
+
+// While another program is active the preview ignores the mouse: a left
+// drag on its strip leaves it where it was.
+TEST_F(ProgramCommandsTest, WhileAnotherProgramIsActiveADragOnThePreviewsStripDoesNotMoveIt) {
+  Choose(twin_->View1, 0);
+  xcb_window_t preview = 0;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (preview = Find("Picture Floating")) != 0 && Above(preview); }, kWaitMs));
+  const QPoint start = ServerPosition(preview);
+  const QPoint press = start + QPoint(30, 6);
+
+  const xcb_window_t other = Shown(testing::Pattern(60, 40, 3), /*managed=*/true);
+  client_.RequestActivation(other);
+  // The program has normalised the preview, in the same step that disables it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveWindow() == other && !Above(preview); }, kWaitMs));
+  const QPoint otherAt = ServerPosition(other);
+  ASSERT_FALSE(QRect(otherAt, QSize(60, 40)).adjusted(-10, -40, 10, 10).contains(press))
+      << "the other program's window lies over the strip";
+
+  ASSERT_TRUE(PointerTo(press));
+  ASSERT_TRUE(Xdo({"mousedown", "1", "mousemove", std::to_string(press.x() + 120), std::to_string(press.y() + 90),
+                   "mouseup", "1"}));
+  // Back to the program: it has handled the drag before it restores the
+  // preview's standing.
+  ASSERT_TRUE(ClickAt(OnProgram(*twin_->TreeView1, QPoint(6, twin_->TreeView1->height() - 6))));
+  ASSERT_TRUE(MainActiveAgain());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Above(preview); }, kWaitMs));
+  EXPECT_EQ(ServerPosition(preview), start);
+  EXPECT_EQ(ActiveWindow(), main_);
 }
 
 }  // namespace
