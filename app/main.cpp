@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "app/Main.h"
+#include "platform/qt/FormLibraryX11.h"
 #include "platform/qt/QtClipboard.h"
-#include "platform/qt/SelectionRequestGuard.h"
 #include "platform/qt/TreeView.h"
 #include "platform/x11/X11Desktop.h"
 

@@ -103,6 +103,9 @@ class ProgramCommandsTest : public testing::WindowsFixture {
     return QTest::qWaitFor([&] { return ActiveWindow() == main_; }, kWaitMs);
   }
 
+  // WM_TRANSIENT_FOR naming the main window.
+  std::vector<std::uint32_t> Owner() const { return {main_}; }
+
   TChooseForm* twin_ = nullptr;
   std::unique_ptr<testing::StartedProgram> program_;
   xcb_window_t main_ = 0;
@@ -150,6 +153,16 @@ TEST_F(ProgramCommandsTest, EachCommandOfTheWindowsAroundTheMainOneOnTheRealProg
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return (viewer = Find("ViewerForm")) != 0 && ActiveWindow() == viewer; }, kWaitMs))
         << way;
+    // Kept above the main window by the window manager, as the About box.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Property(viewer, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW) == Owner(); }, kWaitMs))
+        << way;
+    // Still a window of its own: it can be minimised and maximised.
+    const std::vector<std::uint32_t> actions = Property(viewer, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM);
+    for (const char* action :
+         {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}) {
+      EXPECT_NE(std::find(actions.begin(), actions.end(), client_.Atom(action)), actions.end()) << action;
+    }
     ASSERT_TRUE(Xdo({"key", "alt+F4"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Find("ViewerForm") == 0; }, kWaitMs));
     ASSERT_TRUE(MainActiveAgain());
@@ -159,6 +172,7 @@ TEST_F(ProgramCommandsTest, EachCommandOfTheWindowsAroundTheMainOneOnTheRealProg
   Choose(twin_->About, 1);
   xcb_window_t about = 0;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (about = Find("About")) != 0 && ActiveWindow() == about; }, kWaitMs));
+  EXPECT_EQ(Property(about, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW), Owner());
   ASSERT_TRUE(Xdo({"key", "Return"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return Find("About") == 0; }, kWaitMs));
   ASSERT_TRUE(MainActiveAgain());

@@ -1,9 +1,10 @@
-#include "platform/qt/SelectionRequestGuard.h"
+#include "platform/qt/FormLibraryX11.h"
 
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -37,12 +38,27 @@ void Refuse(xcb_connection_t* c, const xcb_selection_request_event_t& request) {
   xcb_flush(c);
 }
 
+xcb_connection_t* FormLibraryConnection() {
+  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
 }  // namespace
 
+void KeepTransientFor(QWindow& window, QWindow& owner) {
+  xcb_connection_t* c = FormLibraryConnection();
+  if (c == nullptr) return;
+  const auto ownerId = static_cast<xcb_window_t>(owner.winId());
+  // A window gone meanwhile answers with an error nobody needs.
+  xcb_discard_reply(c, xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
+                                                   XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerId)
+                           .sequence);
+  xcb_flush(c);
+}
+
 void SelectionRequestGuard::Install() {
-  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (x11 == nullptr || x11->connection() == nullptr) return;
-  auto* c = x11->connection();
+  xcb_connection_t* c = FormLibraryConnection();
+  if (c == nullptr) return;
   connection_ = c;
   const xcb_intern_atom_cookie_t multiple = xcb_intern_atom(c, 0, 8, "MULTIPLE");
   const xcb_intern_atom_cookie_t atomPair = xcb_intern_atom(c, 0, 9, "ATOM_PAIR");

@@ -1,6 +1,11 @@
 #pragma once
 
+// Where the form library's X11 layer needs a word of ours, said on its own
+// connection.
+
 #include <QAbstractNativeEventFilter>
+
+class QWindow;
 
 namespace vitrine {
 
@@ -29,5 +34,11 @@ class SelectionRequestGuard final : public QAbstractNativeEventFilter {
   unsigned multiple_ = 0;       // the MULTIPLE and ATOM_PAIR atoms
   unsigned atomPair_ = 0;
 };
+
+// Tells the window manager that `window` belongs above `owner`
+// (WM_TRANSIENT_FOR). The form library says so itself for dialogs only, and
+// takes the word away from other windows when it maps them: call this once
+// `window` is shown. Does nothing on a platform other than xcb.
+void KeepTransientFor(QWindow& window, QWindow& owner);
 
 }  // namespace vitrine
