@@ -66,7 +66,7 @@ TEST(LensAllocationFailure, ALensPictureThatCannotBeAllocatedEmptiesThePartialIm
     view.Compose();
   }
   ASSERT_FALSE(status.empty());
-  const std::string& size = status.back();  // "Width 1048  Height 1135"
+  const std::string size = status.back();  // "Width 1048  Height 1135"
   EXPECT_TRUE(lens.AreaBitmap().Empty());
   try {
     lens.PartialImage();
