@@ -183,6 +183,17 @@ ReplacingFile::ReplacingFile(const std::string& path, std::chrono::milliseconds 
   if (folder_ < 0 && errno == EACCES) folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0) throw CreateFailure(path_, errno);
 
+  // A sticky folder lets only the owner of the folder or of the file replace
+  // the file (or a user with the right to act as any owner, who is not told
+  // apart here); what a new file there would be left with could not be
+  // removed either.
+  struct stat folderInfo {};
+  if (exists_ && fstat(folder_, &folderInfo) == 0 && (folderInfo.st_mode & S_ISVTX) != 0 &&
+      folderInfo.st_uid != geteuid() && oldOwner_ != geteuid()) {
+    OpenInPlace();
+    return;
+  }
+
   if (!OpenTemporary()) {
     const int error = errno;
     // The folder takes no new file, yet the file itself may be written.
@@ -195,7 +206,7 @@ ReplacingFile::ReplacingFile(const std::string& path, std::chrono::milliseconds 
   }
   if (exists_ && !TakeOverOwnerAndMode()) {
     // Only a privileged user may give a file away: a new file would change
-    // whose the file is.
+    // whose the file is, or its mode.
     DiscardTemporary();
     OpenInPlace();
   }
@@ -232,13 +243,14 @@ bool ReplacingFile::OpenNamedTemporary() {
 }
 
 bool ReplacingFile::TakeOverOwnerAndMode() {
+  // The mode while the file is still ours, the owner next, and the mode once
+  // more: a change of owner clears the set-id bits.
+  if (fchmod(fd_, oldMode_) != 0) return false;
   struct stat made {};
   if (fstat(fd_, &made) != 0) return false;
-  // The owner first: a change of owner clears the set-id bits.
-  if ((made.st_uid != oldOwner_ || made.st_gid != oldGroup_) && fchown(fd_, oldOwner_, oldGroup_) != 0) return false;
-  if (fchmod(fd_, oldMode_) != 0) {
-    // Our own new file: this fails only where modes mean nothing.
-  }
+  if (made.st_uid == oldOwner_ && made.st_gid == oldGroup_) return true;
+  if (fchown(fd_, oldOwner_, oldGroup_) != 0) return false;
+  if ((oldMode_ & (S_ISUID | S_ISGID)) != 0 && fchmod(fd_, oldMode_) != 0) return false;
   return true;
 }
 
@@ -313,14 +325,19 @@ void ReplacingFile::PutInPlace(std::span<const ByteBlock> content) {
       if (error == ENOSPC || error == EDQUOT) throw NoSpaceFailure(path_);
       throw CreateFailure(path_, error);
     }
-    if (exists_) TakeOverOwnerAndMode();
+    if (exists_ && !TakeOverOwnerAndMode()) {
+      DiscardTemporary();
+      OpenInPlace();
+      WriteInPlace(content);
+      return;
+    }
     WriteTemporary(content);
   }
   if (renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
     const int error = errno;
     DiscardTemporary();
-    // A sticky folder keeps others' files from being replaced, a file
-    // mounted over cannot be: both may still be written.
+    // A file mounted over cannot be replaced, nor one the folder guards in
+    // other ways; each may still be written.
     if (exists_ && (error == EPERM || error == EACCES || error == EBUSY)) {
       OpenInPlace();
       WriteInPlace(content);

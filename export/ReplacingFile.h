@@ -30,7 +30,8 @@ using ByteBlock = std::span<const std::uint8_t>;
 // - Where the rename would change what the file is, or the folder refuses it,
 //   the existing file is written in place: a file with more than one hard link,
 //   an owner or group the user cannot give a new file, a folder that takes no
-//   new file, a rename refused (a sticky shared folder, a file mounted over).
+//   new file, a sticky shared folder whose file is another user's, a rename
+//   refused (a file mounted over).
 //   Bytes past the old end go first, then the rest over the old bytes, a copy
 //   of which is kept in memory and put back if any write fails; the file is cut
 //   to its new length last.
