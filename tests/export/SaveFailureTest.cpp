@@ -47,6 +47,7 @@ struct Writer {
   void (*write)(const std::string&, const Bitmap32&);
 };
 const Writer kWriters[] = {{"bmp", &WriteBmpFile}, {"jpeg", &WriteJpegFile}};
+void PrintTo(const Writer& writer, std::ostream* out) { *out << writer.name; }
 
 // Runs `write` as a user whom permissions bind: the tests run as root in
 // CI, and root may write anywhere. Returns the failure's kind and message.
@@ -364,6 +365,8 @@ const SaveCase kSaveCases[] = {
     {"FullDevice", NoPlan, [](Scene& s) { mknod(s.path.c_str(), S_IFCHR | 0666, makedev(1, 7)); },
      "Not enough space to save \"%s\"", [](Scene& s) { EXPECT_TRUE(S_ISCHR(StatOf(s.path).st_mode)); }},
 };
+
+void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
 
 // Root without the right to act as every file's owner: a sticky folder then
 // binds it as it binds anyone.
