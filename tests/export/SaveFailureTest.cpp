@@ -2,6 +2,12 @@
 // sees, and that no save costs the old file or leaves another file, on a
 // small disk of its own, as a user whom permissions bind, under a file-size
 // limit, into pipes and devices, and when the program is killed mid-save.
+// clang-format off
+#include <cstdio>  // before the codec's header, which uses FILE
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -132,6 +138,23 @@ TEST_P(SaveFailure, ALinkedFileIsReplacedBehindItsLink) {
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   EXPECT_EQ(ReadBytes(folder_ / "open/made.x"), ReadBytes(file));
   EXPECT_EQ(Names(folder_ / "open"), (std::vector<std::string>{"dangling.x", "locked.x", "made.x", "real.x"}));
+}
+
+// The file is written in place there: a codec failure comes before it is
+// touched.
+TEST(JpegInPlace, ACodecErrorInAFolderThatTakesNoNewFileLeavesTheOldFile) {
+  ScratchFolder folder;
+  chmod(folder.Path().c_str(), 0755);
+  const std::string closed = folder / "closed";
+  mkdir(closed.c_str(), 0777);
+  WriteBytes(closed + "/kept.jpg", "old", 0666);
+  chmod(closed.c_str(), 0555);
+  // Wider than any JPEG may be.
+  const Bitmap32 tooWide(JPEG_MAX_DIMENSION + 1, 2);
+  EXPECT_EQ(FailureAsUser([&] { WriteJpegFile(closed + "/kept.jpg", tooWide); }),
+            "other failure: JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG));
+  EXPECT_EQ(ReadBytes(closed + "/kept.jpg"), testing::Hex("6F6C64"));
+  EXPECT_EQ(Names(closed), std::vector<std::string>{"kept.jpg"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, SaveFailure, ::testing::ValuesIn(kWriters),
