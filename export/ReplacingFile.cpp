@@ -291,7 +291,8 @@ void ReplacingFile::WriteTemporary(std::span<const ByteBlock> content) {
   }
   // On the disk before it has a name: a crash leaves the old file or the
   // whole new one, never a name with a part of the bytes.
-  if (error == 0 && fsync(fd_) != 0) error = errno;
+  // EINVAL: a file system that cannot sync; the bytes are written.
+  if (error == 0 && fsync(fd_) != 0 && errno != EINVAL) error = errno;
   if (error == 0) return;
   // A full disk is said as such, and the old file stays: written in place it
   // would be lost on the next failure.
@@ -379,7 +380,7 @@ void ReplacingFile::WriteInPlace(std::span<const ByteBlock> content) {
   }
   int error = WriteRange(fd_, content, 0, std::min(oldSize, newSize));
   if (error == 0 && newSize < oldSize && ftruncate(fd_, static_cast<off_t>(newSize)) != 0) error = errno;
-  if (error == 0 && fsync(fd_) != 0) error = errno;
+  if (error == 0 && fsync(fd_) != 0 && errno != EINVAL) error = errno;
   if (error == 0) return;
   // The old bytes back: they fit where they were.
   const ByteBlock oldBlock(old);

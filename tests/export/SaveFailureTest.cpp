@@ -280,6 +280,10 @@ void SameFile(Scene& s) {
 
 const SaveCase kSaveCases[] = {
     {"NewFile", NoPlan, [](Scene&) {}, "", nullptr},
+    // The new file is the saver's; where the kernel names a file by its
+    // descriptor only for a privileged user, it is named through /proc.
+    {"NewFileByAnUnprivilegedUser", AsNobody, [](Scene&) {}, "",
+     [](Scene& s) { EXPECT_EQ(StatOf(s.path).st_uid, kNobody); }},
     {"ExistingFileKeepsItsMode", NoPlan, [](Scene& s) { OldFile(s, 3000, 0, 0640); }, "",
      [](Scene& s) { EXPECT_EQ(testing::Mode(s.path), 0640u); }},
     // The new file needs room beside the old one; written in place it would
@@ -411,7 +415,9 @@ std::string Replace(std::string text, const std::string& path) {
 class SavePaths : public ::testing::TestWithParam<std::tuple<Writer, SaveCase>> {};
 
 TEST_P(SavePaths, OldBytesKeptOrNewBytesWholeAndNoOtherFile) {
-  const auto& [writer, c] = GetParam();
+  // Named, not bound: lambdas below take them.
+  const Writer& writer = std::get<0>(GetParam());
+  const SaveCase& c = std::get<1>(GetParam());
   const Bitmap32 picture = testing::NoisePicture(400, 400);
   ScratchFolder scratch;
   chmod(scratch.Path().c_str(), 0755);
