@@ -21,10 +21,11 @@
 
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/TreeView.h"
+#include "platform/x11/XcbReply.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/Patterns.h"
 #include "tests/support/StartedProgram.h"
-#include "tests/windows/WindowsFixture.h"
+#include "tests/support/WindowsFixture.h"
 
 namespace vitrine {
 namespace {
@@ -63,16 +64,15 @@ class ProgramCommandsTest : public testing::WindowsFixture {
   }
 
   bool Viewable(xcb_window_t window) {
-    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> a(
-        xcb_get_window_attributes_reply(client_.get(), xcb_get_window_attributes(client_.get(), window), nullptr),
-        &std::free);
+    xcb::Owned<xcb_get_window_attributes_reply_t> a(
+        xcb_get_window_attributes_reply(client_.get(), xcb_get_window_attributes(client_.get(), window), nullptr));
     return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
   }
 
   // A shown tip window of the program (the balloon), 0 when none is.
   xcb_window_t ShownTip() {
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-        xcb_query_tree_reply(client_.get(), xcb_query_tree(client_.get(), client_.Screen().root), nullptr), &std::free);
+    xcb::Owned<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(client_.get(), xcb_query_tree(client_.get(), client_.Screen().root), nullptr));
     if (!tree) return 0;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
@@ -217,14 +217,13 @@ class ClipboardRequester {
   ClipboardRequester& operator=(const ClipboardRequester&) = delete;
 
   xcb_atom_t Atom(const char* name) {
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr),
-        &std::free);
+    xcb::Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   }
   xcb_window_t Owner() {
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
-        xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, Atom("CLIPBOARD")), nullptr), &std::free);
+    xcb::Owned<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, Atom("CLIPBOARD")), nullptr));
     return reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
   }
 
@@ -254,10 +253,8 @@ class ClipboardRequester {
   }
   // A property of this window as 32-bit values.
   std::vector<std::uint32_t> Values(xcb_atom_t property) {
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(c_, xcb_get_property(c_, 0, window_, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
-                               nullptr),
-        &std::free);
+    xcb::Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, window_, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr));
     if (!reply || reply->format != 32) return {};
     const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
     return {values, values + xcb_get_property_value_length(reply.get()) / 4};

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/x11/XcbConnection.h"
+#include "platform/x11/XcbReply.h"
 #include "tests/support/TestClient.h"
 
 namespace {
@@ -38,6 +39,9 @@ extern "C" xcb_get_property_reply_t* xcb_get_property_reply(xcb_connection_t* c,
 namespace vitrine {
 namespace {
 
+// The server has handled everything `c` sent before this.
+void RoundTrip(xcb_connection_t* c) { xcb::Fetch(c, xcb_get_input_focus(c), xcb_get_input_focus_reply); }
+
 struct VanishCase {
   const char* name;
   std::function<void(XcbConnection&, xcb_window_t)> call;
@@ -55,11 +59,11 @@ TEST(WindowManagerHints, AWindowGoneBeforeTheChangesLeavesNoErrorQueued) {
   for (const VanishCase& c : cases) {
     SCOPED_TRACE(c.name);
     const xcb_window_t window = client.Create({});
-    std::free(xcb_get_input_focus_reply(client.get(), xcb_get_input_focus(client.get()), nullptr));
+    RoundTrip(client.get());
     bool vanished = false;
     gVanish = [&] {
       xcb_destroy_window(client.get(), window);
-      std::free(xcb_get_input_focus_reply(client.get(), xcb_get_input_focus(client.get()), nullptr));
+      RoundTrip(client.get());
       vanished = true;
     };
     gWatched = connection->get();
@@ -68,9 +72,8 @@ TEST(WindowManagerHints, AWindowGoneBeforeTheChangesLeavesNoErrorQueued) {
     gWatched = nullptr;
     ASSERT_TRUE(vanished);
     // Anything the server sent ahead of a last round trip is queued now.
-    std::free(xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
-    const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> queued(
-        xcb_poll_for_queued_event(connection->get()), &std::free);
+    RoundTrip(connection->get());
+    const xcb::Owned<xcb_generic_event_t> queued(xcb_poll_for_queued_event(connection->get()));
     EXPECT_EQ(queued, nullptr) << "queued: response type " << static_cast<int>(queued->response_type) << ", error "
                                << static_cast<int>(reinterpret_cast<xcb_generic_error_t*>(queued.get())->error_code);
   }
