@@ -41,6 +41,20 @@ class Desktop {
   // windows of all programs, or lets it be covered again. Done when this
   // returns; a window that vanished is left alone.
   virtual void SetStaysAbove(HWND window, bool above) = 0;
+
+  // For the command line and the files that record a resolution; a desktop
+  // that cannot tell answers as one without such windows.
+
+  // Whether `window` exists now.
+  virtual bool WindowExists(HWND window) { return window != 0; }
+  // The window the desktop calls active; 0 when it names none.
+  virtual HWND ActiveWindow() { return 0; }
+  // The outermost window holding `window` below the screen's root: the
+  // window manager's frame around a client, else the window itself; 0 when
+  // it does not exist.
+  virtual HWND OutermostWindow(HWND window) { return window; }
+  // The screen's resolution in dots per inch; 0 when unknown.
+  virtual double ScreenDotsPerInch() { return 0; }
 };
 
 }  // namespace vitrine

@@ -6,6 +6,7 @@
 #include "platform/x11/XcbWindowHierarchy.h"
 #include "platform/x11/XcbWindowManagerHints.h"
 #include "platform/x11/XcbWindowPictures.h"
+#include "platform/x11/XcbWindowQueries.h"
 
 namespace vitrine {
 
@@ -31,6 +32,10 @@ class XcbDesktop final : public Desktop {
   void RefuseFocus(HWND window) override { vitrine::RefuseFocus(*connection_, window); }
   void SetStaysAbove(HWND window, bool above) override { vitrine::SetStaysAbove(*connection_, window, above); }
   Clipboard& SystemClipboard() override { return *clipboard_; }
+  bool WindowExists(HWND window) override { return vitrine::WindowExists(*connection_, window); }
+  HWND ActiveWindow() override { return vitrine::ActiveWindow(*connection_); }
+  HWND OutermostWindow(HWND window) override { return vitrine::OutermostWindow(*connection_, window); }
+  double ScreenDotsPerInch() override { return vitrine::ScreenDotsPerInch(*connection_); }
 
  private:
   std::unique_ptr<XcbConnection> connection_;
