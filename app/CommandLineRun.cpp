@@ -35,6 +35,8 @@ std::string FailureText(HWND window, WindowGrabFailure failure) {
       return Named(window) + " does not exist";
     case WindowGrabFailure::NoClientArea:
       return Named(window) + " has no client area (zero size or minimised)";
+    case WindowGrabFailure::NotShown:
+      return Named(window) + " is not shown (it or a window around it is unmapped), so it has no picture";
     case WindowGrabFailure::WentAway:
       return Named(window) + " went away while it was grabbed";
     case WindowGrabFailure::Changed:
@@ -74,6 +76,7 @@ int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
     window = outermost;
   }
 
+  desktop.PrepareToGrab(window);
   const WindowGrabResult grabbed = GrabWindowPicture(desktop, window);
   if (grabbed.failure != WindowGrabFailure::None) return Fail(errors, FailureText(window, grabbed.failure));
   try {

@@ -43,6 +43,12 @@ WindowGrabResult GrabWindowPicture(Desktop& desktop, HWND window) {
     result.failure = desktop.WindowExists(window) ? WindowGrabFailure::NoClientArea : WindowGrabFailure::WentAway;
     return result;
   }
+  // The Grab command copies such a window as black; a script asked for
+  // the window's picture and gets none.
+  if (!desktop.WindowShown(window)) {
+    result.failure = desktop.WindowExists(window) ? WindowGrabFailure::NotShown : WindowGrabFailure::WentAway;
+    return result;
+  }
   BitmapTarget target(result.picture);
   RecordedNotice notice;
   GrabToView(target, window, desktop.Pictures(), notice);

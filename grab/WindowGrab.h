@@ -11,6 +11,7 @@ enum class WindowGrabFailure {
   None,
   NoSuchWindow,  // no window of that handle exists
   NoClientArea,  // zero size, or minimised
+  NotShown,      // not mapped, or inside a window that is not
   WentAway,      // destroyed while its pixels were read
   Changed,       // resized, unmapped or hidden while its pixels were read
 };
