@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <QApplication>
 #include <QStringList>
 #include <chrono>
@@ -49,6 +51,9 @@ int RunWithoutWindow(const vitrine::CommandLineRequest& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the user's file-size limit then fails and the save says
+  // so; by default the signal would end the program without a word.
+  signal(SIGXFSZ, SIG_IGN);
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const vitrine::CommandLineRequest request = vitrine::ParseCommandLine(arguments);

@@ -142,10 +142,11 @@ void WritePngStream(ByteSink& sink, const Bitmap32& picture, double dotsPerInch)
 }
 
 void WritePngFile(const std::string& path, const Bitmap32& picture, double dotsPerInch) {
-  const EncodedPng encoded = EncodePng(picture, dotsPerInch);
+  if (picture.Empty()) throw Exception(std::string(kNoPictureToSave));
+  // A path that cannot be written fails before the picture is encoded.
   ReplacingFile file(path);
-  if (file.Write(encoded.data.get(), encoded.size) != encoded.size) throw EWriteError(std::string(kStreamWriteError));
-  file.Commit();
+  const EncodedPng encoded = EncodePng(picture, dotsPerInch);
+  file.Replace(ByteBlock(encoded.data.get(), encoded.size));
 }
 
 }  // namespace vitrine

@@ -33,9 +33,8 @@ EncodedPng EncodePng(const Bitmap32& picture, double dotsPerInch);
 void WritePngStream(ByteSink& sink, const Bitmap32& picture, double dotsPerInch);
 
 // Writes `picture` as a PNG file at `path`, replacing a file of that name
-// only once the whole file is written (ReplacingFile). The picture is
-// encoded before any file is touched; raises as WritePngStream, and
-// EFCreateError when the file cannot be made.
+// only once the whole file is made (ReplacingFile): a failure leaves the
+// old file as it was. Raises as EncodePng and as ReplacingFile.
 void WritePngFile(const std::string& path, const Bitmap32& picture, double dotsPerInch);
 
 namespace detail {
