@@ -93,6 +93,15 @@ class ProgramCommandsTest : public testing::WindowsFixture {
     ASSERT_TRUE(ClickAt(OnProgram(*twin_->MainMenu1, title.center())));
     ChooseInOpenMenu(index);
   }
+  // The item's place among the menu's items, as the Down key counts them.
+  static int ItemIndex(QMenu* menu, QAction* item) {
+    int index = 0;
+    for (QAction* action : menu->actions()) {
+      if (action == item) return index;
+      if (!action->isSeparator()) ++index;
+    }
+    return -1;
+  }
   void ChooseInOpenMenu(int index) {
     std::vector<std::string> keys{"key", "--delay", "60"};
     for (int i = 0; i <= index; ++i) keys.push_back("Down");
@@ -193,7 +202,7 @@ TEST_F(ProgramCommandsTest, EachCommandOfTheWindowsAroundTheMainOneOnTheRealProg
   ASSERT_TRUE(QTest::qWaitFor([&] { return ShownTip() != 0; }, kWaitMs));
 
   // Save File > Exit ends the program, the help viewer with it.
-  Choose(twin_->SaveBMP1, 4);
+  Choose(twin_->SaveBMP1, ItemIndex(twin_->SaveBMP1, twin_->Exit1));
   int status = -1;
   ASSERT_TRUE(QTest::qWaitFor([&] { return program_->Ended(status); }, kWaitMs));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
