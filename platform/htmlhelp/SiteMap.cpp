@@ -34,11 +34,20 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
   }
 }
 
+// The longest entity name known here ("#x10FFFF"), with room to spare.
+constexpr std::size_t kMaxEntityLength = 10;
+
 std::string DecodeEntities(std::string_view s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    const std::size_t semicolon = s[i] == '&' ? s.find(';', i) : std::string_view::npos;
-    if (semicolon == std::string_view::npos || semicolon - i > 10) {
+    // The ";" is looked for only as far as an entity can reach, so text
+    // full of "&" is read in linear time.
+    std::size_t semicolon = std::string_view::npos;
+    if (s[i] == '&') {
+      const std::size_t found = s.substr(i, kMaxEntityLength + 1).find(';');
+      if (found != std::string_view::npos) semicolon = i + found;
+    }
+    if (semicolon == std::string_view::npos) {
       out += s[i];
       continue;
     }
@@ -155,13 +164,14 @@ std::vector<SiteMapEntry> ParseSiteMap(std::string_view text) {
     if (tag.name == "ul") {
       ++depth;
       // The first list is the top level; a later one nests under the last
-      // entry, or stays at its level when there is none to nest under.
-      if (depth > 1) {
+      // entry, or stays at its level when there is none to nest under, or
+      // when the entries are nested as deep as they go.
+      if (depth > 1 && depth <= kMaxSiteMapDepth) {
         std::vector<SiteMapEntry>* current = lists.back();
         lists.push_back(current->empty() ? current : &current->back().children);
       }
     } else if (tag.name == "/ul") {
-      if (depth > 1) lists.pop_back();
+      if (depth > 1 && depth <= kMaxSiteMapDepth) lists.pop_back();
       if (depth > 0) --depth;
     } else if (tag.name == "object" && Lower(tag.Attribute("type")) == "text/sitemap") {
       object.emplace();
