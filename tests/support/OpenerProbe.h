@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,11 +60,18 @@ class OpenerProbe {
     std::vector<std::string> fields;
     std::size_t wanted = 0;
     std::string partial;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (fields.empty() || fields.size() < wanted) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
       pollfd ready{args_, POLLIN, 0};
-      if (poll(&ready, 1, 10000) <= 0) return {};
+      // An ended child's SIGCHLD breaks the wait off, and it goes on.
+      const int polled = left > 0 ? poll(&ready, 1, static_cast<int>(left)) : 0;
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled <= 0) return {};
       std::array<char, 4096> buffer;
       const ssize_t n = read(args_, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return {};
       for (ssize_t i = 0; i < n; ++i) {
         if (buffer[static_cast<std::size_t>(i)] != '\0') {
