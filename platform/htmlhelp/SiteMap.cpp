@@ -9,10 +9,14 @@ namespace vitrine {
 
 namespace {
 
+// Sitemap markup is ASCII: no locale is asked, one call a byte.
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
 std::string Lower(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return out;
 }
 
@@ -95,12 +99,11 @@ Tag ReadTag(std::string_view text, std::size_t& pos) {
   Tag tag;
   std::size_t i = pos + 1;
   const auto skipSpace = [&] {
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && IsSpace(text[i])) ++i;
   };
   const auto word = [&] {
     const std::size_t start = i;
-    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '>' && text[i] != '=' &&
-           !(text[i] == '/' && i > start)) {
+    while (i < text.size() && !IsSpace(text[i]) && text[i] != '>' && text[i] != '=' && !(text[i] == '/' && i > start)) {
       ++i;
     }
     return Lower(text.substr(start, i - start));
@@ -131,7 +134,7 @@ Tag ReadTag(std::string_view text, std::size_t& pos) {
         i = end == std::string_view::npos ? text.size() : end + 1;
       } else {
         const std::size_t start = i;
-        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '>') ++i;
+        while (i < text.size() && !IsSpace(text[i]) && text[i] != '>') ++i;
         value = std::string(text.substr(start, i - start));
       }
     }
