@@ -22,7 +22,7 @@
 #include "platform/module/Module.h"
 #include "tests/support/ChmWriter.h"
 #include "tests/support/OpenerProbe.h"
-#include "tests/windows/WindowsFixture.h"
+#include "tests/support/WindowsFixture.h"
 
 namespace vitrine {
 namespace {
