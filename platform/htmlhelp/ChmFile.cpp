@@ -83,13 +83,19 @@ std::optional<std::string> RunReader(const std::string& reader, int file) {
   Descriptor input(ends[1]);
 
   posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, file, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, input.get(), STDOUT_FILENO);
+  if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
   // The reader gets the file and the pipe, and nothing else of ours.
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  if (posix_spawn_file_actions_adddup2(&actions, file, STDIN_FILENO) != 0 ||
+      posix_spawn_file_actions_adddup2(&actions, input.get(), STDOUT_FILENO) != 0 ||
+      posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return std::nullopt;
+  }
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return std::nullopt;
+  }
   sigset_t none;
   sigemptyset(&none);
   sigset_t defaults;

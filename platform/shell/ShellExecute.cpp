@@ -137,7 +137,11 @@ pid_t SpawnDetached(const std::string& program, const std::string& argument) {
     posix_spawnattr_destroy(&attributes);
     return -1;
   }
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  if (posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return -1;
+  }
 
   std::string name = program;
   std::string target = argument;
