@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,46 +63,144 @@ std::string WindowName(const xcb_get_property_reply_t* netName, const xcb_get_pr
 }  // namespace
 
 std::unique_ptr<XcbWindowHierarchy> XcbWindowHierarchy::Capture(XcbConnection& connection, HWND applicationWindow,
-                                                                const std::function<void(int depth)>& beforeLevel) {
+                                                                const std::function<void(int depth)>& beforeLevel,
+                                                                Search search) {
   std::unique_ptr<XcbWindowHierarchy> hierarchy(new XcbWindowHierarchy());
   const xcb_screen_t* screen = connection.ScreenOf(applicationWindow);
-  if (screen != nullptr) hierarchy->Read(connection, screen->root, beforeLevel);
+  if (screen != nullptr) hierarchy->Read(connection, screen->root, beforeLevel, search);
   return hierarchy;
 }
 
-void XcbWindowHierarchy::Read(XcbConnection& connection, HWND root, const std::function<void(int depth)>& beforeLevel) {
+namespace {
+
+// What is asked of each window of a level.
+struct Visit {
+  std::uint32_t node;
+  // Below a window that is not viewable no window is, so its children's
+  // map state need not be asked.
+  bool askAttributes;
+  xcb_query_tree_cookie_t tree;
+  xcb_get_window_attributes_cookie_t attributes;
+  xcb_list_properties_cookie_t properties;
+};
+
+// The text of a window of the level before that has a name property.
+struct NameVisit {
+  std::uint32_t node;
+  bool askNetName;
+  bool askWmName;
+  xcb_get_property_cookie_t netName;
+  xcb_get_property_cookie_t wmName;
+};
+
+// The replies of one visit.
+struct Answers {
+  xcb::Result<xcb_query_tree_reply_t> tree;
+  xcb::Result<xcb_get_window_attributes_reply_t> attributes;
+  xcb::Result<xcb_list_properties_reply_t> properties;
+  bool Ok(bool askedAttributes) const { return tree && (!askedAttributes || attributes) && properties; }
+};
+
+void Ask(xcb_connection_t* c, xcb_window_t w, Visit& v) {
+  v.tree = xcb_query_tree(c, w);
+  if (v.askAttributes) v.attributes = xcb_get_window_attributes(c, w);
+  v.properties = xcb_list_properties(c, w);
+}
+
+// Every reply is collected, also after a failure, so none is left queued in
+// the connection.
+Answers Collect(xcb_connection_t* c, const Visit& v) {
+  Answers a;
+  a.tree = xcb::Fetch(c, v.tree, xcb_query_tree_reply);
+  if (v.askAttributes) a.attributes = xcb::Fetch(c, v.attributes, xcb_get_window_attributes_reply);
+  a.properties = xcb::Fetch(c, v.properties, xcb_list_properties_reply);
+  return a;
+}
+
+// The windows a 32-bit WINDOW property holds.
+std::vector<xcb_window_t> WindowsIn(const xcb::Result<xcb_get_property_reply_t>& reply) {
+  if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32) return {};
+  const auto* first = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.reply.get()));
+  return {first, first + xcb_get_property_value_length(reply.reply.get()) / 4};
+}
+
+bool HasAtom(const xcb::Result<xcb_list_properties_reply_t>& properties, xcb_atom_t atom) {
+  const xcb_atom_t* atoms = xcb_list_properties_atoms(properties.reply.get());
+  const int count = xcb_list_properties_atoms_length(properties.reply.get());
+  return std::find(atoms, atoms + count, atom) != atoms + count;
+}
+
+// A window manager's frames are at most this many windows deep around a
+// client; a longer climb is no frame.
+constexpr int kMaxFrameDepth = 8;
+// Room for the window manager's client list, in 32-bit units.
+constexpr std::uint32_t kClientListLongs = 1u << 20;
+
+}  // namespace
+
+void XcbWindowHierarchy::Read(XcbConnection& connection, HWND root, const std::function<void(int depth)>& beforeLevel,
+                              Search search) {
   xcb_connection_t* const c = connection.get();
   const std::uint32_t netNameAtom = connection.Atom("_NET_WM_NAME");
   const std::uint32_t utf8StringAtom = connection.Atom("UTF8_STRING");
   const std::uint32_t compoundTextAtom = connection.Atom("COMPOUND_TEXT");
   const std::uint32_t wmStateAtom = connection.Atom("WM_STATE");
   const bool readNetName = netNameAtom != 0 && utf8StringAtom != 0;
+  const std::uint32_t checkAtom = search == Search::kClientList ? connection.Atom("_NET_SUPPORTING_WM_CHECK") : 0;
+  const std::uint32_t clientListAtom = checkAtom != 0 ? connection.Atom("_NET_CLIENT_LIST") : 0;
+  const bool useClientList = checkAtom != 0 && clientListAtom != 0 && wmStateAtom != 0;
 
   nodes_.push_back(Node{root});
   index_.emplace(root, 0);
 
-  // What is asked of each window of a level.
-  struct Visit {
-    std::uint32_t node;
-    // Below a window that is not viewable no window is, so its children's
-    // map state need not be asked.
-    bool askAttributes;
-    xcb_query_tree_cookie_t tree;
-    xcb_get_window_attributes_cookie_t attributes;
-    xcb_list_properties_cookie_t properties;
-  };
-  // The text of a window of the level before that has a name property.
-  struct NameVisit {
-    std::uint32_t node;
-    bool askNetName;
-    bool askWmName;
-    xcb_get_property_cookie_t netName;
-    xcb_get_property_cookie_t wmName;
-  };
   std::vector<Visit> level{{0, true, {}, {}, {}}};
   std::vector<Visit> nextLevel;
   std::vector<NameVisit> names;
   std::vector<NameVisit> nextNames;
+
+  // Takes in what a visit learnt of its window: map state, whether it is a
+  // client, whether it has a text to ask for; its children become the next
+  // level's visits, topmost first.
+  const auto absorb = [&](std::uint32_t i, const Answers& a) {
+    nodes_[i].viewable = a.attributes && a.attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    NameVisit name{i, false, false, {}, {}};
+    const xcb_atom_t* atoms = xcb_list_properties_atoms(a.properties.reply.get());
+    for (int n = xcb_list_properties_atoms_length(a.properties.reply.get()) - 1; n >= 0; --n) {
+      if (atoms[n] == XCB_ATOM_WM_NAME) name.askWmName = true;
+      if (readNetName && atoms[n] == netNameAtom) name.askNetName = true;
+      if (wmStateAtom != 0 && atoms[n] == wmStateAtom) nodes_[i].clientState = true;
+    }
+    if (name.askNetName || name.askWmName) nextNames.push_back(name);
+  };
+  const auto adoptChildren = [&](std::uint32_t i, const Answers& a) {
+    // The server lists children bottom first; the walk wants topmost first.
+    const xcb_window_t* children = xcb_query_tree_children(a.tree.reply.get());
+    std::uint32_t previous = kNone;
+    for (int n = xcb_query_tree_children_length(a.tree.reply.get()) - 1; n >= 0; --n) {
+      const auto childIndex = static_cast<std::uint32_t>(nodes_.size());
+      // A window reparented while we read (a window manager framing a new
+      // window) can be met at two levels. Keeping only the first keeps the
+      // snapshot a tree, so no walk can loop.
+      if (!index_.try_emplace(children[n], childIndex).second) continue;
+      nodes_.push_back(Node{children[n]});
+      if (previous == kNone) {
+        nodes_[i].firstChild = childIndex;
+      } else {
+        nodes_[previous].next = childIndex;
+      }
+      previous = childIndex;
+      nextLevel.push_back({childIndex, nodes_[i].viewable, {}, {}, {}});
+    }
+  };
+
+  // With a window manager that keeps a client list, the clients are asked
+  // for along with the root's children, and a frame is known by climbing
+  // from its client: below a frame only the client's own windows are
+  // walked, not the manager's decorations.
+  xcb_get_property_cookie_t checkCookie{};
+  xcb_get_property_cookie_t clientListCookie{};
+  xcb_window_t checkWindow = XCB_WINDOW_NONE;
+  std::vector<xcb_window_t> clients;
 
   // Level by level, every request of a level out before the first reply is
   // read, so a level costs one round trip however wide it is. The server
@@ -112,12 +211,7 @@ void XcbWindowHierarchy::Read(XcbConnection& connection, HWND root, const std::f
   // window, so finding the clients in their frames costs no request.
   for (int depth = 0; !level.empty() || !names.empty(); ++depth) {
     if (beforeLevel) beforeLevel(depth);
-    for (Visit& v : level) {
-      const xcb_window_t w = nodes_[v.node].window;
-      v.tree = xcb_query_tree(c, w);
-      if (v.askAttributes) v.attributes = xcb_get_window_attributes(c, w);
-      v.properties = xcb_list_properties(c, w);
-    }
+    for (Visit& v : level) Ask(c, nodes_[v.node].window, v);
     for (NameVisit& v : names) {
       const xcb_window_t w = nodes_[v.node].window;
       if (v.askNetName) v.netName = xcb_get_property(c, 0, w, netNameAtom, utf8StringAtom, 0, kTextLongs);
@@ -125,49 +219,131 @@ void XcbWindowHierarchy::Read(XcbConnection& connection, HWND root, const std::f
         v.wmName = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kTextLongs);
       }
     }
+    if (depth == 0 && useClientList) {
+      checkCookie = xcb_get_property(c, 0, root, checkAtom, XCB_ATOM_WINDOW, 0, 1);
+      clientListCookie = xcb_get_property(c, 0, root, clientListAtom, XCB_ATOM_WINDOW, 0, kClientListLongs);
+    }
+    // Depth 1: the check window is asked whether it is still the manager's,
+    // and each client is visited as the root's children are.
+    xcb_get_property_cookie_t checkAgainCookie{};
+    std::vector<Visit> clientVisits;
+    std::vector<xcb_window_t> clientWindows;
+    if (depth == 1 && checkWindow != XCB_WINDOW_NONE) {
+      checkAgainCookie = xcb_get_property(c, 0, checkWindow, checkAtom, XCB_ATOM_WINDOW, 0, 1);
+      for (const xcb_window_t client : clients) {
+        // A client that is a child of the root is visited as one.
+        if (index_.count(client) != 0) continue;
+        Visit v{0, true, {}, {}, {}};
+        Ask(c, client, v);
+        clientVisits.push_back(v);
+        clientWindows.push_back(client);
+      }
+    }
 
     nextLevel.clear();
     nextNames.clear();
+    // At depth 1 the children of the root's children wait until it is known
+    // which of them are frames.
+    std::vector<std::pair<std::uint32_t, Answers>> topLevel;
     for (const Visit& v : level) {
-      const std::uint32_t i = v.node;
-      // Every reply is collected, also after a failure, so none is left
-      // queued in the connection.
-      auto tree = xcb::Fetch(c, v.tree, xcb_query_tree_reply);
-      xcb::Result<xcb_get_window_attributes_reply_t> attributes;
-      if (v.askAttributes) attributes = xcb::Fetch(c, v.attributes, xcb_get_window_attributes_reply);
-      auto properties = xcb::Fetch(c, v.properties, xcb_list_properties_reply);
-      if (!tree || (v.askAttributes && !attributes) || !properties) {
-        Vanished(i);
+      Answers a = Collect(c, v);
+      if (!a.Ok(v.askAttributes)) {
+        Vanished(v.node);
         continue;
       }
-      nodes_[i].viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-
-      NameVisit name{i, false, false, {}, {}};
-      const xcb_atom_t* atoms = xcb_list_properties_atoms(properties.reply.get());
-      for (int n = xcb_list_properties_atoms_length(properties.reply.get()) - 1; n >= 0; --n) {
-        if (atoms[n] == XCB_ATOM_WM_NAME) name.askWmName = true;
-        if (readNetName && atoms[n] == netNameAtom) name.askNetName = true;
-        if (wmStateAtom != 0 && atoms[n] == wmStateAtom) nodes_[i].clientState = true;
+      absorb(v.node, a);
+      if (depth == 1) {
+        topLevel.emplace_back(v.node, std::move(a));
+      } else {
+        adoptChildren(v.node, a);
       }
-      if (name.askNetName || name.askWmName) nextNames.push_back(name);
-
-      // The server lists children bottom first; the walk wants topmost first.
-      const xcb_window_t* children = xcb_query_tree_children(tree.reply.get());
-      std::uint32_t previous = kNone;
-      for (int n = xcb_query_tree_children_length(tree.reply.get()) - 1; n >= 0; --n) {
-        const auto childIndex = static_cast<std::uint32_t>(nodes_.size());
-        // A window reparented while we read (a window manager framing a new
-        // window) can be met at two levels. Keeping only the first keeps the
-        // snapshot a tree, so no walk can loop.
-        if (!index_.try_emplace(children[n], childIndex).second) continue;
-        nodes_.push_back(Node{children[n]});
-        if (previous == kNone) {
-          nodes_[i].firstChild = childIndex;
-        } else {
-          nodes_[previous].next = childIndex;
+    }
+    if (depth == 0 && useClientList) {
+      const auto check = xcb::Fetch(c, checkCookie, xcb_get_property_reply);
+      const auto list = xcb::Fetch(c, clientListCookie, xcb_get_property_reply);
+      const std::vector<xcb_window_t> checks = WindowsIn(check);
+      if (checks.size() == 1) {
+        checkWindow = checks.front();
+        clients = WindowsIn(list);
+      }
+    }
+    if (depth == 1) {
+      std::vector<Answers> clientAnswers;
+      clientAnswers.reserve(clientVisits.size());
+      for (const Visit& v : clientVisits) clientAnswers.push_back(Collect(c, v));
+      bool managerLives = false;
+      if (checkWindow != XCB_WINDOW_NONE) {
+        // A check window left behind by a manager that ended names itself
+        // no more (or is gone), and its client list is stale.
+        const std::vector<xcb_window_t> again = WindowsIn(xcb::Fetch(c, checkAgainCookie, xcb_get_property_reply));
+        managerLives = again.size() == 1 && again.front() == checkWindow;
+      }
+      // The root's child each client climbs to is its frame; one claimed by
+      // two clients is left to the search below.
+      std::unordered_map<std::uint32_t, std::uint32_t> frameOf;
+      if (managerLives) {
+        struct Climb {
+          std::uint32_t client;  // into clientVisits
+          xcb_window_t at;
+        };
+        std::vector<Climb> climbs;
+        for (std::uint32_t k = 0; k < clientVisits.size(); ++k) {
+          const Answers& a = clientAnswers[k];
+          // A client that vanished, or that is no client after all, leaves
+          // its frame to the search.
+          if (a.Ok(true) && HasAtom(a.properties, wmStateAtom)) climbs.push_back({k, a.tree->parent});
         }
-        previous = childIndex;
-        nextLevel.push_back({childIndex, nodes_[i].viewable, {}, {}, {}});
+        for (int step = 0; !climbs.empty(); ++step) {
+          std::vector<Climb> higher;
+          std::vector<xcb_query_tree_cookie_t> cookies;
+          for (const Climb& climb : climbs) {
+            // Only the root and its children are known yet.
+            if (const auto it = index_.find(climb.at); it != index_.end()) {
+              if (it->second == 0) continue;
+              const auto [frame, first] = frameOf.try_emplace(it->second, climb.client);
+              if (!first) frame->second = kNone;
+              continue;
+            }
+            if (climb.at == XCB_WINDOW_NONE || step + 1 >= kMaxFrameDepth) continue;
+            cookies.push_back(xcb_query_tree(c, climb.at));
+            higher.push_back(climb);
+          }
+          climbs.clear();
+          for (std::size_t k = 0; k < higher.size(); ++k) {
+            const auto tree = xcb::Fetch(c, cookies[k], xcb_query_tree_reply);
+            if (tree) climbs.push_back({higher[k].client, tree->parent});
+          }
+        }
+      }
+      std::unordered_map<std::uint32_t, std::uint32_t> inPlaceOf;  // frame -> client node
+      for (const auto& [node, answers] : topLevel) {
+        const auto claim = frameOf.find(node);
+        // A root child that carries WM_STATE itself is its own client.
+        if (claim == frameOf.end() || claim->second == kNone || nodes_[node].clientState) {
+          adoptChildren(node, answers);
+          continue;
+        }
+        const auto clientNode = static_cast<std::uint32_t>(nodes_.size());
+        if (!index_.try_emplace(clientWindows[claim->second], clientNode).second) {
+          adoptChildren(node, answers);
+          continue;
+        }
+        nodes_.push_back(Node{clientWindows[claim->second]});
+        nodes_[node].nonClient = true;
+        inPlaceOf.emplace(node, clientNode);
+        absorb(clientNode, clientAnswers[claim->second]);
+        adoptChildren(clientNode, clientAnswers[claim->second]);
+      }
+      if (!inPlaceOf.empty()) {
+        // The frames' own texts are not asked, and their clients take their
+        // places at the top level.
+        std::erase_if(nextNames, [&](const NameVisit& v) { return nodes_[v.node].nonClient; });
+        for (std::uint32_t* link = &nodes_[0].firstChild; *link != kNone; link = &nodes_[*link].next) {
+          if (const auto it = inPlaceOf.find(*link); it != inPlaceOf.end()) {
+            nodes_[it->second].next = nodes_[*link].next;
+            *link = it->second;
+          }
+        }
       }
     }
 

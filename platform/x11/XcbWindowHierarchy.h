@@ -40,8 +40,21 @@ class XcbWindowHierarchy final : public WindowHierarchy {
   // `beforeLevel`, when set, is called before the requests of each level go
   // out, with the level's depth (0 asks about the root, 1 about its
   // children): a test changes the desktop there, between the levels.
+  //
+  // `search` says how frames are told from other windows at the top level.
+  // kClientList: with a live window manager (its _NET_SUPPORTING_WM_CHECK
+  // window names itself), each client of its _NET_CLIENT_LIST is asked for
+  // along with the root's children and climbs to the root's child that
+  // frames it; that frame is not walked, only the client's own windows are.
+  // A root child no listed client claims (no manager, a client that
+  // vanished, a list that disagrees with the tree) is searched as kFullSearch
+  // does. kFullSearch: every window below the root is read, and each root
+  // child's client is found by the WM_STATE search. Both give the same
+  // hierarchy on a desktop that holds still.
+  enum class Search { kClientList, kFullSearch };
   static std::unique_ptr<XcbWindowHierarchy> Capture(XcbConnection& connection, HWND applicationWindow,
-                                                     const std::function<void(int depth)>& beforeLevel = {});
+                                                     const std::function<void(int depth)>& beforeLevel = {},
+                                                     Search search = Search::kClientList);
 
   HWND GetWindow(HWND window, unsigned command) override;
   HWND FindWindowExA(HWND parent, HWND childAfter) override;
@@ -68,7 +81,7 @@ class XcbWindowHierarchy final : public WindowHierarchy {
   };
 
   XcbWindowHierarchy() = default;
-  void Read(XcbConnection& connection, HWND root, const std::function<void(int depth)>& beforeLevel);
+  void Read(XcbConnection& connection, HWND root, const std::function<void(int depth)>& beforeLevel, Search search);
   void Vanished(std::uint32_t node);
   // Puts the client windows in their frames' places at the top level.
   void AdoptClients();
