@@ -24,8 +24,15 @@ int main(int argc, char** argv) {
   // would be missing from its own tree and be activated by no X focus. A
   // platform the user chose is kept.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // X is asynchronous: the first tree's snapshot is read while the form
+  // library starts, a level of the hierarchy at each step below, and the
+  // server answers meanwhile. The first activation's rebuild reads the rest.
+  vitrine::Desktop& desktop = *opening.desktop;
+  desktop.PrepareHierarchy();
   QApplication application(argc, argv);
-  vitrine::TChooseForm form(*opening.desktop);
+  desktop.PrepareHierarchy();
+  vitrine::TChooseForm form(desktop);
+  desktop.PrepareHierarchy();
 
   // For the start-up benchmark: the wall clock once the first tree with
   // its nodes has been painted and the picture has reached the X server
@@ -53,5 +60,6 @@ int main(int argc, char** argv) {
   }
 
   form.show();
+  desktop.PrepareHierarchy();
   return QApplication::exec();
 }

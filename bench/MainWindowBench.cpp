@@ -12,6 +12,9 @@
 //        (`all` ticks the five tree options first, so every window gets a
 //        node; LAYOUT is make_desktop's layout file)
 // Prints one line of medians: NAME_median_ms VALUE ... runs N.
+#include <poll.h>
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QTest>
@@ -80,6 +83,52 @@ std::pair<std::uint64_t, std::size_t> AWalk() {
   return {vitrine::TreeDigest(nodes), nodes.Count()};
 }
 
+// The root's children, on a connection of the benchmark's own that hears of
+// every change among them.
+class RootWatch {
+ public:
+  RootWatch() : c_(xcb_connect(nullptr, nullptr)) {
+    if (xcb_connection_has_error(c_) != 0) return;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+  }
+  RootWatch(const RootWatch&) = delete;
+  RootWatch& operator=(const RootWatch&) = delete;
+  ~RootWatch() { xcb_disconnect(c_); }
+
+  std::vector<xcb_window_t> Children() {
+    std::vector<xcb_window_t> children;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
+    if (tree == nullptr) return children;
+    const xcb_window_t* first = xcb_query_tree_children(tree);
+    children.assign(first, first + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    std::sort(children.begin(), children.end());
+    return children;
+  }
+
+  // Waits until the root has exactly `children` again: a program that
+  // ended leaves its windows, and the window manager its frames, for a
+  // while, and a peer's walk that meets one being destroyed fails.
+  bool WaitFor(const std::vector<xcb_window_t>& children) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Children() != children) {
+      // Some change among the root's children comes next.
+      while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) std::free(event);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0 || xcb_connection_has_error(c_) != 0) return false;
+      pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
+      poll(&fd, 1, static_cast<int>(std::min<long long>(left, 100)));
+    }
+    return true;
+  }
+
+ private:
+  xcb_connection_t* c_;
+  xcb_window_t root_ = 0;
+};
+
 // Process start to the first tree with its nodes painted and on the
 // server, as the program reports it; nullopt when it did not, or painted
 // another tree than a walk of the same desktop gives.
@@ -114,8 +163,14 @@ int main(int argc, char** argv) {
     std::vector<double> startups;
     std::vector<double> peers;
     std::size_t nodes = 0;
+    RootWatch watch;
+    const std::vector<xcb_window_t> desktop = watch.Children();
     for (int i = 0; i < std::max(1, std::atoi(argv[3])); ++i) {
       const auto startup = StartOnce(argv[2], nodes);
+      if (!watch.WaitFor(desktop)) {
+        std::fprintf(stderr, "mainwindow_bench: the program's windows did not go away\n");
+        return 1;
+      }
       const auto peer = XwininfoMs();
       if (!startup || !peer) return 1;
       startups.push_back(*startup);

@@ -215,5 +215,44 @@ TEST_F(ClientListWalkPrivate, AClientThatVanishesBeforeItIsAskedLeavesItsFrameTo
   });
 }
 
+// The first tree's snapshot is read ahead at start-up and finished later:
+// the root's children then are read afresh, so what was made, destroyed or
+// restacked meanwhile at the top level is as a fresh walk has it, while
+// below a root child read ahead the windows are as they were then.
+TEST_F(ClientListWalkPrivate, ASnapshotReadAheadIsFinishedWithTheTopLevelAsItIsNow) {
+  for (const bool announced : {true, false}) {
+    SCOPED_TRACE(announced ? "manager with a client list" : "manager without a list");
+    TestWindowManager manager;
+    ASSERT_TRUE(manager.Ok());
+    if (announced) manager.AnnounceClientList();
+    const xcb_window_t kept = Framed(manager, "Kept");
+    const xcb_window_t lower = Framed(manager, "Lower");
+    const xcb_window_t going = client_->Create({});
+    client_->SetNetWmName(going, "Going");
+    client_->Map(client_->Create({.parent = going}));
+    client_->Map(going);
+    ASSERT_TRUE(client_->Sync());
+
+    XcbWindowHierarchy::Reading ahead(*connection_, 0);
+    ahead.Step();  // the root's children asked, their replies unread
+    client_->Destroy(going);
+    const xcb_window_t added = Framed(manager, "Made meanwhile");
+    client_->Raise(manager.FramesOf(lower).front());
+    ASSERT_TRUE(client_->Sync());
+    const auto early = ahead.Finish();
+    const auto fresh = XcbWindowHierarchy::Capture(*connection_, 0, {}, Search::kFullSearch);
+    // Not seen: the window was read ahead.
+    client_->SetNetWmName(kept, "Kept, renamed");
+    ASSERT_TRUE(client_->Sync());
+
+    const auto finished = XcbWindowHierarchy::Capture(*connection_, 0, {}, Search::kClientList, early.get());
+    EXPECT_EQ(Everything(*finished), Everything(*fresh));
+    EXPECT_EQ(Tree(*finished, "VMC"), Tree(*fresh, "VMC"));
+    for (const xcb_window_t w : {kept, lower, added}) client_->Destroy(w);
+    ASSERT_TRUE(client_->Sync());
+    manager.Settle();
+  }
+}
+
 }  // namespace
 }  // namespace vitrine
