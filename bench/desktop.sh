@@ -63,8 +63,13 @@ placement() {
 }
 
 # goal TEXT RUNS VALUE LIMIT [UNIT]: one line of the goal table; met when
-# VALUE <= LIMIT. A missed goal is a figure, not a failure.
+# VALUE <= LIMIT. A missed goal is a figure, not a failure. The goals are
+# for the full sizes: on the small check's desktops a goal is only a figure.
 goal() {
+  if [ -n "${VITRINE_BENCH_SMALL:-}" ]; then
+    figure "$1" "$2" "$3" "${5:-x}"
+    return
+  fi
   awk -v text="$1" -v runs="$2" -v value="$3" -v limit="$4" -v unit="${5:-x}" 'BEGIN {
     printf "goal | %-58s | runs %3d | median %9.3f %-2s | %s\n", text, runs, value, unit, (value + 0 <= limit + 0 ? "met" : "not met")
   }'
