@@ -2,7 +2,8 @@
 // desktop of DISPLAY, as the main window does it (a fresh snapshot of the
 // window hierarchy and the walk into the tree's nodes), interleaved run by
 // run with its peers on the same desktop: `xwininfo -root -tree` and the
-// plain pipelined walk bench/walk_floor.c (beside this program). LAYOUT is
+// plain pipelined walk of bench/walk_floor.c, called in this process on a
+// plain connection of its own. LAYOUT is
 // make_desktop's layout file: every walk's tree is checked against it
 // (which windows, parents, order, captions), with every option ticked and
 // with all unticked. Prints the medians, the window counts and the peak
@@ -10,6 +11,7 @@
 // failed, never for a time.
 
 #include <sys/resource.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "bench/MadeDesktop.h"
+#include "bench/walk_floor.h"
 #include "inventory/WindowTreeBuilder.h"
 #include "platform/tree/TreeNodes.h"
 #include "platform/x11/XcbConnection.h"
@@ -60,14 +63,36 @@ bool Xwininfo(double& ms) {
   return status == 0;
 }
 
-// The floor's own median walk (after a warm-up), and its window count.
-bool Floor(const std::string& program, double& ms, std::size_t& windows) {
-  FILE* out = popen((program + " 3").c_str(), "r");
-  if (out == nullptr) return false;
-  std::size_t texts = 0;
-  const bool read = std::fscanf(out, "windows %zu texts %zu ms %lf", &windows, &texts, &ms) == 3;
-  return pclose(out) == 0 && read;
-}
+// The floor on its own plain connection.
+struct Floor {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  xcb_window_t root = 0;
+  xcb_atom_t netName = 0;
+  xcb_atom_t utf8 = 0;
+  Floor() {
+    if (xcb_connection_has_error(c) != 0) return;
+    root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    netName = Intern("_NET_WM_NAME");
+    utf8 = Intern("UTF8_STRING");
+  }
+  Floor(const Floor&) = delete;
+  Floor& operator=(const Floor&) = delete;
+  ~Floor() { xcb_disconnect(c); }
+  xcb_atom_t Intern(const std::string& name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : 0;
+    std::free(reply);
+    return atom;
+  }
+  // One walk: its time, and how many windows answered.
+  double Walk(std::size_t& windows) {
+    std::size_t texts = 0;
+    const auto start = Clock::now();
+    windows = WalkFloor(c, root, netName, utf8, &texts);
+    return Ms(Clock::now() - start);
+  }
+};
 
 }  // namespace
 
@@ -78,8 +103,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = std::max(1, std::atoi(argv[1]));
-  std::string floorProgram = argv[0];
-  floorProgram = floorProgram.substr(0, floorProgram.find_last_of('/') + 1) + "walk_floor";
   auto connection = vitrine::XcbConnection::Open();
   if (!connection) {
     std::fprintf(stderr, "inventory_bench: no X server\n");
@@ -91,14 +114,30 @@ int main(int argc, char** argv) {
       vitrine::XcbWindowHierarchy::Capture(*connection, 0, {}, vitrine::XcbWindowHierarchy::Search::kFullSearch)
           ->WindowCount();
 
+  Floor floorWalk;
+  if (xcb_connection_has_error(floorWalk.c) != 0) {
+    std::fprintf(stderr, "inventory_bench: no X server for the floor\n");
+    return 1;
+  }
+  std::size_t floorWindows = 0;
+  floorWalk.Walk(floorWindows);  // warm-up, as the walk's first capture above
+
   TreeOptions everything;
   everything.Visible = everything.Handls = everything.Hex = everything.Main = everything.Chiled = true;
   TreeNodes tree;
   std::vector<double> walkAll, walkUnticked, xwininfo, floor;
-  std::size_t floorWindows = 0;
   std::size_t nodesAll = 0;
   std::size_t nodesUnticked = 0;
+  // The walk and its floor take turns going first, so neither always meets
+  // the server as the other left it.
+  const auto floorRun = [&] {
+    floor.push_back(floorWalk.Walk(floorWindows));
+    if (floorWindows == all) return true;
+    std::fprintf(stderr, "inventory_bench: the floor met %zu windows, the full search %zu\n", floorWindows, all);
+    return false;
+  };
   for (int i = 0; i < runs; ++i) {
+    if (i % 2 == 0 && !floorRun()) return 1;
     for (const bool ticked : {true, false}) {
       const TreeOptions options = ticked ? everything : TreeOptions{};
       (ticked ? walkAll : walkUnticked).push_back(Rebuild(*connection, tree, options));
@@ -109,17 +148,13 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
+    if (i % 2 == 1 && !floorRun()) return 1;
     double ms = 0;
     if (!Xwininfo(ms)) {
       std::fprintf(stderr, "inventory_bench: xwininfo -root -tree failed\n");
       return 1;
     }
     xwininfo.push_back(ms);
-    if (!Floor(floorProgram, ms, floorWindows)) {
-      std::fprintf(stderr, "inventory_bench: %s failed\n", floorProgram.c_str());
-      return 1;
-    }
-    floor.push_back(ms);
   }
   std::printf("windows %zu read_by_the_walk %zu floor_windows %zu nodes_all %zu nodes_unticked %zu runs %d\n", all,
               read, floorWindows, nodesAll, nodesUnticked, runs);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window walk (snapshot of the hierarchy + walk into tree nodes) on two
 # desktop shapes made by make_desktop, run for run beside
-# `xwininfo -root -tree` and the plain pipelined walk bench/walk_floor.c:
+# `xwininfo -root -tree` and the plain pipelined walk of bench/walk_floor.c:
 # framed (managed windows with nested children) at about 5,000 and 20,000
 # windows, and frameless (override-redirect windows with shallow children)
 # at about 20,000. Every walk's tree is checked against the made layout.
@@ -20,7 +20,7 @@ if [ -n "${VITRINE_BENCH_SMALL:-}" ]; then
   runs=1 framed_sizes=(300) frameless_tops=20
 fi
 
-for tool in make_desktop inventory_bench walk_floor; do
+for tool in make_desktop inventory_bench; do
   [ -x "$build/bench/$tool" ] || { echo "run-inventory: $build/bench/$tool missing (build the release preset)" >&2; exit 1; }
 done
 [ -n "${DISPLAY:-}" ] || { echo "run-inventory: no DISPLAY" >&2; exit 1; }

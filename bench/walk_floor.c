@@ -6,13 +6,18 @@
  * that have a name property asked with the next level. Nothing is kept but
  * a count. Walks RUNS times (the first warms up) and prints
  *   windows N texts T ms MS
- * with the median time of the walks after the first. */
+ * with the median time of the walks after the first. Built into
+ * inventory_bench as well (WALK_FLOOR_NO_MAIN), which calls WalkFloor()
+ * run for run beside the program's walk, in the same process, so that
+ * both meet the same placement on the CPUs. */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
 #include <xcb/xcb.h>
+
+#include "bench/walk_floor.h"
 
 typedef struct {
   xcb_window_t window;
@@ -42,6 +47,7 @@ static void* Push(Array* a) {
   return (char*)a->items + a->size * a->count++;
 }
 
+#ifndef WALK_FLOOR_NO_MAIN
 static xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, (uint16_t)strlen(name), name), NULL);
   xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
@@ -54,8 +60,9 @@ static double Now(void) {
   clock_gettime(CLOCK_MONOTONIC, &t);
   return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
 }
+#endif
 
-static size_t Walk(xcb_connection_t* c, xcb_window_t root, xcb_atom_t netName, xcb_atom_t utf8, size_t* texts) {
+size_t WalkFloor(xcb_connection_t* c, xcb_window_t root, xcb_atom_t netName, xcb_atom_t utf8, size_t* texts) {
   Array level = {NULL, 0, 0, sizeof(Visit)}, next = {NULL, 0, 0, sizeof(Visit)};
   Array names = {NULL, 0, 0, sizeof(NameVisit)}, nextNames = {NULL, 0, 0, sizeof(NameVisit)};
   size_t windows = 0;
@@ -123,6 +130,7 @@ static size_t Walk(xcb_connection_t* c, xcb_window_t root, xcb_atom_t netName, x
   return windows;
 }
 
+#ifndef WALK_FLOOR_NO_MAIN
 static int Compare(const void* a, const void* b) {
   const double x = *(const double*)a, y = *(const double*)b;
   return x < y ? -1 : x > y;
@@ -148,7 +156,7 @@ int main(int argc, char** argv) {
   size_t windows = 0, texts = 0;
   for (int r = 0; r < runs; ++r) {
     const double start = Now();
-    windows = Walk(c, it.data->root, netName, utf8, &texts);
+    windows = WalkFloor(c, it.data->root, netName, utf8, &texts);
     ms[r] = Now() - start;
   }
   qsort(ms + 1, (size_t)(runs - 1), sizeof(double), Compare);
@@ -157,3 +165,4 @@ int main(int argc, char** argv) {
   xcb_disconnect(c);
   return 0;
 }
+#endif
