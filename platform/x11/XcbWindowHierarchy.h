@@ -33,9 +33,10 @@ namespace vitrine {
 // the window below it, since the snapshot knows the order.
 class XcbWindowHierarchy final : public WindowHierarchy {
  public:
-  // Reads every window below the root of the screen `applicationWindow` is
-  // on (the default screen for 0). Never fails: a broken connection gives
-  // an empty desktop.
+  // Reads the windows below the root of the screen `applicationWindow` is
+  // on (the default screen for 0): all of them but the frames' decorations
+  // where the window manager's client list names the frames (see `search`).
+  // Never fails: a broken connection gives an empty desktop.
   //
   // `beforeLevel`, when set, is called before the requests of each level go
   // out, with the level's depth (0 asks about the root, 1 about its
