@@ -11,6 +11,7 @@
 #include "app/CommandLineRun.h"
 #include "app/Main.h"
 #include "inventory/TreeDigest.h"
+#include "platform/qt/FormLibraryX11.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/TreeView.h"
 #include "platform/x11/X11Desktop.h"
@@ -79,7 +80,10 @@ int main(int argc, char** argv) {
   // server answers meanwhile. The first activation's rebuild reads the rest.
   vitrine::Desktop& desktop = *opening.desktop;
   desktop.PrepareHierarchy();
+  // Before the application: it guards the clipboard's hand-over at exit.
+  vitrine::SelectionRequestGuard selectionGuard;
   QApplication application(argc, argv);
+  selectionGuard.Install();
   desktop.PrepareHierarchy();
   vitrine::TChooseForm form(desktop);
   desktop.PrepareHierarchy();
