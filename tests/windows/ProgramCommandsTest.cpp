@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,15 +52,32 @@ class ProgramCommandsTest : public testing::WindowsFixture {
     const std::uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(watch_, client_.Screen().root, XCB_CW_EVENT_MASK, &events);
     Drain();
-    // The program says when it has painted its first tree; it is ready once
-    // the window manager has also made it active.
+    ASSERT_NO_FATAL_FAILURE(Start(VITRINE_PROGRAM, std::filesystem::current_path()));
+  }
+
+  // Starts `program` in the folder `current` and waits until it is ready:
+  // it says when it has painted its first tree, and the window manager has
+  // made its main window active.
+  void Start(const std::string& program, const std::filesystem::path& current) {
+    program_.reset();
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(current);
     program_ = std::make_unique<testing::StartedProgram>(
-        VITRINE_PROGRAM, std::vector<std::string>{"VITRINE_REPORT_FIRST_TREE=1"}, /*readOutput=*/true);
-    ASSERT_NE(program_->Pid(), 0) << "cannot start " << VITRINE_PROGRAM;
+        program, std::vector<std::string>{"VITRINE_REPORT_FIRST_TREE=1"}, /*readOutput=*/true);
+    std::filesystem::current_path(saved);
+    ASSERT_NE(program_->Pid(), 0) << "cannot start " << program;
     ASSERT_TRUE(program_->NextLineStartingWith("first-tree ")) << "the program ended without painting its tree";
     main_ = Find("Choose a window from");
     ASSERT_NE(main_, 0u);
     ASSERT_TRUE(Until([&] { return ActiveWindow() == main_; }, "the program active"));
+  }
+
+  // Save File > Exit, and the program's end.
+  void Exit() {
+    Choose(twin_->SaveBMP1, ItemIndex(twin_->SaveBMP1, twin_->Exit1));
+    int status = -1;
+    ASSERT_TRUE(program_->WaitForEnd(status, kWaitMs)) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
 
   void TearDown() override {
@@ -267,10 +285,48 @@ TEST_F(ProgramCommandsTest, EachCommandOfTheWindowsAroundTheMainOneOnTheRealProg
   ASSERT_TRUE(Until([&] { return ShownTip() != 0; }, "the balloon"));
 
   // Save File > Exit ends the program, the help viewer with it.
-  Choose(twin_->SaveBMP1, ItemIndex(twin_->SaveBMP1, twin_->Exit1));
-  int status = -1;
-  ASSERT_TRUE(program_->WaitForEnd(status, kWaitMs)) << "the program did not end";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  Exit();
+}
+
+// The program installed without its help file reads none from the folder
+// it was started in: a private one, and /tmp, where any user may put one.
+TEST_F(ProgramCommandsTest, TheInstalledProgramWithoutItsHelpFileReadsNoneFromTheCurrentFolder) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::temp_directory_path() / ("vitrine-installed-" + std::to_string(getpid()));
+  fs::remove_all(base);
+  const fs::path prefix = base / "prefix";
+  ASSERT_TRUE(testing::RunToEnd({VITRINE_CMAKE, "--install", VITRINE_BUILD_DIR, "--prefix", prefix.string()}));
+  std::string program;
+  std::vector<fs::path> helpFiles;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(prefix)) {
+    if (entry.path().filename() == "Vitrine.chm") helpFiles.push_back(entry.path());
+    if (entry.path().filename() == "vitrine" && entry.is_regular_file()) program = entry.path().string();
+  }
+  ASSERT_FALSE(helpFiles.empty()) << "the help file is installed";
+  for (const fs::path& file : helpFiles) fs::remove(file);
+  ASSERT_FALSE(program.empty());
+
+  const fs::path work = base / "work";
+  fs::create_directories(work);
+  fs::copy_file(VITRINE_HELP_FILE, work / "Vitrine.chm");
+  const fs::path shared = "/tmp/Vitrine.chm";
+  std::error_code planted;
+  fs::copy_file(VITRINE_HELP_FILE, shared, planted);  // left as found when it was there
+  for (const fs::path& current : {work, fs::path("/tmp")}) {
+    SCOPED_TRACE(current.string());
+    ASSERT_NO_FATAL_FAILURE(Start(program, current));
+    // About > Help: the viewer's notice, titled "Help"; the file beside
+    // the program would be titled "Vitrine Help".
+    Choose(twin_->About, 0);
+    ASSERT_TRUE(Until([&] { return Find("Help") != 0; }, "the help viewer's notice"));
+    EXPECT_EQ(Find("Vitrine Help"), 0u);
+    // Back to the program by a click on the tree's free left edge.
+    ASSERT_TRUE(ClickAt(OnProgram(*twin_->TreeView1, QPoint(6, twin_->TreeView1->height() - 6))));
+    ASSERT_TRUE(MainActiveAgain());
+    ASSERT_NO_FATAL_FAILURE(Exit());
+  }
+  if (!planted) fs::remove(shared);
+  fs::remove_all(base);
 }
 
 // Another client asks the program, which holds the clipboard, for several
