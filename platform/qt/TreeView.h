@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QString>
 #include <cstdint>
 #include <vector>
 
@@ -90,6 +92,8 @@ class TreeView final : public QAbstractScrollArea {
   int RowOf(NodeId node) const;
   int VisibleRowsOnScreen() const;
   void SelectRow(int row);
+  // Selects the next row whose caption starts with what was typed lately.
+  bool TypeAhead(const QString& text);
 
   TreeNodes items_;
   std::vector<NodeId> rows_;
@@ -100,6 +104,8 @@ class TreeView final : public QAbstractScrollArea {
   int indentPx_ = 19;
   int contentWidthPx_ = 0;
   unsigned generation_ = 0;
+  QString typed_;  // the type-ahead text, begun anew after a pause
+  QElapsedTimer lastTyped_;
 };
 
 }  // namespace vitrine

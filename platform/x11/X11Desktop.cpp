@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "platform/x11/XcbConnection.h"
+#include "platform/x11/XcbWindowDetails.h"
 #include "platform/x11/XcbWindowHierarchy.h"
 #include "platform/x11/XcbWindowManagerHints.h"
+#include "platform/x11/XcbWindowPick.h"
 #include "platform/x11/XcbWindowPictures.h"
 
 namespace vitrine {
@@ -31,6 +33,13 @@ class XcbDesktop final : public Desktop {
   void RefuseFocus(HWND window) override { vitrine::RefuseFocus(*connection_, window); }
   void SetStaysAbove(HWND window, bool above) override { vitrine::SetStaysAbove(*connection_, window, above); }
   Clipboard& SystemClipboard() override { return *clipboard_; }
+  std::unique_ptr<WindowPick> BeginPick(HWND applicationWindow, ListedRule listed) override {
+    return BeginXcbPick(*connection_, applicationWindow, std::move(listed));
+  }
+  std::vector<WindowIdentity> ReadIdentities(const std::vector<HWND>& windows) override {
+    return ReadWindowIdentities(*connection_, windows);
+  }
+  WindowDetails ReadDetails(HWND window) override { return ReadWindowDetails(*connection_, window); }
 
  private:
   std::unique_ptr<XcbConnection> connection_;

@@ -336,9 +336,13 @@ TEST_F(MainWindowTest, ExitClosesTheWindowAsTheCloseButtonDoes) {
 }
 
 TEST_F(MainWindowTest, MenusHoldTheirItemsInOrderWithoutShortcuts) {
-  const auto captions = [](QMenu* menu) {
+  // The items that find windows come after the designed ones, behind a
+  // separator, and only they have shortcuts.
+  const QList<QAction*> finding = {form_->N5, form_->PickWindow1, form_->FindWindow1, form_->N6, form_->WindowDetails1};
+  const auto captions = [&](QMenu* menu) {
     QStringList list;
     for (QAction* a : menu->actions()) {
+      if (finding.contains(a)) continue;
       list << (a->isSeparator() ? QStringLiteral("-") : a->text());
       EXPECT_TRUE(a->shortcut().isEmpty());
     }
@@ -347,6 +351,10 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrderWithoutShortcuts) {
   EXPECT_EQ(captions(form_->SaveBMP1), QStringLiteral("To BMP|To JPG|-|Partial BMP|Partial JPG|-|Exit"));
   EXPECT_EQ(captions(form_->View1), QStringLiteral("Floating Image|-|Image Area"));
   EXPECT_EQ(captions(form_->Utils1), QStringLiteral("Grab|Send To ClipBoard|Partial To ClipBoard|Picture Viewer"));
+  EXPECT_EQ(form_->View1->actions().mid(3), (QList<QAction*>{form_->N6, form_->WindowDetails1}));
+  EXPECT_EQ(form_->Utils1->actions().mid(4), (QList<QAction*>{form_->N5, form_->PickWindow1, form_->FindWindow1}));
+  EXPECT_EQ(form_->PickWindow1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+  EXPECT_EQ(form_->FindWindow1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
   EXPECT_EQ(captions(form_->Refresh), QStringLiteral("Refresh"));
   EXPECT_EQ(captions(form_->About), QStringLiteral("Help|About"));
   EXPECT_EQ(captions(form_->PopupMenu1), QStringLiteral("Grab|-|Refresh|Floating Image|Image Area"));
