@@ -6,9 +6,12 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <cstdio>
 #include <functional>
@@ -209,6 +212,140 @@ TEST_F(FindWindowTest, TypingInTheTreeSelectsTheNextRowStartingWithTheText) {
   // A text no caption starts with leaves the selection.
   QTest::keyClicks(form_->TreeView1, QStringLiteral("zzq"));
   EXPECT_EQ(form_->SelectedHandle, lambda);
+}
+
+}  // namespace
+}  // namespace vitrine
+
+namespace vitrine {
+namespace {
+
+// The find box over windows whose class and process id are set.
+TEST_F(FindWindowTest, FindBoxFindsByEachKindOfKeyInTreeOrder) {
+  xcb_connection_t* c = client_.get();
+  const std::string wmClass("kappaapp\0KappaClass\0", 20);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, framed_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                      static_cast<std::uint32_t>(wmClass.size()), wmClass.data());
+  const std::uint32_t pid = 4242420;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, framed_, client_.Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  form_->RefreshClick();
+
+  // Ctrl+F, the text and Enter through the server's keyboard.
+  ASSERT_TRUE(ActivateMain());
+  ASSERT_TRUE(Xdo({"key", "ctrl+f"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form_->FindForm && form_->FindForm->FindText->hasFocus(); }));
+  TFindWindowForm& box = *form_->FindForm;
+  ASSERT_TRUE(Xdo({"type", "--delay", "20", "KAPPA C"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return box.FindText->text() == QStringLiteral("KAPPA C"); }));
+  ASSERT_TRUE(Xdo({"key", "Return"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form_->SelectedHandle == child_; }));
+  EXPECT_EQ(form_->TreeView1->Selected(), NodeOf(child_));
+  const std::size_t nodesBefore = form_->TreeView1->Items().Count();
+  const unsigned generation = form_->TreeView1->ItemsGeneration();
+
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%x", framed_);
+  struct Case {
+    std::string text;
+    int matches;
+    xcb_window_t first;
+  };
+  const std::vector<Case> cases = {
+      {"kappa", 2, framed_},  // "Kappa child" and the framed window's class
+      {std::to_string(child_), 1, child_},
+      {"$" + HandleHex(child_), 1, child_},
+      {hex, 1, framed_},
+      {"KAPPAAPP", 1, framed_},
+      {"kappaclass", 1, framed_},
+      {std::to_string(pid), 1, framed_},
+      {"no such window anywhere", 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    form_->TreeView1->SetSelected(TreeNodes::kNone);
+    form_->SelectedHandle = 0;
+    box.FindText->setText(QString::fromStdString(k.text));
+    const QString expected = k.matches == 0   ? QStringLiteral("No window matches")
+                             : k.matches == 1 ? QStringLiteral("1 window matches")
+                                              : QStringLiteral("%1 windows match").arg(k.matches);
+    EXPECT_EQ(box.CountLabel->text(), expected);
+    box.FindNext(true);
+    EXPECT_EQ(form_->SelectedHandle, k.first);
+  }
+  // F3 and Shift+F3 step through the matches in tree order, round the end.
+  box.FindText->setText(QStringLiteral("kappa"));
+  form_->TreeView1->SetSelected(TreeNodes::kNone);
+  box.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return box.isActiveWindow(); }));
+  std::vector<HWND> seen;
+  for (const char* key : {"F3", "F3", "F3", "shift+F3"}) {
+    const HWND before = form_->SelectedHandle;
+    ASSERT_TRUE(Xdo({"key", key}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->SelectedHandle != before; })) << key;
+    seen.push_back(form_->SelectedHandle);
+  }
+  EXPECT_EQ(seen, (std::vector<HWND>{framed_, child_, framed_, child_}));
+  // The box searched the tree as it stood: no rebuild.
+  EXPECT_EQ(form_->TreeView1->ItemsGeneration(), generation);
+  EXPECT_EQ(form_->TreeView1->Items().Count(), nodesBefore);
+}
+
+// What xwininfo says of a window, by its field names.
+std::map<std::string, std::string> Xwininfo(xcb_window_t window) {
+  std::map<std::string, std::string> fields;
+  const std::string command = "xwininfo -id " + std::to_string(window);
+  FILE* out = popen(command.c_str(), "r");
+  if (out == nullptr) return fields;
+  char line[512];
+  while (std::fgets(line, sizeof line, out) != nullptr) {
+    std::string text(line);
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) continue;
+    const auto first = text.find_first_not_of(' ');
+    std::string value = text.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(' '));
+    while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+    fields[text.substr(first, colon - first)] = value;
+  }
+  pclose(out);
+  return fields;
+}
+
+TEST_F(FindWindowTest, DetailsFollowTheSelectionAndAgreeWithXwininfo) {
+  form_->WindowDetails1->trigger();
+  ASSERT_TRUE(form_->DetailsForm);
+  TWindowDetailsForm& details = *form_->DetailsForm;
+  for (const xcb_window_t window : {framed_, bare_}) {
+    SCOPED_TRACE(window);
+    // A rebuild lists the override-redirect window only with "Main".
+    form_->Main->setChecked(true);
+    form_->RefreshClick();
+    form_->TreeView1->SetSelected(NodeOf(window));
+    ASSERT_EQ(form_->SelectedHandle, window);
+    const std::string text = details.DetailsText->toPlainText().toStdString();
+    const auto x = Xwininfo(window);
+    ASSERT_FALSE(x.empty()) << "xwininfo said nothing";
+    const auto has = [&](const std::string& fact) {
+      EXPECT_NE(text.find(fact), std::string::npos) << fact << " not in:\n" << text;
+    };
+    has("Window: " + HandleDecimal(window));
+    has("Position on the root: " + x.at("Absolute upper-left X") + ", " + x.at("Absolute upper-left Y"));
+    has("Size: " + x.at("Width") + " x " + x.at("Height"));
+    has("Border width: " + x.at("Border width"));
+    has("Depth: " + x.at("Depth"));
+    has("Map state: " + x.at("Map State"));
+    has("Override-redirect: " + std::string(x.at("Override Redirect State") == "yes" ? "yes" : "no"));
+    has("Class: " + x.at("Class"));
+    has(std::string("Window manager client (WM_STATE): ") + (window == framed_ ? "yes" : "no"));
+    if (window == framed_) has("Frame: " + HandleDecimal(client_.Parent(framed_)));
+  }
+  // Copy puts all of it on the clipboard; a vanished window says so.
+  details.CopyButton->click();
+  EXPECT_EQ(QApplication::clipboard()->text(), details.DetailsText->toPlainText());
+  client_.Destroy(bare_);
+  details.ShowWindow(bare_);
+  EXPECT_NE(details.DetailsText->toPlainText().indexOf(QStringLiteral("no longer exists")), -1);
 }
 
 }  // namespace
