@@ -278,6 +278,8 @@ void TChooseForm::CreateMenus() {
   ImageArea1 = item(View1, "ImageArea1", QStringLiteral("Image Area"), &TChooseForm::ImageArea1Click);
   N6 = separator(View1, "N6");
   WindowDetails1 = item(View1, "WindowDetails1", QStringLiteral("Window Details"), &TChooseForm::WindowDetails1Click);
+  FollowDesktop1 = item(View1, "FollowDesktop1", QStringLiteral("Follow Desktop"), &TChooseForm::FollowDesktop1Click);
+  FollowDesktop1->setCheckable(true);
 
   Utils1 = menu(nullptr, "Utils1", QStringLiteral("Utils"));
   Grab1 = item(Utils1, "Grab1", QStringLiteral("Grab"), &TChooseForm::Grab1Click);

@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "app/FileVersion.h"
+#include "app/FollowDesktop.h"
 #include "app/StatusPanelFit.h"
 #include "grab/GrabCommand.h"
 #include "grab/ImageAreaLens.h"
@@ -79,6 +80,7 @@ TChooseForm::TChooseForm(Desktop& desktop, QWidget* parent) : QMainWindow(parent
 }
 
 TChooseForm::~TChooseForm() {
+  Follow.reset();
   // The records go with the tree, through the deletion handler, while the
   // window is still whole.
   TreeView1->Items().Clear();
@@ -339,6 +341,25 @@ void TChooseForm::FindWindow1Click() {
   FindForm->show();
   FindForm->raise();
   FindForm->activateWindow();
+}
+
+void TChooseForm::FollowDesktop1Click() {
+  if (!FollowDesktop1->isChecked()) {
+    Follow.reset();
+    return;
+  }
+  Follow = std::make_unique<FollowDesktop>(FollowDesktop::Parts{
+      .desktop = desktop_,
+      .tree = *TreeView1,
+      .applicationWindow = [this] { return static_cast<HWND>(winId()); },
+      .options = [this] { return Options(); },
+      .selectionGone =
+          [this] {
+            Label4->clear();
+            Label3->clear();
+          },
+      .walked = [this](HWND currentTop) { CurrentTop = currentTop; },
+  });
 }
 
 void TChooseForm::WindowDetails1Click() {

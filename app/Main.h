@@ -36,6 +36,7 @@ class RadioGroup;
 class RealSpinEdit;
 class RubberBandLayer;
 class StatusBar;
+class FollowDesktop;
 class TFindWindowForm;
 class TFloatingForm;
 class TWindowDetailsForm;
@@ -123,6 +124,7 @@ class TChooseForm final : public QMainWindow {
   QAction* ImageArea1;
   QAction* N6;
   QAction* WindowDetails1;  // "Window Details"
+  QAction* FollowDesktop1;  // "Follow Desktop", checkable, unticked at start
   QMenu* Utils1;
   QAction* Grab1;
   QAction* SendToClipBoard1;
@@ -183,6 +185,7 @@ class TChooseForm final : public QMainWindow {
   void SpeedButton3Click();
   void FindWindow1Click();
   void WindowDetails1Click();
+  void FollowDesktop1Click();
 
   // Whether a pick on the screen is running.
   bool PickRunning() const;
@@ -228,6 +231,10 @@ class TChooseForm final : public QMainWindow {
   std::unique_ptr<ImageAreaLens> lens_;   // made once the view exists
   ActivationTracker activation_;
   std::unique_ptr<WindowPickDriver> pick_;  // the pick while one runs
+
+ public:
+  // The tree following the desktop while "Follow Desktop" is ticked.
+  std::unique_ptr<FollowDesktop> Follow;
 };
 
 // The main window, while it exists.

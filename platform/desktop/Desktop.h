@@ -5,6 +5,7 @@
 
 #include "platform/base/WindowHandle.h"
 #include "platform/desktop/Clipboard.h"
+#include "platform/desktop/DesktopWatch.h"
 #include "platform/desktop/WindowHierarchy.h"
 #include "platform/desktop/WindowPick.h"
 #include "platform/desktop/WindowPictures.h"
@@ -57,6 +58,13 @@ class Desktop {
   // that vanished gives an empty identity. One batch of requests for all.
   virtual std::vector<WindowIdentity> ReadIdentities(const std::vector<HWND>& windows) {
     return std::vector<WindowIdentity>(windows.size());
+  }
+
+  // Starts listening to the windows of the screen `applicationWindow` is
+  // on; see DesktopWatch. Null when this desktop cannot tell.
+  virtual std::unique_ptr<DesktopWatch> WatchDesktop(HWND applicationWindow) {
+    (void)applicationWindow;
+    return nullptr;
   }
 
   // The details of one window, read in one batch; `exists` false when it

@@ -79,6 +79,21 @@ void TreeView::SetExpanded(NodeId node, bool expanded) {
   NotifyAccessibleExpanded(*this, node);
 }
 
+TreeView::NodeId TreeView::TopNode() const { return RowNode(verticalScrollBar()->value()); }
+
+void TreeView::RestoreState(const std::vector<NodeId>& expanded, NodeId selected, NodeId topNode, int horizontalPx) {
+  for (const NodeId node : expanded) {
+    if (items_.Valid(node)) expanded_[static_cast<std::size_t>(node)] = 1;
+  }
+  RebuildRows();
+  selected_ = items_.Valid(selected) && RowOf(selected) >= 0 ? selected : TreeNodes::kNone;
+  if (RowOf(topNode) >= 0) verticalScrollBar()->setValue(RowOf(topNode));
+  horizontalScrollBar()->setValue(horizontalPx);
+  NotifyAccessibleRowsChanged(*this);
+  if (selected_ != TreeNodes::kNone) NotifyAccessibleSelection(*this, selected_);
+  viewport()->update();
+}
+
 void TreeView::FullExpand() {
   std::fill(expanded_.begin(), expanded_.end(), std::uint8_t{1});
   RebuildRows();

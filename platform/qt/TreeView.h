@@ -37,6 +37,14 @@ class TreeView final : public QAbstractScrollArea {
   // view. Raises Change when the selection moved.
   void SetSelected(NodeId node);
 
+  // The node of the first row on screen, kNone for an empty view.
+  NodeId TopNode() const;
+  // Puts a view back after its nodes were filled anew: `expanded` open,
+  // `selected` selected (kNone for none), `topNode` first on screen when it
+  // is open to view, the horizontal scroll at `horizontalPx`. Raises no
+  // Change: the selection is the one the user had.
+  void RestoreState(const std::vector<NodeId>& expanded, NodeId selected, NodeId topNode, int horizontalPx);
+
   bool Expanded(NodeId node) const;
   void SetExpanded(NodeId node, bool expanded);
   // Opens or closes every node at every depth.

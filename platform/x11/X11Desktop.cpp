@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/x11/XcbConnection.h"
+#include "platform/x11/XcbDesktopWatch.h"
 #include "platform/x11/XcbWindowDetails.h"
 #include "platform/x11/XcbWindowHierarchy.h"
 #include "platform/x11/XcbWindowManagerHints.h"
@@ -21,8 +22,9 @@ class UnavailableClipboard final : public Clipboard {
 
 class XcbDesktop final : public Desktop {
  public:
-  XcbDesktop(std::unique_ptr<XcbConnection> connection, std::unique_ptr<Clipboard> clipboard)
-      : connection_(std::move(connection)),
+  XcbDesktop(std::unique_ptr<XcbConnection> connection, std::unique_ptr<Clipboard> clipboard, std::string displayName)
+      : displayName_(std::move(displayName)),
+        connection_(std::move(connection)),
         pictures_(OpenWindowPictures(*connection_)),
         clipboard_(clipboard ? std::move(clipboard) : std::make_unique<UnavailableClipboard>()) {}
 
@@ -40,8 +42,12 @@ class XcbDesktop final : public Desktop {
     return ReadWindowIdentities(*connection_, windows);
   }
   WindowDetails ReadDetails(HWND window) override { return ReadWindowDetails(*connection_, window); }
+  std::unique_ptr<DesktopWatch> WatchDesktop(HWND applicationWindow) override {
+    return WatchXcbDesktop(displayName_, applicationWindow);
+  }
 
  private:
+  std::string displayName_;  // empty: DISPLAY's
   std::unique_ptr<XcbConnection> connection_;
   // Opened right after the connection: it keeps the desktop's windows
   // redirected, so their own content can be grabbed even where they are
@@ -67,7 +73,8 @@ X11DesktopOpening OpenX11Desktop(const char* displayName, std::unique_ptr<Clipbo
     result.error = reason;
     return result;
   }
-  result.desktop = std::make_unique<XcbDesktop>(std::move(connection), std::move(clipboard));
+  result.desktop = std::make_unique<XcbDesktop>(std::move(connection), std::move(clipboard),
+                                                displayName != nullptr ? displayName : "");
   return result;
 }
 

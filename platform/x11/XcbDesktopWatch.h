@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/x11/BackendOnly.h"
+
+#include <memory>
+#include <string>
+
+#include "platform/base/WindowHandle.h"
+#include "platform/desktop/DesktopWatch.h"
+
+namespace vitrine {
+
+// Watches the desktop of `displayName` (DISPLAY when empty) on a connection
+// of its own, so that its events meet no other reader, and stops when
+// destroyed. Null when no server answers.
+std::unique_ptr<DesktopWatch> WatchXcbDesktop(const std::string& displayName, HWND applicationWindow);
+
+}  // namespace vitrine
