@@ -40,7 +40,13 @@ void FollowDesktop::Heard() {
   if (watch_->Descriptor() < 0 && notifier_ != nullptr) notifier_->setEnabled(false);
 }
 
+void FollowDesktop::Release() {
+  if (waiting_) Update();
+}
+
 void FollowDesktop::Update() {
+  waiting_ = parts_.held && parts_.held();
+  if (waiting_) return;
   // What a walk would lose: the open nodes, the first row, the selection,
   // by the windows they stand for.
   TreeView& view = parts_.tree;

@@ -34,6 +34,9 @@ class FollowDesktop final : public QObject {
     std::function<void()> selectionGone;
     // A walk into the tree is over (CurrentTop is its cursor).
     std::function<void(HWND currentTop)> walked;
+    // While this holds, walks wait (a pick's outline is on the screen,
+    // and it must never be listed).
+    std::function<bool()> held;
   };
 
   // Starts listening; stops when destroyed.
@@ -43,6 +46,8 @@ class FollowDesktop final : public QObject {
   bool Listening() const { return watch_ != nullptr; }
   // Walks the desktop into the tree now, keeping the view's state.
   void Update();
+  // Makes the walk that waited while held, if one did.
+  void Release();
   // The walks made so far.
   unsigned Updates() const { return updates_; }
 
@@ -55,6 +60,7 @@ class FollowDesktop final : public QObject {
   // Gathers a burst of changes into one walk.
   QTimer* pending_ = nullptr;
   unsigned updates_ = 0;
+  bool waiting_ = false;
 };
 
 }  // namespace vitrine

@@ -305,6 +305,7 @@ bool TChooseForm::PickRunning() const { return pick_ && pick_->Running(); }
 void TChooseForm::PickFinished(int state, const PickedWindow& picked) {
   // The driver goes once the event loop is back in its hands.
   if (pick_) pick_.release()->deleteLater();
+  if (Follow) Follow->Release();
   if (static_cast<WindowPick::State>(state) == WindowPick::State::Failed) {
     StatusBar1->SetPanelText(0, QStringLiteral("Pick Window: the pointer is held by another program"));
     FitStatusPanel();
@@ -359,6 +360,7 @@ void TChooseForm::FollowDesktop1Click() {
             Label3->clear();
           },
       .walked = [this](HWND currentTop) { CurrentTop = currentTop; },
+      .held = [this] { return PickRunning(); },
   });
 }
 
