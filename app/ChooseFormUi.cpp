@@ -173,6 +173,9 @@ void TChooseForm::CreateControls() {
   SpeedButton2 = makeSpeedButton("SpeedButton2", Glyph::Collapse, QStringLiteral("Contract Tree"), 256);
   // On the free stretch beside the two tree buttons, below the zoom.
   SpeedButton3 = makeSpeedButton("SpeedButton3", Glyph::Crosshair, QStringLiteral("Pick Window"), 312);
+  // Named for assistive technology; no balloon hint, since the hints are
+  // the designed controls' own.
+  SpeedButton3->setToolTip(QString());
   SpeedButton3->setAccessibleName(QStringLiteral("Pick Window"));
 
   // A frame only: the boxes drawn on it belong to the panel.

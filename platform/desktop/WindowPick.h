@@ -44,6 +44,8 @@ class WindowPick {
   virtual State Current() const = 0;
   // Set once the state is Picked.
   virtual const PickedWindow& Result() const = 0;
+  // The window the outline stands around now; 0 for none.
+  virtual HWND Outlined() const = 0;
   // Ends a running pick as Cancelled.
   virtual void Cancel() = 0;
 };

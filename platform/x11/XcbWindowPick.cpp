@@ -47,6 +47,7 @@ class XcbPick final : public WindowPick {
   int Descriptor() const override { return state_ == State::Running ? xcb_get_file_descriptor(c_) : -1; }
   State Current() const override { return state_; }
   const PickedWindow& Result() const override { return result_; }
+  HWND Outlined() const override { return outlined_; }
   void Cancel() override {
     if (state_ == State::Running) Finish(State::Cancelled);
   }
