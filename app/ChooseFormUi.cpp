@@ -271,6 +271,9 @@ void TChooseForm::CreateMenus() {
   N1 = separator(SaveBMP1, "N1");
   PartialBMP1 = item(SaveBMP1, "PartialBMP1", QStringLiteral("Partial BMP"), &TChooseForm::PartialBMP1Click);
   PartialJPG1 = item(SaveBMP1, "PartialJPG1", QStringLiteral("Partial JPG"), &TChooseForm::PartialJPG1Click);
+  N5 = separator(SaveBMP1, "N5");
+  oPNG1 = item(SaveBMP1, "oPNG1", QStringLiteral("To PNG"), &TChooseForm::oPNG1Click);
+  PartialPNG1 = item(SaveBMP1, "PartialPNG1", QStringLiteral("Partial PNG"), &TChooseForm::PartialPNG1Click);
   N2 = separator(SaveBMP1, "N2");
   Exit1 = item(SaveBMP1, "Exit1", QStringLiteral("Exit"), &TChooseForm::Exit1Click);
 
@@ -279,7 +282,7 @@ void TChooseForm::CreateMenus() {
       item(View1, "ViewFloatingForm2", QStringLiteral("Floating Image"), &TChooseForm::ViewFloatingForm1Click);
   N4 = separator(View1, "N4");
   ImageArea1 = item(View1, "ImageArea1", QStringLiteral("Image Area"), &TChooseForm::ImageArea1Click);
-  N6 = separator(View1, "N6");
+  N7 = separator(View1, "N7");
   WindowDetails1 = item(View1, "WindowDetails1", QStringLiteral("Window Details"), &TChooseForm::WindowDetails1Click);
   FollowDesktop1 = item(View1, "FollowDesktop1", QStringLiteral("Follow Desktop"), &TChooseForm::FollowDesktop1Click);
   FollowDesktop1->setCheckable(true);
@@ -292,7 +295,7 @@ void TChooseForm::CreateMenus() {
                              &TChooseForm::PartialToClipBoard1Click);
   PictureViewer1 = item(Utils1, "PictureViewer1", QStringLiteral("Picture Viewer"), &TChooseForm::PictureViewer1Click);
   // Beyond the designed items: finding a window.
-  N5 = separator(Utils1, "N5");
+  N6 = separator(Utils1, "N6");
   PickWindow1 = item(Utils1, "PickWindow1", QStringLiteral("Pick Window"), &TChooseForm::PickWindow1Click);
   PickWindow1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   FindWindow1 = item(Utils1, "FindWindow1", QStringLiteral("Find Window..."), &TChooseForm::FindWindow1Click);

@@ -116,13 +116,16 @@ class TChooseForm final : public QMainWindow {
   QAction* N1;
   QAction* PartialBMP1;
   QAction* PartialJPG1;
+  QAction* N5;
+  QAction* oPNG1;
+  QAction* PartialPNG1;
   QAction* N2;
   QAction* Exit1;
   QMenu* View1;
   QAction* ViewFloatingForm2;
   QAction* N4;
   QAction* ImageArea1;
-  QAction* N6;
+  QAction* N7;
   QAction* WindowDetails1;  // "Window Details"
   QAction* FollowDesktop1;  // "Follow Desktop", checkable, unticked at start
   QMenu* Utils1;
@@ -130,7 +133,7 @@ class TChooseForm final : public QMainWindow {
   QAction* SendToClipBoard1;
   QAction* PartialToClipBoard1;
   QAction* PictureViewer1;
-  QAction* N5;
+  QAction* N6;
   QAction* PickWindow1;  // "Pick Window", Ctrl+P
   QAction* FindWindow1;  // "Find Window...", Ctrl+F
   QMenu* Refresh;
@@ -173,6 +176,8 @@ class TChooseForm final : public QMainWindow {
   void oJPG1Click();
   void PartialBMP1Click();
   void PartialJPG1Click();
+  void oPNG1Click();
+  void PartialPNG1Click();
   void cyBitBtn2Click();
   void SendToClipBoard1Click();
   void PartialToClipBoard1Click();

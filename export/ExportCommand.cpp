@@ -3,6 +3,7 @@
 #include "export/BmpWriter.h"
 #include "export/ExportFailures.h"
 #include "export/JpegWriter.h"
+#include "export/PngWriter.h"
 
 namespace vitrine {
 
@@ -27,6 +28,13 @@ void ExportCommand::SaveAsJpeg(bool full) {
   if (!parts_.dialog.Execute(SaveDialog1)) return;
   const Bitmap32& picture = Picture(full ? ExportPicture::Full : ExportPicture::Partial);
   WriteJpegFile(SaveDialog1.FileName, picture);
+}
+
+void ExportCommand::SaveAsPng(ExportPicture picture) {
+  SaveDialog1.Filter = kPngFilter;
+  SaveDialog1.DefaultExt = "png";
+  if (!parts_.dialog.Execute(SaveDialog1)) return;
+  WritePngFile(SaveDialog1.FileName, Picture(picture), parts_.dotsPerInch());
 }
 
 void ExportCommand::CopyToClipboard(ExportPicture picture) {

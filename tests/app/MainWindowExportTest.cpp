@@ -221,6 +221,36 @@ TEST_F(MainWindowExport, SavedFilesOpenInOtherProgramsAndTheDialogRemembers) {
   EXPECT_LT(testing::MeanChannelDifference(decoded.pixels, picture), 2.0);
 }
 
+TEST_F(MainWindowExport, PngSavesThePictureExactlyFullAndPartial) {
+  const Bitmap32 picture = testing::SmoothPicture(300, 200, 5);
+  GrabWindowShowing(picture);
+  DialogSeen seen;
+  {
+    const auto fill = FillDialog("shot", &seen);
+    Press(form_->SaveBMP1, form_->oPNG1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fill->ran; }));
+  }
+  EXPECT_EQ(seen.type, "PNG (*.png)");
+  const std::string png = folder_ / "shot.png";
+  EXPECT_EQ(Identify(png), "PNG 300x200");
+  EXPECT_EQ(Compare(png, picture), "inf");
+
+  Press(form_->View1, form_->ImageArea1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form_->AreaLayer() != nullptr; }));
+  form_->ImgView321->repaint();
+  ASSERT_NE(AreaBitmap, nullptr);
+  const Bitmap32 lens = *AreaBitmap;
+  ASSERT_FALSE(lens.Empty());
+  {
+    const auto fill = FillDialog("lens", nullptr);
+    Press(form_->SaveBMP1, form_->PartialPNG1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fill->ran; }));
+  }
+  const std::string partial = folder_ / "lens.png";
+  EXPECT_EQ(Identify(partial), "PNG " + std::to_string(lens.Width()) + "x" + std::to_string(lens.Height()));
+  EXPECT_EQ(Compare(partial, lens), "inf");
+}
+
 TEST_F(MainWindowExport, CancellingTouchesNothingAndForgetsNothing) {
   GrabWindowShowing(testing::SmoothPicture(40, 30));
   form_->Export->SaveDialog1.FileName = folder_ / "kept.bmp";

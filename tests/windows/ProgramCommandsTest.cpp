@@ -19,8 +19,9 @@
 
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/TreeView.h"
+#include "platform/x11/XcbReply.h"
 #include "tests/support/StartedProgram.h"
-#include "tests/windows/WindowsFixture.h"
+#include "tests/support/WindowsFixture.h"
 
 namespace vitrine {
 namespace {
@@ -59,16 +60,15 @@ class ProgramCommandsTest : public testing::WindowsFixture {
   }
 
   bool Viewable(xcb_window_t window) {
-    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> a(
-        xcb_get_window_attributes_reply(client_.get(), xcb_get_window_attributes(client_.get(), window), nullptr),
-        &std::free);
+    xcb::Owned<xcb_get_window_attributes_reply_t> a(
+        xcb_get_window_attributes_reply(client_.get(), xcb_get_window_attributes(client_.get(), window), nullptr));
     return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
   }
 
   // A shown tip window of the program (the balloon), 0 when none is.
   xcb_window_t ShownTip() {
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-        xcb_query_tree_reply(client_.get(), xcb_query_tree(client_.get(), client_.Screen().root), nullptr), &std::free);
+    xcb::Owned<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(client_.get(), xcb_query_tree(client_.get(), client_.Screen().root), nullptr));
     if (!tree) return 0;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
@@ -88,6 +88,15 @@ class ProgramCommandsTest : public testing::WindowsFixture {
     const QRect title = twin_->MainMenu1->actionGeometry(menu->menuAction());
     ASSERT_TRUE(ClickAt(OnProgram(*twin_->MainMenu1, title.center())));
     ChooseInOpenMenu(index);
+  }
+  // The item's place among the menu's items, as the Down key counts them.
+  static int ItemIndex(QMenu* menu, QAction* item) {
+    int index = 0;
+    for (QAction* action : menu->actions()) {
+      if (action == item) return index;
+      if (!action->isSeparator()) ++index;
+    }
+    return -1;
   }
   void ChooseInOpenMenu(int index) {
     std::vector<std::string> keys{"key", "--delay", "60"};
@@ -175,7 +184,7 @@ TEST_F(ProgramCommandsTest, EachCommandOfTheWindowsAroundTheMainOneOnTheRealProg
   ASSERT_TRUE(QTest::qWaitFor([&] { return ShownTip() != 0; }, kWaitMs));
 
   // Save File > Exit ends the program, the help viewer with it.
-  Choose(twin_->SaveBMP1, 4);
+  Choose(twin_->SaveBMP1, ItemIndex(twin_->SaveBMP1, twin_->Exit1));
   int status = -1;
   ASSERT_TRUE(QTest::qWaitFor([&] { return program_->Ended(status); }, kWaitMs));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
