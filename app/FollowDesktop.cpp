@@ -65,7 +65,10 @@ void FollowDesktop::Update() {
   const int horizontal = view.horizontalScrollBar()->value();
 
   const HWND own = parts_.applicationWindow();
-  const std::unique_ptr<WindowHierarchy> windows = parts_.desktop.CaptureHierarchy(own);
+  // The desktop as heard costs no round trip; a watch that lost track has
+  // the walk ask the server.
+  std::unique_ptr<WindowHierarchy> windows = watch_ ? watch_->Heard() : nullptr;
+  if (!windows) windows = parts_.desktop.CaptureHierarchy(own);
   WindowTreeBuilder builder(*windows, items);
   builder.BuildWindowTree(own, parts_.options());
   ++updates_;

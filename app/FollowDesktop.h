@@ -16,10 +16,11 @@ namespace vitrine {
 class TreeView;
 
 // Keeps the tree current while the desktop changes: it listens to the
-// desktop and, after each burst of changes, walks it afresh into the tree
-// by the tree options, keeping the open nodes, the scroll position and the
-// selection where their windows still are. At every moment the desktop is
-// still, the tree is what a rebuild would make of it.
+// desktop and, after each burst of changes, walks the desktop as heard
+// (no round trip to the server) into the tree by the tree options, keeping
+// the open nodes, the scroll position and the selection where their
+// windows still are. At every moment the desktop is still, the tree is
+// what a rebuild would make of it.
 class FollowDesktop final : public QObject {
   Q_OBJECT
 

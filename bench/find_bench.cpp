@@ -190,7 +190,8 @@ int main(int argc, char** argv) {
         heard = watch->Drain();
       }
       TreeNodes followed;
-      auto windows = vitrine::CaptureWindowHierarchy(*connection, 0);
+      std::unique_ptr<vitrine::WindowHierarchy> windows = watch->Heard();
+      if (!windows) return Fail("the watch lost track of the desktop");
       vitrine::WindowTreeBuilder(*windows, followed).BuildWindowTree(0, all);
       follow.push_back(Ms(start, Clock::now()));
       if (made->NodesOfItsWindows(followed) != made->windows) return Fail("the followed tree misses windows");

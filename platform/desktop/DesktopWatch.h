@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+#include "platform/desktop/WindowHierarchy.h"
+
 namespace vitrine {
 
 // Listens to the desktop for windows that appear, vanish, are mapped,
@@ -15,6 +19,10 @@ class DesktopWatch {
   // Reads what has arrived, without waiting. True when the tree may have
   // changed since the last call.
   virtual bool Drain() = 0;
+  // The desktop as the watch has heard it, for a walk, without asking the
+  // server; valid until the next call of Drain. Null when the watch has
+  // lost track of it: the caller then takes a fresh snapshot instead.
+  virtual std::unique_ptr<WindowHierarchy> Heard() { return nullptr; }
 };
 
 }  // namespace vitrine

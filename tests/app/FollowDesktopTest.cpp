@@ -87,6 +87,7 @@ TEST_F(FollowDesktopTest, FollowedTreeIsARebuildOfTheStillDesktopAndKeepsTheView
   ASSERT_FALSE(form_->FollowDesktop1->isChecked());
   form_->FollowDesktop1->trigger();
   ASSERT_TRUE(form_->Follow && form_->Follow->Listening());
+  EXPECT_EQ(testing::TreeLines(form_->TreeView1->Items()), Rebuilt());
   form_->TreeView1->SetSelected(NodeOf(child_));
   ASSERT_EQ(form_->SelectedHandle, child_);
   const std::string label = form_->Label4->text().toStdString();
