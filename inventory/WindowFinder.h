@@ -60,9 +60,6 @@ class WindowQuery {
   WindowQuery(const std::string& text, Fold fold);
 
   bool Empty() const { return folded_.empty(); }
-  // Whether the window's identity can decide a match (else titles and
-  // handles alone do).
-  bool NeedsIdentity() const { return !folded_.empty(); }
   bool Matches(HWND handle, const std::string& title, const WindowIdentity* identity) const;
 
  private:

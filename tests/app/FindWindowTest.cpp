@@ -286,9 +286,12 @@ TEST_F(FindWindowTest, FindBoxFindsByEachKindOfKeyInTreeOrder) {
     seen.push_back(form_->SelectedHandle);
   }
   EXPECT_EQ(seen, (std::vector<HWND>{framed_, child_, framed_, child_}));
-  // The box searched the tree as it stood: no rebuild.
+  // The box searched the tree as it stood, and going back from it to the
+  // main window rebuilds nothing either.
+  ASSERT_TRUE(ActivateMain());
   EXPECT_EQ(form_->TreeView1->ItemsGeneration(), generation);
   EXPECT_EQ(form_->TreeView1->Items().Count(), nodesBefore);
+  EXPECT_EQ(form_->SelectedHandle, child_);
 }
 
 // What xwininfo says of a window, by its field names.
