@@ -365,6 +365,11 @@ void TChooseForm::FollowDesktop1Click() {
       .walked = [this](HWND currentTop) { CurrentTop = currentTop; },
       .held = [this] { return PickRunning(); },
   });
+  // A desktop that cannot tell of its changes leaves the item unticked.
+  if (!Follow->Listening()) {
+    Follow.reset();
+    FollowDesktop1->setChecked(false);
+  }
 }
 
 void TChooseForm::WindowDetails1Click() {
