@@ -67,7 +67,7 @@ TChooseForm::TChooseForm(Desktop& desktop, QWidget* parent) : QMainWindow(parent
       .dialog = SaveDialog1,
       .clipboard = desktop_.SystemClipboard(),
       .fullImage = [this]() -> const Bitmap32& { return ImgView321->Bitmap(); },
-      .partialImage = [this]() -> const Bitmap32& { return lens_->AreaBitmap(); },
+      .partialImage = [this]() -> const Bitmap32& { return lens_->PartialImage(); },
       .dotsPerInch = [this] { return desktop_.ScreenDotsPerInch(); },
   });
   JvBalloonHint1 = new TJvBalloonHint(this);

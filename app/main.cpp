@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineRun.h"
 #include "app/Main.h"
+#include "platform/x11/FormLibraryX11.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/TreeView.h"
 #include "platform/x11/X11Desktop.h"
@@ -73,7 +74,10 @@ int main(int argc, char** argv) {
   // would be missing from its own tree and be activated by no X focus. A
   // platform the user chose is kept.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // Before the application: it guards the clipboard's hand-over at exit.
+  vitrine::SelectionRequestGuard selectionGuard;
   QApplication application(argc, argv);
+  selectionGuard.Install();
   vitrine::TChooseForm form(*opening.desktop);
 
   // For the start-up benchmark: the wall clock and the node count at the

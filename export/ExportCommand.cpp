@@ -18,6 +18,7 @@ const Bitmap32& ExportCommand::Picture(ExportPicture picture) const {
 void ExportCommand::SaveAsBmp(ExportPicture picture) {
   SaveDialog1.DefaultExt = "bmp";
   SaveDialog1.Filter = kBmpFilter;
+  Picture(picture);  // raises for a partial image that could not be made
   if (!parts_.dialog.Execute(SaveDialog1)) return;
   WriteBmpFile(SaveDialog1.FileName, Picture(picture));
 }
@@ -25,6 +26,7 @@ void ExportCommand::SaveAsBmp(ExportPicture picture) {
 void ExportCommand::SaveAsJpeg(bool full) {
   SaveDialog1.Filter = kJpegFilter;
   SaveDialog1.DefaultExt = "jpg";
+  Picture(full ? ExportPicture::Full : ExportPicture::Partial);  // as above
   if (!parts_.dialog.Execute(SaveDialog1)) return;
   const Bitmap32& picture = Picture(full ? ExportPicture::Full : ExportPicture::Partial);
   WriteJpegFile(SaveDialog1.FileName, picture);
@@ -33,6 +35,7 @@ void ExportCommand::SaveAsJpeg(bool full) {
 void ExportCommand::SaveAsPng(ExportPicture picture) {
   SaveDialog1.Filter = kPngFilter;
   SaveDialog1.DefaultExt = "png";
+  Picture(picture);  // as above
   if (!parts_.dialog.Execute(SaveDialog1)) return;
   WritePngFile(SaveDialog1.FileName, Picture(picture), parts_.dotsPerInch());
 }

@@ -25,7 +25,8 @@ struct ExportCommandParts {
   SaveDialog& dialog;
   Clipboard& clipboard;
   // The full and the partial image, read when a command writes them (after
-  // the save dialog has closed).
+  // the save dialog has closed). The partial image may raise instead, when
+  // it could not be made; a save then says so before it asks for a name.
   std::function<const Bitmap32&()> fullImage;
   std::function<const Bitmap32&()> partialImage;
   // The screen's resolution in dots per inch, for the files that record
