@@ -85,8 +85,14 @@ void TreeView::RestoreState(const std::vector<NodeId>& expanded, NodeId selected
   for (const NodeId node : expanded) {
     if (items_.Valid(node)) expanded_[static_cast<std::size_t>(node)] = 1;
   }
+  // The selection stays in view, wherever its window went.
+  if (items_.Valid(selected)) {
+    for (NodeId up = items_.Parent(selected); up != TreeNodes::kNone; up = items_.Parent(up)) {
+      expanded_[static_cast<std::size_t>(up)] = 1;
+    }
+  }
   RebuildRows();
-  selected_ = items_.Valid(selected) && RowOf(selected) >= 0 ? selected : TreeNodes::kNone;
+  selected_ = items_.Valid(selected) ? selected : TreeNodes::kNone;
   if (RowOf(topNode) >= 0) verticalScrollBar()->setValue(RowOf(topNode));
   horizontalScrollBar()->setValue(horizontalPx);
   NotifyAccessibleRowsChanged(*this);

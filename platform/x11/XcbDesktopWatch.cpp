@@ -351,12 +351,15 @@ class XcbDesktopWatch final : public DesktopWatch {
           if (wmState_ != 0 && atoms[n] == wmState_) heard.clientState = true;
         }
         if (hasName) named.push_back(a.window);
-        // The server's order, bottom first; children already heard of (a
-        // CreateNotify that came first) keep their place.
+        // The server's order, bottom first. A child heard of already (made,
+        // or moved here, before this window heard us) is read again too:
+        // what happened to it here (its mapping) was told to nobody.
         const xcb_window_t* children = xcb_query_tree_children(tree.reply.get());
         std::vector<xcb_window_t> order(children, children + xcb_query_tree_children_length(tree.reply.get()));
         for (const xcb_window_t child : order) {
-          if (windows_.contains(child)) continue;
+          if (const auto known = windows_.find(child); known != windows_.end() && known->second.parent != a.window) {
+            Detach(child);
+          }
           windows_[child].parent = a.window;
           next.push_back(child);
         }

@@ -132,6 +132,17 @@ TEST_F(FollowDesktopTest, FollowedTreeIsARebuildOfTheStillDesktopAndKeepsTheView
     EXPECT_EQ(form_->SelectedHandle, child_);
   }
 
+  // The selected window moves below a window whose node is new and closed:
+  // it stays selected, with the way to it open.
+  const xcb_window_t holder = Make("Follow holder" + tag_, {.x = 1500, .y = 600, .width = 80, .height = 80});
+  xcb_reparent_window(client_.get(), child_, holder, 5, 5);
+  ASSERT_TRUE(BurstHeard());
+  EXPECT_EQ(testing::TreeLines(form_->TreeView1->Items()), Rebuilt());
+  EXPECT_EQ(form_->TreeView1->Selected(), NodeOf(child_));
+  EXPECT_EQ(form_->TreeView1->Items().Parent(NodeOf(child_)), NodeOf(holder));
+  EXPECT_TRUE(form_->TreeView1->Expanded(NodeOf(holder)));
+  EXPECT_EQ(form_->Label4->text().toStdString(), label);
+
   // The selected window goes: the labels clear as a rebuild clears them,
   // and Grab still has the handle.
   client_.Destroy(child_);
