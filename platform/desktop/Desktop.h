@@ -26,6 +26,16 @@ class Desktop {
   // read gives an empty hierarchy.
   virtual std::unique_ptr<WindowHierarchy> CaptureHierarchy(HWND applicationWindow) = 0;
 
+  // Reads the hierarchy of the default screen ahead of the next
+  // CaptureHierarchy, while the program does other work: the first call
+  // sends the first requests, each further call reads the replies that
+  // have come and sends the next ones, and CaptureHierarchy reads the rest.
+  // What was read ahead stands for the windows that were there then; the
+  // root's children are read afresh, so windows made since (the program's
+  // own among them) are in the snapshot, those gone are not. For the first
+  // tree at start-up; a desktop that cannot read ahead does nothing.
+  virtual void PrepareHierarchy() {}
+
   // Client-area pictures of the desktop's windows; lives as long as the
   // desktop.
   virtual WindowPictures& Pictures() = 0;

@@ -37,7 +37,18 @@ class XcbDesktop final : public Desktop {
         clipboard_(clipboard ? std::move(clipboard) : std::make_unique<UnavailableClipboard>()) {}
 
   std::unique_ptr<WindowHierarchy> CaptureHierarchy(HWND applicationWindow) override {
-    return CaptureWindowHierarchy(*connection_, applicationWindow);
+    if (!prepared_) return CaptureWindowHierarchy(*connection_, applicationWindow);
+    const std::unique_ptr<XcbWindowHierarchy> early = prepared_->Finish();
+    prepared_.reset();
+    return XcbWindowHierarchy::Capture(*connection_, applicationWindow, {}, XcbWindowHierarchy::Search::kClientList,
+                                       early.get());
+  }
+  void PrepareHierarchy() override {
+    if (!prepared_) {
+      prepared_ = std::make_unique<XcbWindowHierarchy::Reading>(*connection_, 0);
+    } else if (!prepared_->Done()) {
+      prepared_->Step();
+    }
   }
   WindowPictures& Pictures() override {
     if (!pictures_) pictures_ = OpenWindowPictures(*connection_);
@@ -82,6 +93,7 @@ class XcbDesktop final : public Desktop {
   // covered or off the screen.
   std::unique_ptr<WindowPictures> pictures_;
   std::unique_ptr<Clipboard> clipboard_;
+  std::unique_ptr<XcbWindowHierarchy::Reading> prepared_;
 };
 
 }  // namespace
