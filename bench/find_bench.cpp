@@ -1,6 +1,6 @@
-// find_bench REPETITIONS WINDOWS LISTED ID_BASE ID_MASK: what finding a window
-// costs on the desktop of DISPLAY (made by make_desktop, whose report the
-// last four arguments are), each beside a floor measured in the same run:
+// find_bench REPETITIONS LAYOUT: what finding a window costs on the desktop
+// of DISPLAY (made by make_desktop, whose layout file LAYOUT is), each
+// beside a floor measured in the same run:
 //   highlight  a pick's outline following the pointer: from the pointer's
 //              move to the outline standing round the window a click would
 //              pick, beside one round trip; goal: within a frame (16 ms);
@@ -8,8 +8,8 @@
 //   follow     one renamed window heard by a desktop watch and walked into a
 //              tree, beside a full rebuild.
 // Each checks what it produced: the outlined window is the one the pointer
-// is over, the details are the window's, the followed tree lists every
-// window make_desktop made.
+// is over, the details are the window's, the followed tree is the made
+// layout.
 
 #include <poll.h>
 #include <xcb/xcb.h>
@@ -72,10 +72,10 @@ vitrine::HWND DeepestListed(xcb_connection_t* c, xcb_window_t root, int x, int y
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) return Fail("usage: find_bench REPETITIONS WINDOWS LISTED ID_BASE ID_MASK");
+  if (argc != 3) return Fail("usage: find_bench REPETITIONS LAYOUT");
   const int repetitions = std::max(1, std::atoi(argv[1]));
-  const auto made = vitrine::bench::MadeDesktop::Parse(argv + 2);
-  if (!made) return Fail("bad desktop report");
+  const auto made = vitrine::bench::MadeDesktop::Load(argv[2]);
+  if (!made) return Fail("bad layout file");
   auto connection = vitrine::XcbConnection::Open();
   auto other = vitrine::XcbConnection::Open();
   if (!connection || !other) return Fail("no X server");
@@ -93,7 +93,10 @@ int main(int argc, char** argv) {
     auto windows = vitrine::CaptureWindowHierarchy(*connection, 0);
     vitrine::WindowTreeBuilder(*windows, tree).BuildWindowTree(0, all);
   }
-  if (made->NodesOfItsWindows(tree) != made->windows) return Fail("the tree misses windows make_desktop made");
+  if (const std::string wrong = made->CheckTree(tree, all); !wrong.empty()) {
+    std::fprintf(stderr, "find_bench: the rebuilt tree: %s\n", wrong.c_str());
+    return 1;
+  }
   const vitrine::TreeIndex index(tree);
 
   // -- highlight --
@@ -167,7 +170,13 @@ int main(int argc, char** argv) {
   {
     auto watch = vitrine::WatchXcbDesktop("", 0);
     if (!watch) return Fail("no watch");
-    const vitrine::HWND renamed = index.WindowOf(index.Order().back());
+    // A window of the benchmark's own is renamed, so the made layout stays.
+    const xcb_window_t renamed = xcb_generate_id(mover);
+    const std::uint32_t overrideRedirect = 1;
+    xcb_create_window(mover, XCB_COPY_FROM_PARENT, renamed, root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    xcb_map_window(mover, renamed);
+    RoundTrip(mover);
     for (int i = 0; i < repetitions; ++i) {
       const auto t0 = Clock::now();
       {
@@ -183,18 +192,24 @@ int main(int argc, char** argv) {
       xcb_change_property(mover, XCB_PROP_MODE_REPLACE, renamed, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                           static_cast<std::uint32_t>(name.size()), name.data());
       xcb_flush(mover);
-      bool heard = false;
-      while (!heard) {
+      // Until the walk of what the watch heard shows the new name.
+      TreeNodes followed;
+      for (;;) {
         pollfd fd{watch->Descriptor(), POLLIN, 0};
         if (poll(&fd, 1, 2000) <= 0) return Fail("the watch never heard the rename");
-        heard = watch->Drain();
+        if (!watch->Drain()) continue;
+        std::unique_ptr<vitrine::WindowHierarchy> windows = watch->Heard();
+        if (!windows) return Fail("the watch lost track of the desktop");
+        vitrine::WindowTreeBuilder(*windows, followed).BuildWindowTree(0, all);
+        const vitrine::TreeIndex followedIndex(followed);
+        const auto node = followedIndex.NodeOf(renamed);
+        if (node != TreeNodes::kNone && followed.Caption(node).ends_with(name)) break;
       }
-      TreeNodes followed;
-      std::unique_ptr<vitrine::WindowHierarchy> windows = watch->Heard();
-      if (!windows) return Fail("the watch lost track of the desktop");
-      vitrine::WindowTreeBuilder(*windows, followed).BuildWindowTree(0, all);
       follow.push_back(Ms(start, Clock::now()));
-      if (made->NodesOfItsWindows(followed) != made->windows) return Fail("the followed tree misses windows");
+      if (const std::string wrong = made->CheckTree(followed, all); !wrong.empty()) {
+        std::fprintf(stderr, "find_bench: the followed tree: %s\n", wrong.c_str());
+        return 1;
+      }
     }
   }
 
@@ -204,10 +219,10 @@ int main(int argc, char** argv) {
               h <= 16.0 ? "met" : "MISSED");
   const double dm = Median(details);
   const double g = Median(geometryTrip);
-  std::printf("details_median_ms %.3f geometry_round_trip_median_ms %.3f ratio %.2f\n", dm, g, dm / g);
+  std::printf("details_median_ms %.3f geometry_round_trip_median_ms %.3f details_ratio %.2f\n", dm, g, dm / g);
   const double f = Median(follow);
   const double b = Median(rebuild);
-  std::printf("follow_per_event_median_ms %.3f rebuild_median_ms %.3f ratio %.2f\n", f, b, f / b);
-  std::printf("windows %zu nodes %zu\n", made->windows, tree.Count());
+  std::printf("follow_per_event_median_ms %.3f rebuild_median_ms %.3f follow_ratio %.3f\n", f, b, f / b);
+  std::printf("made_windows %zu nodes %zu\n", made->windows, tree.Count());
   return 0;
 }
