@@ -1,10 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/base/WindowHandle.h"
 #include "platform/desktop/Clipboard.h"
+#include "platform/desktop/DesktopWatch.h"
 #include "platform/desktop/WindowHierarchy.h"
+#include "platform/desktop/WindowPick.h"
 #include "platform/desktop/WindowPictures.h"
 
 namespace vitrine {
@@ -51,6 +54,36 @@ class Desktop {
   // windows of all programs, or lets it be covered again. Done when this
   // returns; a window that vanished is left alone.
   virtual void SetStaysAbove(HWND window, bool above) = 0;
+
+  // Starts picking a window on the screen `applicationWindow` is on; see
+  // WindowPick. `listed` says which windows the outline may stop at. Null
+  // when this desktop offers no pick.
+  virtual std::unique_ptr<WindowPick> BeginPick(HWND applicationWindow, ListedRule listed) {
+    (void)applicationWindow;
+    (void)listed;
+    return nullptr;
+  }
+
+  // WM_CLASS and _NET_WM_PID of each window, in the order asked; a window
+  // that vanished gives an empty identity. One batch of requests for all.
+  virtual std::vector<WindowIdentity> ReadIdentities(const std::vector<HWND>& windows) {
+    return std::vector<WindowIdentity>(windows.size());
+  }
+
+  // Starts listening to the windows of the screen `applicationWindow` is
+  // on; see DesktopWatch. Null when this desktop cannot tell.
+  virtual std::unique_ptr<DesktopWatch> WatchDesktop(HWND applicationWindow) {
+    (void)applicationWindow;
+    return nullptr;
+  }
+
+  // The details of one window, read in one batch; `exists` false when it
+  // is gone.
+  virtual WindowDetails ReadDetails(HWND window) {
+    WindowDetails details;
+    details.window = window;
+    return details;
+  }
 
   // For the command line and the files that record a resolution; a desktop
   // that cannot tell answers as one without such windows.
