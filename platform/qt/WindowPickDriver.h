@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/qt/FormLibraryOnly.h"
+
 #include <QObject>
 #include <functional>
 #include <memory>

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/x11/XcbReply.h"
 #include "tests/support/StartedProgram.h"
 #include "tests/support/TestClient.h"
 
@@ -239,12 +240,11 @@ TEST_F(Accessibility, FindingControlsAreNamedAndThePickButtonPicksTheWindowClick
   // The form library presses the button a moment later, as a click shows.
   xcb_connection_t* c = client_.get();
   ASSERT_TRUE(Eventually([&] {
-    std::unique_ptr<xcb_grab_pointer_reply_t, decltype(&std::free)> reply(
+    xcb::Owned<xcb_grab_pointer_reply_t> reply(
         xcb_grab_pointer_reply(c,
                                xcb_grab_pointer(c, 0, client_.Root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
                                                 XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-                               nullptr),
-        &std::free);
+                               nullptr));
     if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
     return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
   })) << "the pick never took the pointer";

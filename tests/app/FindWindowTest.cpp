@@ -23,6 +23,7 @@
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/StatusBar.h"
 #include "platform/qt/TreeView.h"
+#include "platform/x11/XcbReply.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/Patterns.h"
 #include "windows/FindWindow.h"
@@ -71,15 +72,14 @@ class FindWindowTest : public MainWindowFixture {
   // pick has let go.
   bool PointerFree() {
     xcb_connection_t* c = client_.get();
-    std::unique_ptr<xcb_grab_pointer_reply_t, decltype(&std::free)> reply(
+    xcb::Owned<xcb_grab_pointer_reply_t> reply(
         xcb_grab_pointer_reply(c,
                                xcb_grab_pointer(c, 0, client_.Root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
                                                 XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-                               nullptr),
-        &std::free);
+                               nullptr));
     const bool free = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
     xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb::Owned<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     return free;
   }
 
@@ -228,7 +228,7 @@ TEST_F(FindWindowTest, FindBoxFindsByEachKindOfKeyInTreeOrder) {
                       static_cast<std::uint32_t>(wmClass.size()), wmClass.data());
   const std::uint32_t pid = 4242420;
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, framed_, client_.Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
-  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  xcb::Owned<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   form_->RefreshClick();
 
   // Ctrl+F, the text and Enter through the server's keyboard.

@@ -12,6 +12,7 @@
 #include "platform/qt/TreeView.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/XcbReply.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/QtWindows.h"
 #include "tests/support/StartedProgram.h"
 
@@ -44,7 +45,30 @@ bool MainWindowFixture::ActivateMain() {
   // Qt has heard of the focus; the program's own activation comes with the
   // same events.
   if (!QTest::qWaitFor([&] { return Application().Active(); }, kFocusBoundMs)) return false;
-  return WindowManagerCaughtUp() && ActiveWindow() == MainWindow();
+  return WaitUntilActive(MainWindow());
+}
+
+bool MainWindowFixture::WaitUntilActive(xcb_window_t window) {
+  // The window manager says which window is active on the root, once it
+  // has handled the focus change; a focus the program set itself reaches
+  // it as an event of its own, which may come after a round trip.
+  xcb_connection_t* watch = xcb_connect(nullptr, nullptr);
+  const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(watch, client_.Root(), XCB_CW_EVENT_MASK, &events);
+  xcb::Owned<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr));
+  const xcb_atom_t active = client_.Atom("_NET_ACTIVE_WINDOW");
+  bool is = WindowManagerCaughtUp() && ActiveWindow() == window;
+  if (!is) {
+    is = WaitForEvent(
+        watch,
+        [&](const xcb_generic_event_t& e) {
+          return (e.response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+                 reinterpret_cast<const xcb_property_notify_event_t&>(e).atom == active && ActiveWindow() == window;
+        },
+        "the window manager's word that the window is active");
+  }
+  xcb_disconnect(watch);
+  return is;
 }
 
 bool MainWindowFixture::WindowManagerCaughtUp() {

@@ -45,6 +45,9 @@ class MainWindowFixture : public ::testing::Test {
   // states, places, stacking, the active one) is what it will stay until
   // something else asks.
   bool WindowManagerCaughtUp();
+  // Once the window manager has caught up: true when it says `window` is
+  // the active window, or as soon as it says so (on the root's event).
+  bool WaitUntilActive(xcb_window_t window);
 
   // A shown override-redirect window at `at` (screen pixels), or a managed
   // one the window manager places, with `picture` drawn in it and a title

@@ -25,7 +25,7 @@ std::string WindowsFixture::TextProperty(xcb_window_t window, const std::string&
 bool WindowsFixture::ActivateOther(xcb_window_t window) {
   client_.RequestActivation(window);
   if (!QTest::qWaitFor([&] { return !Application().Active(); }, kFocusBoundMs)) return false;
-  return WindowManagerCaughtUp() && ActiveWindow() == window;
+  return WaitUntilActive(window);
 }
 
 xcb_window_t WindowsFixture::InputFocus() {
