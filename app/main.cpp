@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,12 @@ int main(int argc, char** argv) {
   // platform the user chose is kept.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication application(argc, argv);
+  // The icon of every window: the icon theme's pictures, built in.
+  QIcon icon;
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) icon.addFile(QStringLiteral(":/icons/%1.png").arg(size));
+  QApplication::setWindowIcon(icon);
+  // The desktop entry, by which a desktop matches the windows to the menu.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.example.vitrine"));
   vitrine::TChooseForm form(*opening.desktop);
 
   // For the start-up benchmark: the wall clock and the node count at the

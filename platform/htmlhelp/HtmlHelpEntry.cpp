@@ -41,11 +41,15 @@ bool IsFile(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// A bare file name is looked for beside the program and beside this
-// module, its installation folders; never in the current folder.
+// A bare file name is looked for in the program's installation folders:
+// beside the program (the build tree), in its data folder of an
+// installation (../share/vitrine, whatever the prefix), and beside this
+// module; never in the current folder.
 std::string Resolve(const std::string& file) {
   if (file.find('/') != std::string::npos) return file;
-  for (const std::string& folder : {ExecutableFolder(), ModuleFolder()}) {
+  const std::string program = ExecutableFolder();
+  for (const std::string& folder :
+       {program, program.empty() ? program : program + "/../share/vitrine", ModuleFolder()}) {
     if (!folder.empty() && IsFile(folder + "/" + file)) return folder + "/" + file;
   }
   return file;

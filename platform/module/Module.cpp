@@ -18,7 +18,7 @@ std::vector<std::string> ProgramFolders() {
   const std::size_t slash = executable.rfind('/');
   if (executable.empty() || slash == std::string::npos) return {};
   const std::string folder = executable.substr(0, slash == 0 ? 1 : slash);
-  return {folder, folder + "/../lib"};
+  return {folder, folder + "/../lib/vitrine"};
 }
 
 std::unique_ptr<Module> LoadLibraryFrom(const std::vector<std::string>& folders, const std::string& name) {

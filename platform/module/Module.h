@@ -26,10 +26,11 @@ class Module {
   std::string path_;
 };
 
-// The program's own installation folders, where its modules and files are
-// looked for: the executable's folder, then the "lib" folder beside it
-// (../lib). Never the current folder or a search path another user could
-// plant a file in.
+// The program's own installation folders, where its modules are looked
+// for: the executable's folder (the build tree), then the program's private
+// module folder of an installation (../lib/vitrine, whatever the prefix).
+// Never the current folder or a search path another user could plant a
+// file in.
 std::vector<std::string> ProgramFolders();
 
 // Loads the module file `name` (a bare file name; a name with a "/" is
