@@ -28,7 +28,9 @@ class Module {
 
 // The program's own installation folders, where its modules are looked
 // for: the executable's folder (the build tree), then the program's private
-// module folder of an installation (../lib/vitrine, whatever the prefix).
+// module folder of an installation, whatever the prefix: in the multiarch
+// library folder, ../lib/<triplet>/vitrine (../lib/vitrine where the build
+// knows no triplet).
 // Never the current folder or a search path another user could plant a
 // file in.
 std::vector<std::string> ProgramFolders();

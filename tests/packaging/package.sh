@@ -48,7 +48,7 @@ contents)
     grep -q "\b$library\b" <<<"$depends" || fail "no $library in Depends: $depends"
   done
   expected="./usr/bin/vitrine
-./usr/lib/vitrine/hhctrl.so
+./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vitrine/hhctrl.so
 ./usr/share/applications/org.example.vitrine.desktop
 ./usr/share/doc/vitrine/changelog.Debian.gz
 ./usr/share/doc/vitrine/copyright
@@ -68,6 +68,10 @@ contents)
   files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort)
   [ "$files" = "$expected" ] || fail "files differ:"$'\n'"$(diff <(echo "$expected") <(echo "$files") || true)"
   root="$target/package/root"
+  # No maintainer scripts: nothing of the package is left registered once
+  # it is removed.
+  scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v -x -e './' -e './control' -e './md5sums' || true)
+  [ -z "$scripts" ] || fail "control files beyond control and md5sums: $scripts"
   # Each PNG is the size its folder names.
   for png in "$root"/usr/share/icons/hicolor/*x*/apps/vitrine.png; do
     size=$(basename "$(dirname "$(dirname "$png")")")

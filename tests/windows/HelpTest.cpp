@@ -125,7 +125,8 @@ TEST(HelpModule, IsLoadedFromTheGivenFoldersOnlyByItsBareName) {
   // the private module folder of an installation, never a shared one.
   const std::vector<std::string> folders = ProgramFolders();
   ASSERT_EQ(folders.size(), 2u);
-  EXPECT_EQ(folders[1], folders[0] + "/../lib/vitrine");
+  EXPECT_TRUE(folders[1].starts_with(folders[0] + "/../lib/")) << folders[1];
+  EXPECT_TRUE(folders[1].ends_with("/vitrine")) << folders[1];
 }
 
 // ---- the router and the viewer ----
