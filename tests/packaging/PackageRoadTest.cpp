@@ -38,7 +38,7 @@
 #include "tests/support/QtWindows.h"
 #include "tests/support/RealUser.h"
 #include "tests/support/StartedProgram.h"
-#include "tests/windows/WindowsFixture.h"
+#include "tests/support/WindowsFixture.h"
 
 namespace vitrine {
 namespace {
@@ -172,9 +172,15 @@ class PackageRoad : public testing::WindowsFixture {
   QPoint OnProgram(const QWidget& control, QPoint local) { return ServerPosition(main_) + control.mapTo(twin_, local); }
   QPoint OnProgram(const QWidget& control) { return OnProgram(control, control.rect().center()); }
 
-  // Opens a menu of the menu bar with the pointer and chooses its item
-  // `index` (0-based, separators not counted) with the keys.
-  void Choose(QMenu* menu, int index) {
+  // Opens a menu of the menu bar with the pointer and chooses its `item`
+  // with the keys (Down to it, separators skipped, then Return).
+  void Choose(QMenu* menu, QAction* item) {
+    int index = -1;
+    for (QAction* action : menu->actions()) {
+      if (!action->isSeparator()) ++index;
+      if (action == item) break;
+    }
+    ASSERT_GE(index, 0);
     const QRect title = twin_->MainMenu1->actionGeometry(menu->menuAction());
     ASSERT_TRUE(ClickAt(OnProgram(*twin_->MainMenu1, title.center())));
     std::vector<std::string> keys{"key", "--delay", "60"};
@@ -200,10 +206,10 @@ class PackageRoad : public testing::WindowsFixture {
     return QTest::qWaitFor([&] { return ActiveWindow() == main_; }, kWaitMs);
   }
 
-  // Chooses the save command `index` of "Save File", types `path` into the
+  // Chooses the save command `item` of "Save File", types `path` into the
   // save dialog's name field (which has the focus) and presses Return.
-  void SaveAs(int index, const std::string& path) {
-    ASSERT_NO_FATAL_FAILURE(Choose(twin_->SaveBMP1, index));
+  void SaveAs(QAction* item, const std::string& path) {
+    ASSERT_NO_FATAL_FAILURE(Choose(twin_->SaveBMP1, item));
     const xcb_window_t dialog = ActiveDialog();
     ASSERT_NE(dialog, 0u);
     ASSERT_TRUE(Xdo({"key", "ctrl+a"}));
@@ -264,7 +270,7 @@ TEST_F(PackageRoad, OneGrabFromTheTreeToTheFilesTheClipboardAndTheWindowsAround)
   // Save File > To JPG, then To BMP, through the save dialog with typed
   // names.
   const std::string jpg = saves_ + "/photo.jpg";
-  ASSERT_NO_FATAL_FAILURE(SaveAs(1, jpg));
+  ASSERT_NO_FATAL_FAILURE(SaveAs(twin_->oJPG1, jpg));
   const testing::DecodedJpeg decoded = testing::DecodeJpeg(Written(jpg));
   ASSERT_TRUE(decoded.ok) << decoded.error;
   ASSERT_EQ(decoded.pixels.Width(), picture.Width());
@@ -272,7 +278,7 @@ TEST_F(PackageRoad, OneGrabFromTheTreeToTheFilesTheClipboardAndTheWindowsAround)
   EXPECT_LT(testing::MeanChannelDifference(decoded.pixels, picture), 2.0);
   ASSERT_TRUE(MainActiveAgain());
   const std::string bmp = saves_ + "/exact.bmp";
-  ASSERT_NO_FATAL_FAILURE(SaveAs(0, bmp));
+  ASSERT_NO_FATAL_FAILURE(SaveAs(twin_->oBMP1, bmp));
   const std::vector<std::uint8_t> bmpBytes = Written(bmp);
   EXPECT_TRUE(Decoded(QImage::fromData(bmpBytes.data(), static_cast<int>(bmpBytes.size()), "BMP")) == picture);
   ASSERT_TRUE(MainActiveAgain());
@@ -294,7 +300,7 @@ TEST_F(PackageRoad, OneGrabFromTheTreeToTheFilesTheClipboardAndTheWindowsAround)
   // View > Image Area; Ctrl held on the band's right handle widens both
   // sides by 10; Save File > Partial BMP holds what the lens shows: the
   // picture under it, one to one.
-  ASSERT_NO_FATAL_FAILURE(Choose(twin_->View1, 1));
+  ASSERT_NO_FATAL_FAILURE(Choose(twin_->View1, twin_->ImageArea1));
   const std::optional<testing::Band> band = BandOfWidth(128);
   ASSERT_TRUE(band) << "no lens after Image Area";
   const testing::WindowPoint handle{band->bottomRight.x, band->topLeft.y + band->Height() / 2};
@@ -307,7 +313,7 @@ TEST_F(PackageRoad, OneGrabFromTheTreeToTheFilesTheClipboardAndTheWindowsAround)
   const std::optional<testing::Band> wider = BandOfWidth(148);
   ASSERT_TRUE(wider) << "the Ctrl-drag did not widen the lens";
   const std::string lens = saves_ + "/lens.bmp";
-  ASSERT_NO_FATAL_FAILURE(SaveAs(2, lens));
+  ASSERT_NO_FATAL_FAILURE(SaveAs(twin_->PartialBMP1, lens));
   const std::vector<std::uint8_t> lensBytes = Written(lens);
   const Bitmap32 partial = Decoded(QImage::fromData(lensBytes.data(), static_cast<int>(lensBytes.size()), "BMP"));
   EXPECT_EQ(partial.Width(), 148);
@@ -324,7 +330,7 @@ TEST_F(PackageRoad, OneGrabFromTheTreeToTheFilesTheClipboardAndTheWindowsAround)
   ASSERT_TRUE(MainActiveAgain());
 
   // About > About opens; Return closes it.
-  ASSERT_NO_FATAL_FAILURE(Choose(twin_->About, 1));
+  ASSERT_NO_FATAL_FAILURE(Choose(twin_->About, twin_->About1));
   ASSERT_TRUE(QTest::qWaitFor([&] { return Find("About") != 0 && ActiveWindow() == Find("About"); }, kWaitMs));
   ASSERT_TRUE(Xdo({"key", "Return"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return Find("About") == 0; }, kWaitMs));
@@ -335,7 +341,7 @@ TEST_F(PackageRoad, OneGrabFromTheTreeToTheFilesTheClipboardAndTheWindowsAround)
   // same box made here with the expected message: pixel for pixel, as both
   // are drawn by the same code in the same fonts.
   const std::string refused = closed_ + "/shot.bmp";
-  ASSERT_NO_FATAL_FAILURE(SaveAs(0, refused));
+  ASSERT_NO_FATAL_FAILURE(SaveAs(twin_->oBMP1, refused));
   const xcb_window_t box = ActiveDialog();
   ASSERT_NE(box, 0u);
   ASSERT_TRUE(QTest::qWaitFor([&] { return TextProperty(box, "_NET_WM_NAME") == "vitrine"; }, kWaitMs));
@@ -363,7 +369,7 @@ TEST_F(PackageRoad, OneGrabFromTheTreeToTheFilesTheClipboardAndTheWindowsAround)
   // About > Help: the help viewer with the user guide's contents (its
   // title is the guide's), found from the program's own place, not the
   // folder it was started in. Alt+F4 closes it.
-  ASSERT_NO_FATAL_FAILURE(Choose(twin_->About, 0));
+  ASSERT_NO_FATAL_FAILURE(Choose(twin_->About, twin_->Help1));
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return Find("Vitrine Help") != 0 && ActiveWindow() == Find("Vitrine Help"); }, kWaitMs));
   ASSERT_TRUE(Xdo({"key", "alt+F4"}));
@@ -375,7 +381,7 @@ TEST_F(PackageRoad, OneGrabFromTheTreeToTheFilesTheClipboardAndTheWindowsAround)
   // the tree rebuilt by "Show Not Visible" cleared and ticked again (which
   // opens no window of the program's), the picture heads it, the second
   // window next.
-  ASSERT_NO_FATAL_FAILURE(Choose(twin_->View1, 0));
+  ASSERT_NO_FATAL_FAILURE(Choose(twin_->View1, twin_->ViewFloatingForm2));
   xcb_window_t preview = 0;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (preview = Find("Picture Floating")) != 0; }, kWaitMs));
   ASSERT_TRUE(MainActiveAgain());
@@ -398,7 +404,7 @@ TEST_F(PackageRoad, OneGrabFromTheTreeToTheFilesTheClipboardAndTheWindowsAround)
 
   // Save File > Exit: status 0, no process and no temporary file left;
   // the saves are the three files.
-  ASSERT_NO_FATAL_FAILURE(Choose(twin_->SaveBMP1, 4));
+  ASSERT_NO_FATAL_FAILURE(Choose(twin_->SaveBMP1, twin_->Exit1));
   int status = -1;
   ASSERT_TRUE(QTest::qWaitFor([&] { return program_->Ended(status); }, kWaitMs));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

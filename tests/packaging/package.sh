@@ -49,6 +49,7 @@ contents)
   done
   expected="./usr/bin/vitrine
 ./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vitrine/hhctrl.so
+./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vitrine/vitrine-help-reader
 ./usr/share/applications/org.example.vitrine.desktop
 ./usr/share/doc/vitrine/changelog.Debian.gz
 ./usr/share/doc/vitrine/copyright

@@ -28,7 +28,7 @@
 #include "tests/support/ExportFiles.h"
 #include "tests/support/RealUser.h"
 #include "tests/support/StartedProgram.h"
-#include "tests/windows/WindowsFixture.h"
+#include "tests/support/WindowsFixture.h"
 
 namespace vitrine {
 namespace {
