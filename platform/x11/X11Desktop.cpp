@@ -73,6 +73,8 @@ class XcbDesktop final : public Desktop {
   HWND OutermostWindow(HWND window) override { return vitrine::OutermostWindow(*connection_, window); }
   double ScreenDotsPerInch() override { return vitrine::ScreenDotsPerInch(*connection_); }
 
+  std::optional<PickedWindow> PickWindow() override { return PickWindowInteractively(*connection_); }
+
   void PrepareToGrab(HWND window) override {
     if (pictures_) return;
     // Redirecting a window that someone else does not keep redirected
