@@ -4,7 +4,7 @@
 #include <QCommandLineParser>
 #include <cmath>
 
-#include "inventory/HandleText.h"
+#include "inventory/WindowFinder.h"
 
 #ifndef VITRINE_VERSION
 #error "VITRINE_VERSION is set by the build"
@@ -154,7 +154,7 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
       request.target = CommandLineRequest::Target::Active;
     } else if (window == QLatin1String("pick")) {
       request.target = CommandLineRequest::Target::Pick;
-    } else if (const std::optional<HWND> handle = ParseHandle(window.toStdString())) {
+    } else if (const std::optional<HWND> handle = ParseHandle(window.toStdString()); handle && *handle != 0) {
       request.handle = *handle;
     } else {
       return refuse(
