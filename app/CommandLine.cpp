@@ -59,7 +59,7 @@ QString UsageText() {
       "                           .png, .jpg or .jpeg (quality 90), .bmp; \"-\" writes PNG\n"
       "                           to standard output\n"
       "  --frame                  grab the window manager's frame around the window too\n"
-      "  --delay SECONDS          wait before the grab\n"
+      "  --delay SECONDS          wait before the grab (after the pick, for pick)\n"
       "\n"
       "List the windows as the main window's tree would show them:\n"
       "  --list                   one window a line, indented by depth\n"
