@@ -1,5 +1,6 @@
 #include "platform/x11/XcbWindowPictures.h"
 
+#include <sys/socket.h>
 #include <xcb/composite.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -27,6 +28,30 @@ constexpr std::size_t kBandBytes = std::size_t{1} << 20;
 // its own: enough that the server always has the next ones to fill while
 // one is converted.
 constexpr int kSharedSlots = 8;
+// Bands written straight into a picture: each is finished (its alpha set)
+// while the server writes the next, and is still in the cache then.
+constexpr std::size_t kInPlaceBandBytes = std::size_t{1} << 20;
+
+// A picture's memory shared with the server.
+class SharedPixels final : public PixelMemory {
+ public:
+  explicit SharedPixels(std::unique_ptr<ShmSegment> segment)
+      : PixelMemory(reinterpret_cast<std::uint32_t*>(segment->Data()), segment->Size() / sizeof(std::uint32_t)),
+        segment_(std::move(segment)) {}
+  const ShmSegment& Segment() const { return *segment_; }
+
+ private:
+  std::unique_ptr<ShmSegment> segment_;
+};
+
+// Whether the connection is on a local socket, which can carry a memory
+// file's descriptor (XCB would fail the connection trying over TCP).
+bool LocalSocket(xcb_connection_t* c) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  return getsockname(xcb_get_file_descriptor(c), reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+         address.ss_family == AF_UNIX;
+}
 
 // Frees a pixmap named for one read.
 class PixmapGuard {
@@ -43,10 +68,21 @@ class PixmapGuard {
 
 }  // namespace
 
+// Rows of a copy that live in a shared segment, one after the other: the
+// server can write them there itself.
+struct SharedRows {
+  const ShmSegment& segment;
+  std::size_t offset;     // bytes from the segment's start to row 0
+  std::size_t stride;     // bytes from one row to the next
+  std::uint32_t* pixels;  // row 0, in our mapping
+};
+
 // Where the rows of a copy's source area go, top row first.
 class RowSink {
  public:
   virtual ~RowSink() = default;
+  // Where the server can write the rows itself, else null.
+  virtual const SharedRows* Shared() const { return nullptr; }
   // Room for row `y` of the source area, its whole width, all of which the
   // reader writes before calling Done(y).
   virtual std::uint32_t* Row(int y) = 0;
@@ -58,7 +94,14 @@ namespace {
 // Rows straight into the destination: the copy pixel for pixel.
 class DirectSink final : public RowSink {
  public:
-  DirectSink(Bitmap32& dest, int x, int y) : dest_(dest), x_(x), y_(y) {}
+  // `segment`: the one `dest`'s memory is, or null.
+  DirectSink(Bitmap32& dest, int x, int y, const ShmSegment* segment) : dest_(dest), x_(x), y_(y) {
+    if (segment != nullptr) {
+      const auto stride = static_cast<std::size_t>(dest.Width()) * sizeof(std::uint32_t);
+      shared_.emplace(SharedRows{*segment, static_cast<std::size_t>(y) * stride, stride, dest.ScanLine(y)});
+    }
+  }
+  const SharedRows* Shared() const override { return shared_ ? &*shared_ : nullptr; }
   std::uint32_t* Row(int y) override { return dest_.ScanLine(y_ + y) + x_; }
   void Done(int) override {}
 
@@ -66,6 +109,7 @@ class DirectSink final : public RowSink {
   Bitmap32& dest_;
   int x_;
   int y_;
+  std::optional<SharedRows> shared_;
 };
 
 // Rows through one row of memory into the scaler.
@@ -125,7 +169,13 @@ XcbWindowPictures::XcbWindowPictures(XcbConnection& connection, Options options)
   if (options.sharedMemory) {
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &xcb_shm_id);
     if (ext != nullptr && ext->present != 0) {
-      sharedMemory_ = static_cast<bool>(xcb::Fetch(c_, xcb_shm_query_version(c_), xcb_shm_query_version_reply));
+      const auto version = xcb::Fetch(c_, xcb_shm_query_version(c_), xcb_shm_query_version_reply);
+      sharedMemory_ = static_cast<bool>(version);
+      if (version) {
+        // Memory files came with version 1.2.
+        const bool files = version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2);
+        shm_ = std::make_shared<ShmAttachments>(c_, options.memoryFiles && files && LocalSocket(c_));
+      }
     }
   }
 }
@@ -255,7 +305,7 @@ bool XcbWindowPictures::Copy(Bitmap32& dest, int dx, int dy, int dw, int dh, Pix
   bool read = false;
   if (dw == sw && dh == sh) {
     const PixelArea area{sx + (destArea.x - dx), sy + (destArea.y - dy), destArea.width, destArea.height};
-    DirectSink sink(dest, destArea.x, destArea.y);
+    DirectSink sink(dest, destArea.x, destArea.y, SharedDestination(dest, destArea));
     read = ReadWindowArea(window, *facts, area, sink, still);
   } else {
     // Scaled: the part of the source inside the window is read row by row
@@ -326,8 +376,12 @@ bool XcbWindowPictures::ReadWindowArea(std::uint32_t window, const WindowFacts& 
   zeroRows(0, top);
   const RowTarget target{sink, top, part.x - source.x, part.width, source.width, *decoder};
   const PixelArea inDrawable{part.x + originX, part.y + originY, part.width, part.height};
-  const bool read = sharedMemory_ ? ReadShared(drawable, inDrawable, depth, *decoder, target, still)
-                                  : ReadPlain(drawable, inDrawable, depth, *decoder, target, still);
+  const SharedRows* shared = sink.Shared();
+  const bool inPlace = shared != nullptr && part.x == source.x && part.width == source.width &&
+                       decoder->ReadableInPlace() && decoder->Stride(part.width) == shared->stride;
+  const bool read = inPlace         ? ReadInPlace(drawable, inDrawable, depth, *decoder, *shared, top, still)
+                    : sharedMemory_ ? ReadShared(drawable, inDrawable, depth, *decoder, target, still)
+                                    : ReadPlain(drawable, inDrawable, depth, *decoder, target, still);
   if (!read) return false;
   zeroRows(top + part.height, source.height);
   return true;
@@ -342,7 +396,7 @@ bool XcbWindowPictures::EnsureSegment(std::size_t bytes) {
   segment_.reset();
   // Rounded up, so that bands of about the same size share one segment.
   constexpr std::size_t kGrain = std::size_t{1} << 20;
-  segment_ = ShmSegment::Create(c_, (bytes + kGrain - 1) / kGrain * kGrain);
+  segment_ = ShmSegment::Create(shm_, (bytes + kGrain - 1) / kGrain * kGrain);
   if (!segment_) {
     // The server cannot share memory with us (another machine, or no
     // System V shared memory): plain requests from now on.
@@ -398,6 +452,60 @@ bool XcbWindowPictures::ReadShared(std::uint32_t drawable, PixelArea area, int d
       target.Put(band * rowsPerBand + row, data + static_cast<std::size_t>(row) * stride);
     }
     if (issued < bands) issue();
+  }
+  return ok;
+}
+
+const ShmSegment* XcbWindowPictures::SharedDestination(Bitmap32& dest, PixelArea area) {
+  if (!sharedMemory_ || area.x != 0 || area.width != dest.Width()) return nullptr;
+  // Segment offsets are 32-bit.
+  const auto fits = [](const ShmSegment& segment) { return segment.Size() <= std::size_t{0xFFFFFFFFu}; };
+  if (const auto* shared = dynamic_cast<const SharedPixels*>(dest.Memory())) {
+    if (shared->Segment().AttachedTo(*shm_) && fits(shared->Segment())) return &shared->Segment();
+  }
+  // Memory may only be swapped under a copy that overwrites every pixel.
+  if (area.y != 0 || area.height != dest.Height()) return nullptr;
+  auto segment = ShmSegment::Create(shm_, dest.PixelCount() * sizeof(std::uint32_t));
+  if (!segment || !fits(*segment)) return nullptr;
+  const ShmSegment* made = segment.get();
+  dest.AdoptMemory(std::make_unique<SharedPixels>(std::move(segment)));
+  return made;
+}
+
+bool XcbWindowPictures::ReadInPlace(std::uint32_t drawable, PixelArea area, int depth, const PixelDecoder& decoder,
+                                    const SharedRows& rows, int firstRow, StillAsBegun& still) {
+  const std::size_t stride = rows.stride;
+  const int rowsPerBand =
+      static_cast<int>(std::clamp<std::size_t>(kInPlaceBandBytes / stride, 1, static_cast<std::size_t>(area.height)));
+  const int bands = (area.height + rowsPerBand - 1) / rowsPerBand;
+  const auto bandRows = [&](int band) { return std::min(rowsPerBand, area.height - band * rowsPerBand); };
+  const auto rowOffset = [&](int band) { return static_cast<std::size_t>(firstRow + band * rowsPerBand) * stride; };
+
+  // Every band is asked for at once: each lands in its own rows, so none
+  // waits for another to be taken out.
+  std::vector<xcb_shm_get_image_cookie_t> cookies(static_cast<std::size_t>(bands));
+  for (int band = 0; band < bands; ++band) {
+    BeforeBand(band);
+    cookies[static_cast<std::size_t>(band)] = xcb_shm_get_image(
+        c_, drawable, static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y + band * rowsPerBand),
+        static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(bandRows(band)), ~0u,
+        XCB_IMAGE_FORMAT_Z_PIXMAP, rows.segment.Id(), static_cast<std::uint32_t>(rows.offset + rowOffset(band)));
+  }
+  still.Ask();
+  xcb_flush(c_);
+
+  // All replies are collected, also after a failure: the server has then
+  // written everything it was asked to before the caller touches the rows.
+  bool ok = true;
+  for (int band = 0; band < bands; ++band) {
+    auto reply = xcb::Fetch(c_, cookies[static_cast<std::size_t>(band)], xcb_shm_get_image_reply);
+    if (!ok) continue;
+    const std::size_t bytes = static_cast<std::size_t>(bandRows(band)) * stride;
+    if (!reply || reply->depth != depth || reply->size != bytes) {
+      ok = false;
+      continue;
+    }
+    decoder.FinishInPlace(rows.pixels + rowOffset(band) / sizeof(std::uint32_t), bytes / sizeof(std::uint32_t));
   }
   return ok;
 }
