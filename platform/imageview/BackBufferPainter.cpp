@@ -25,6 +25,40 @@ void Fill(std::uint32_t* row, int from, int to, std::uint32_t color) {
   if (to > from) std::fill(row + from, row + to, color);
 }
 
+// The step between successive entries of `map` when it is the same whole
+// number of at least 2 everywhere, else 0.
+int WholeStep(const std::vector<int>& map) {
+  if (map.size() < 2) return 0;
+  const int step = map[1] - map[0];
+  if (step < 2) return 0;
+  for (std::size_t i = 2; i < map.size(); ++i) {
+    if (map[i] - map[i - 1] != step) return 0;
+  }
+  return step;
+}
+
+// out[x] = in[2x]: two loads and one shuffle per four pixels. The loads
+// reach one pixel beyond the last one taken, so the last four go one by one.
+void TakeEverySecond(std::uint32_t* out, const std::uint32_t* in, int count) {
+  using Four = std::uint32_t __attribute__((vector_size(16)));
+  int x = 0;
+  for (; x + 4 < count; x += 4) {
+    Four a;
+    Four b;
+    std::memcpy(&a, in + 2 * x, sizeof a);
+    std::memcpy(&b, in + 2 * x + 4, sizeof b);
+    const Four even = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+    std::memcpy(out + x, &even, sizeof even);
+  }
+  for (; x < count; ++x) out[x] = in[2 * x];
+}
+
+void TakeEvery(std::uint32_t* out, const std::uint32_t* in, int count, int step) {
+  if (step == 2) return TakeEverySecond(out, in, count);
+  const auto n = static_cast<std::size_t>(step);
+  for (int x = 0; x < count; ++x) out[x] = in[n * static_cast<std::size_t>(x)];
+}
+
 }  // namespace
 
 void BackBufferPainter::UpdateMaps(const MapKey& key) {
@@ -34,6 +68,7 @@ void BackBufferPainter::UpdateMaps(const MapKey& key) {
   BuildMap(columns_, key.visible.left, key.visible.right, key.picture.left, key.picture.Width(), key.bitmapWidth);
   BuildMap(rows_, key.visible.top, key.visible.bottom, key.picture.top, key.picture.Height(), key.bitmapHeight);
   columnsIdentity_ = key.picture.Width() == key.bitmapWidth;
+  columnsStep_ = columnsIdentity_ ? 0 : WholeStep(columns_);
 }
 
 void BackBufferPainter::Paint(const ImageViewLayout& layout, const Bitmap32& picture, Bitmap32& buffer,
@@ -77,6 +112,8 @@ void BackBufferPainter::Paint(const ImageViewLayout& layout, const Bitmap32& pic
       const std::uint32_t* source = picture.ScanLine(sourceRow);
       if (columnsIdentity_) {
         std::memcpy(out, source + columns[0], rowBytes);
+      } else if (columnsStep_ != 0) {
+        TakeEvery(out, source + columns[0], count, columnsStep_);
       } else {
         for (int x = 0; x < count; ++x) out[x] = source[columns[x]];
       }
