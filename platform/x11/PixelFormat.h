@@ -43,6 +43,8 @@ class PixelDecoder {
   // Whether rows in this layout are Bitmap32 rows already but for the alpha
   // byte, which FinishInPlace sets: the server can write them straight into
   // a picture's memory.
+  // Whether the pixels carry their own alpha (depth 32).
+  bool HasAlpha() const { return alpha_.max != 0; }
   bool ReadableInPlace() const { return kind_ == Kind::kCopy || kind_ == Kind::kOpaqueCopy; }
   // Turns `count` pixels of this layout, written by the server into a
   // picture, into what DecodeRow gives. Only for ReadableInPlace layouts.

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 #include <xcb/composite.h>
+#include <xcb/render.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -59,7 +60,8 @@ class PixmapGuard {
   PixmapGuard(xcb_connection_t* c, xcb_pixmap_t pixmap) : c_(c), pixmap_(pixmap) {}
   PixmapGuard(const PixmapGuard&) = delete;
   PixmapGuard& operator=(const PixmapGuard&) = delete;
-  ~PixmapGuard() { xcb::Check(c_, xcb_free_pixmap_checked(c_, pixmap_)); }
+  // Not waited for: nothing depends on its outcome.
+  ~PixmapGuard() { xcb_discard_reply(c_, xcb_free_pixmap_checked(c_, pixmap_).sequence); }
 
  private:
   xcb_connection_t* c_;
@@ -175,6 +177,10 @@ XcbWindowPictures::XcbWindowPictures(XcbConnection& connection, Options options)
         // Memory files came with version 1.2.
         const bool files = version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2);
         shm_ = std::make_shared<ShmAttachments>(c_, options.memoryFiles && files && LocalSocket(c_));
+        const xcb_query_extension_reply_t* render = xcb_get_extension_data(c_, &xcb_render_id);
+        sharedPixmaps_ = options.renderCopy && version->shared_pixmaps != 0 &&
+                         version->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP && render != nullptr &&
+                         render->present != 0;
       }
     }
   }
@@ -379,7 +385,12 @@ bool XcbWindowPictures::ReadWindowArea(std::uint32_t window, const WindowFacts& 
   const SharedRows* shared = sink.Shared();
   const bool inPlace = shared != nullptr && part.x == source.x && part.width == source.width &&
                        decoder->ReadableInPlace() && decoder->Stride(part.width) == shared->stride;
-  const bool read = inPlace         ? ReadInPlace(drawable, inDrawable, depth, *decoder, *shared, top, still)
+  std::optional<bool> rendered;
+  if (inPlace && !decoder->HasAlpha()) {
+    rendered = RenderInPlace(drawable, inDrawable, pixmapGuard ? facts.topVisual : facts.visual, *shared, top, still);
+  }
+  const bool read = rendered        ? *rendered
+                    : inPlace       ? ReadInPlace(drawable, inDrawable, depth, *decoder, *shared, top, still)
                     : sharedMemory_ ? ReadShared(drawable, inDrawable, depth, *decoder, target, still)
                                     : ReadPlain(drawable, inDrawable, depth, *decoder, target, still);
   if (!read) return false;
@@ -506,6 +517,83 @@ bool XcbWindowPictures::ReadInPlace(std::uint32_t drawable, PixelArea area, int 
       continue;
     }
     decoder.FinishInPlace(rows.pixels + rowOffset(band) / sizeof(std::uint32_t), bytes / sizeof(std::uint32_t));
+  }
+  return ok;
+}
+
+std::uint32_t XcbWindowPictures::RenderFormatFor(std::uint32_t visual) {
+  if (!renderFormatsRead_) {
+    renderFormatsRead_ = true;
+    const auto formats = xcb::Fetch(c_, xcb_render_query_pict_formats(c_), xcb_render_query_pict_formats_reply);
+    if (formats) {
+      for (auto f = xcb_render_query_pict_formats_formats_iterator(formats.reply.get()); f.rem > 0;
+           xcb_render_pictforminfo_next(&f)) {
+        const xcb_render_directformat_t& d = f.data->direct;
+        if (f.data->type == XCB_RENDER_PICT_TYPE_DIRECT && f.data->depth == 32 && d.alpha_shift == 24 &&
+            d.alpha_mask == 0xFF && d.red_shift == 16 && d.red_mask == 0xFF && d.green_shift == 8 &&
+            d.green_mask == 0xFF && d.blue_shift == 0 && d.blue_mask == 0xFF) {
+          argbFormat_ = f.data->id;
+        }
+      }
+      for (auto screen = xcb_render_query_pict_formats_screens_iterator(formats.reply.get()); screen.rem > 0;
+           xcb_render_pictscreen_next(&screen)) {
+        for (auto depth = xcb_render_pictscreen_depths_iterator(screen.data); depth.rem > 0;
+             xcb_render_pictdepth_next(&depth)) {
+          for (auto v = xcb_render_pictdepth_visuals_iterator(depth.data); v.rem > 0; xcb_render_pictvisual_next(&v)) {
+            renderFormats_.emplace(v.data->visual, v.data->format);
+          }
+        }
+      }
+    }
+  }
+  if (argbFormat_ == 0) return 0;
+  const auto found = renderFormats_.find(visual);
+  return found != renderFormats_.end() ? found->second : 0;
+}
+
+std::optional<bool> XcbWindowPictures::RenderInPlace(std::uint32_t drawable, PixelArea area, std::uint32_t visual,
+                                                     const SharedRows& rows, int firstRow, StillAsBegun& still) {
+  if (!sharedPixmaps_) return std::nullopt;
+  const std::uint32_t format = RenderFormatFor(visual);
+  if (format == 0) return std::nullopt;
+  const std::size_t stride = rows.stride;
+  const int rowsPerBand =
+      static_cast<int>(std::clamp<std::size_t>(kInPlaceBandBytes / stride, 1, static_cast<std::size_t>(area.height)));
+  const int bands = (area.height + rowsPerBand - 1) / rowsPerBand;
+
+  // A 32-bit pixmap over the rows; copying a picture without alpha into one
+  // with it makes every pixel opaque, in the same pass.
+  const xcb_pixmap_t pixmap = xcb_generate_id(c_);
+  const xcb_render_picture_t source = xcb_generate_id(c_);
+  const xcb_render_picture_t target = xcb_generate_id(c_);
+  std::vector<xcb_void_cookie_t> checks;
+  checks.push_back(xcb_shm_create_pixmap_checked(
+      c_, pixmap, drawable, static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(area.height), 32,
+      rows.segment.Id(), static_cast<std::uint32_t>(rows.offset + static_cast<std::size_t>(firstRow) * stride)));
+  // A window read as the screen shows it includes its children, as GetImage
+  // does.
+  const std::uint32_t subwindows = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
+  checks.push_back(
+      xcb_render_create_picture_checked(c_, source, drawable, format, XCB_RENDER_CP_SUBWINDOW_MODE, &subwindows));
+  checks.push_back(xcb_render_create_picture_checked(c_, target, pixmap, argbFormat_, 0, nullptr));
+  for (int band = 0; band < bands; ++band) {
+    BeforeBand(band);
+    const int top = band * rowsPerBand;
+    checks.push_back(xcb_render_composite_checked(
+        c_, XCB_RENDER_PICT_OP_SRC, source, XCB_NONE, target, static_cast<std::int16_t>(area.x),
+        static_cast<std::int16_t>(area.y + top), 0, 0, 0, static_cast<std::int16_t>(top),
+        static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(std::min(rowsPerBand, area.height - top))));
+  }
+  still.Ask();
+  for (const std::uint32_t id : {source, target}) {
+    xcb_discard_reply(c_, xcb_render_free_picture_checked(c_, id).sequence);
+  }
+  xcb_discard_reply(c_, xcb_free_pixmap_checked(c_, pixmap).sequence);
+  // Checked in order: the first waits for the server, which has then done
+  // every copy before the caller reads the rows.
+  bool ok = true;
+  for (const xcb_void_cookie_t cookie : checks) {
+    if (!xcb::Check(c_, cookie)) ok = false;
   }
   return ok;
 }

@@ -38,11 +38,14 @@ struct SharedRows;
 // off the screen stay 0.
 //
 // A copy pixel for pixel of whole rows whose pixels are already laid out as
-// a picture's (32 bits, the usual masks) is read through MIT-SHM straight
+// a picture's (32 bits, the usual masks) is written by the server straight
 // into the destination's memory, which becomes a shared segment (kept by
-// the bitmap, so the next picture of that size is made in it). The server
-// writes it in bands and each band gets its alpha byte as soon as it is
-// there, while it is still in the cache. Other pixels are read in bands, the
+// the bitmap, so the next picture of that size is made in it). Pixels
+// without alpha get theirs from the server's own copy: a Render copy into a
+// 32-bit pixmap over that memory, so that every pixel is copied once and
+// never touched again. Without Render or shared pixmaps the server writes
+// bands there by GetImage and each band gets its alpha byte as soon as it
+// is there. Other pixels are read in bands, the
 // server filling the next bands while the previous ones are converted:
 // through MIT-SHM into a few slots of one segment kept between grabs, else
 // by plain GetImage. A copy needs its destination and a few bands, never a
@@ -59,6 +62,9 @@ class XcbWindowPictures final : public WindowPictures {
     // Share memory files where the server takes them, else System V
     // segments.
     bool memoryFiles = true;
+    // Give pixels without alpha theirs in the server's copy (Render), else
+    // in place after GetImage.
+    bool renderCopy = true;
     // Called before each band of a copy is asked for, with the band's
     // number (0 the top one): a test changes the window there.
     std::function<void(int band)> beforeBand = {};
@@ -107,6 +113,13 @@ class XcbWindowPictures final : public WindowPictures {
                  const RowTarget& target, StillAsBegun& still);
   bool ReadInPlace(std::uint32_t drawable, PixelArea area, int depth, const PixelDecoder& decoder,
                    const SharedRows& rows, int firstRow, StillAsBegun& still);
+  // The Render copy into the rows; nullopt when it cannot be made for this
+  // visual (the caller reads by GetImage then).
+  std::optional<bool> RenderInPlace(std::uint32_t drawable, PixelArea area, std::uint32_t visual,
+                                    const SharedRows& rows, int firstRow, StillAsBegun& still);
+  // Render's picture format for `visual`, 0 when it has none; the opaque
+  // ARGB format comes with it.
+  std::uint32_t RenderFormatFor(std::uint32_t visual);
   // The segment that `dest`'s memory is, made one if `area` covers the whole
   // bitmap; null where the server cannot write the rows of `area` in place.
   const ShmSegment* SharedDestination(Bitmap32& dest, PixelArea area);
@@ -123,6 +136,10 @@ class XcbWindowPictures final : public WindowPictures {
   std::size_t bandBytes_;
   std::function<void(int band)> beforeBand_;
   std::shared_ptr<ShmAttachments> shm_;
+  bool sharedPixmaps_ = false;  // MIT-SHM pixmaps and Render both there
+  bool renderFormatsRead_ = false;
+  std::uint32_t argbFormat_ = 0;
+  std::unordered_map<std::uint32_t, std::uint32_t> renderFormats_;  // visual to picture format
   std::unique_ptr<ShmSegment> segment_;
   std::unordered_map<std::uint32_t, std::optional<PixelDecoder>> decoders_;
   std::unordered_map<std::uint32_t, Context> contexts_;

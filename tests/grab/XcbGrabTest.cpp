@@ -339,6 +339,18 @@ TEST_F(XGrab, SharedMemoryGivesTheSamePictureInPlaceAndThroughBands) {
   EXPECT_EQ(Pictures().AttachedSegments(), 1u) << "the ring's alone";
 }
 
+// Without Render's copy the server writes the rows by GetImage and the
+// alpha byte is set in place afterwards.
+TEST_F(XGrab, WithoutRenderThePadByteIsMadeOpaqueInPlace) {
+  Pictures(XcbWindowPictures::Options{.renderCopy = false});
+  const xcb_window_t window = Shown(WindowSpec{.x = 10, .y = 10, .width = 1500, .height = 900}, 16, /*alpha=*/0);
+  FakeTarget view;
+  FakeNotice notice;
+  GrabToView(view, window, Pictures(), notice);
+  EXPECT_TRUE(SamePicture(view.bitmap, Pattern(1500, 900, 16)));
+  EXPECT_EQ(Pictures().AttachedSegments(), 1u) << "the picture's memory alone";
+}
+
 // The view's picture may outlive the grab and its connection: it keeps its
 // pixels, and releasing it afterwards touches neither.
 TEST_F(XGrab, APictureOutlivesTheGrabsConnection) {
