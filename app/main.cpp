@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +11,9 @@
 #include "platform/x11/X11Desktop.h"
 
 int main(int argc, char** argv) {
+  // A write past the user's file-size limit then fails and the save says
+  // so; by default the signal would end the program without a word.
+  signal(SIGXFSZ, SIG_IGN);
   // The desktop first: without one there is nothing to list or grab, and
   // the form library would end the program with a message of its own.
   // The clipboard is the form library's: it answers other programs from

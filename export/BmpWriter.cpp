@@ -30,6 +30,10 @@ std::int32_t CheckedFileSize(const Bitmap32& picture) {
   return *size;
 }
 
+std::size_t PixelBytes(const Bitmap32& picture) {
+  return static_cast<std::size_t>(CheckedFileSize(picture) - kHeaderBytes);
+}
+
 }  // namespace
 
 std::optional<std::int32_t> BmpFileSize(int width, int height) {
@@ -40,7 +44,7 @@ std::optional<std::int32_t> BmpFileSize(int width, int height) {
   return static_cast<std::int32_t>(kHeaderBytes + pixels * 4);
 }
 
-void WriteBmpStream(ByteSink& sink, const Bitmap32& picture) {
+std::array<std::uint8_t, 54> BmpHeader(const Bitmap32& picture) {
   const std::int32_t fileSize = CheckedFileSize(picture);
   const std::int32_t pixelBytes = fileSize - kHeaderBytes;
 
@@ -64,18 +68,24 @@ void WriteBmpStream(ByteSink& sink, const Bitmap32& picture) {
   PutSigned32(&header[42], 0);
   Put32(&header[46], 0);
   Put32(&header[50], 0);
+  return header;
+}
 
+void WriteBmpStream(ByteSink& sink, const Bitmap32& picture) {
+  const std::array<std::uint8_t, kHeaderBytes> header = BmpHeader(picture);
   if (sink.Write(header.data(), header.size()) != header.size()) throw EWriteError(std::string(kStreamWriteError));
+  const std::size_t pixelBytes = PixelBytes(picture);
   if (pixelBytes == 0) return;
-  const auto size = static_cast<std::size_t>(pixelBytes);
-  if (sink.Write(picture.Bits(), size) != size) throw EWriteError(std::string(kStreamWriteError));
+  if (sink.Write(picture.Bits(), pixelBytes) != pixelBytes) throw EWriteError(std::string(kStreamWriteError));
 }
 
 void WriteBmpFile(const std::string& path, const Bitmap32& picture) {
-  CheckedFileSize(picture);
+  const std::array<std::uint8_t, kHeaderBytes> header = BmpHeader(picture);
   ReplacingFile file(path);
-  WriteBmpStream(file, picture);
-  file.Commit();
+  // The pixels go out straight from the picture's memory.
+  const ByteBlock content[] = {header,
+                               ByteBlock(reinterpret_cast<const std::uint8_t*>(picture.Bits()), PixelBytes(picture))};
+  file.Replace(content);
 }
 
 }  // namespace vitrine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@ namespace vitrine {
 // bytes; none when it does not fit the format's signed 32-bit fields.
 std::optional<std::int32_t> BmpFileSize(int width, int height);
 
+// The 54 header bytes of the BMP file of `picture`. Raises the size failure
+// of WriteBmpStream.
+std::array<std::uint8_t, 54> BmpHeader(const Bitmap32& picture);
+
 // Writes `picture` as a 32-bit top-down BMP: the 54 header bytes in one
 // write, then the pixels straight from the bitmap's memory in one more (none
 // for an empty picture), alpha as held. Raises EWriteError ("Stream write
@@ -20,10 +25,10 @@ std::optional<std::int32_t> BmpFileSize(int width, int height);
 // before writing anything, when the picture is too large for the format.
 void WriteBmpStream(ByteSink& sink, const Bitmap32& picture);
 
-// Writes `picture` as a BMP file at `path`, replacing a file of that name
-// only once the whole file is written (ReplacingFile). Raises
-// EFCreateError, EWriteError or the size failure of WriteBmpStream; the
-// size is checked before any file is touched.
+// Writes `picture` as a BMP file at `path` through ReplacingFile: the
+// header and the pixels straight from the picture's memory, an existing
+// file kept whole until the new one is. Raises what ReplacingFile raises,
+// or the size failure of WriteBmpStream before any file is touched.
 void WriteBmpFile(const std::string& path, const Bitmap32& picture);
 
 }  // namespace vitrine

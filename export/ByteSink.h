@@ -4,7 +4,8 @@
 
 namespace vitrine {
 
-// Where a writer puts its bytes: a file, or memory in the tests.
+// Where WriteBmpStream puts its bytes as it makes them (memory in the
+// tests); files are saved whole through ReplacingFile instead.
 class ByteSink {
  public:
   virtual ~ByteSink() = default;

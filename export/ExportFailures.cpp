@@ -28,4 +28,16 @@ EFCreateError CreateFailure(const std::string& path, int error) {
   return EFCreateError("Cannot create file \"" + AbsolutePath(path) + "\". " + ReasonText(error));
 }
 
+Exception NoSpaceFailure(const std::string& path) {
+  return Exception("Not enough space to save \"" + AbsolutePath(path) + "\"");
+}
+
+EFCreateError NoPipeReaderFailure(const std::string& path) {
+  return EFCreateError("Cannot create file \"" + AbsolutePath(path) + "\". No program reads from the pipe");
+}
+
+Exception PipeStalledFailure(const std::string& path) {
+  return Exception("The program reading the pipe \"" + AbsolutePath(path) + "\" stopped taking data");
+}
+
 }  // namespace vitrine

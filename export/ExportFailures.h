@@ -28,4 +28,14 @@ std::string AbsolutePath(const std::string& path);
 // "Cannot create file "<absolute path>". <reason>".
 EFCreateError CreateFailure(const std::string& path, int error);
 
+// "Not enough space to save "<absolute path>"": the file system is full or
+// the user's quota spent.
+Exception NoSpaceFailure(const std::string& path);
+
+// "Cannot create file "<absolute path>". No program reads from the pipe".
+EFCreateError NoPipeReaderFailure(const std::string& path);
+
+// "The program reading the pipe "<absolute path>" stopped taking data".
+Exception PipeStalledFailure(const std::string& path);
+
 }  // namespace vitrine

@@ -179,10 +179,11 @@ void WriteJpegFile(const std::string& path, const Bitmap32& picture) {
   if (picture.Empty()) throw Exception(std::string(kNoPictureToSave));
   // The codec reads a working copy of its own.
   const Bitmap32 working = picture;
+  // A path that cannot be written fails before the encoding; the file is
+  // touched only once the whole stream is made.
   ReplacingFile file(path);
   const EncodedJpeg encoded = EncodeJpeg(working);
-  if (file.Write(encoded.data.get(), encoded.size) != encoded.size) throw EWriteError(std::string(kStreamWriteError));
-  file.Commit();
+  file.Replace(ByteBlock(encoded.data.get(), encoded.size));
 }
 
 }  // namespace vitrine

@@ -25,12 +25,11 @@ struct EncodedJpeg {
 // memory block cannot grow; the codec's state is freed on every path.
 EncodedJpeg EncodeJpeg(const Bitmap32& picture);
 
-// Writes `picture` as a JPEG file at `path` in one write, replacing a file
-// of that name only once the whole file is written (ReplacingFile). Raises
-// a plain failure ("There is no picture to save") for an empty picture,
-// before any file is touched; EFCreateError, EJPEG, EStreamError as above,
-// and EWriteError ("Stream write error") when the file stores fewer bytes
-// than the stream holds.
+// Writes `picture` as a JPEG file at `path` through ReplacingFile: the
+// path is checked first, the whole stream encoded in memory, and only then
+// is the file touched. Raises a plain failure ("There is no picture to
+// save") for an empty picture, before any file is touched; EJPEG and
+// EStreamError as above, and what ReplacingFile raises.
 void WriteJpegFile(const std::string& path, const Bitmap32& picture);
 
 namespace detail {

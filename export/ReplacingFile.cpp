@@ -1,14 +1,17 @@
 #include "export/ReplacingFile.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <new>
 #include <random>
+#include <vector>
 
 #include "export/ExportFailures.h"
 
@@ -16,130 +19,407 @@ namespace vitrine {
 
 namespace {
 
-// The new file's name: hidden, beside the target, short enough for the
-// folder to take it wherever the target's name fits.
-std::string TemporaryName(const std::filesystem::path& target, std::mt19937_64& random) {
+// The new file's hidden name beside the target, short enough for the folder
+// to take it wherever the target's name fits.
+std::string TemporaryName(const std::string& targetName) {
+  static std::mt19937_64 random{std::random_device{}()};
   constexpr std::size_t kKeptNameBytes = 200;
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string name(1, '.');
-  name += target.filename().string().substr(0, kKeptNameBytes);
+  name += targetName.substr(0, kKeptNameBytes);
   name += '.';
   for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-  const std::filesystem::path folder = target.parent_path();
-  return (folder.empty() ? std::filesystem::path(name) : folder / name).string();
+  return name;
 }
 
-std::mt19937_64& Random() {
-  static std::mt19937_64 random{std::random_device{}()};
-  return random;
+// The file `path` names once its symbolic links are followed, even when the
+// last one leads to nothing (the file is then made there). Raises ELOOP's
+// create failure for a loop, as an open would.
+std::string FollowLinks(const std::string& path) {
+  constexpr int kMostLinks = 40;  // the kernel's own bound
+  std::filesystem::path current = path;
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    struct stat info {};
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current.string();
+    std::error_code error;
+    const std::filesystem::path leadsTo = std::filesystem::read_symlink(current, error);
+    if (error) throw CreateFailure(path, error.value());
+    current = leadsTo.is_absolute() ? leadsTo : current.parent_path() / leadsTo;
+  }
+  throw CreateFailure(path, ELOOP);
 }
+
+std::uint64_t TotalSize(std::span<const ByteBlock> content) {
+  std::uint64_t total = 0;
+  for (const ByteBlock& block : content) total += block.size();
+  return total;
+}
+
+// Writes bytes [from, to) of the content at the same offsets of the file.
+// Returns 0, or the errno of the write that stored nothing.
+int WriteRange(int fd, std::span<const ByteBlock> content, std::uint64_t from, std::uint64_t to) {
+  std::uint64_t blockStart = 0;
+  for (const ByteBlock& block : content) {
+    const std::uint64_t blockEnd = blockStart + block.size();
+    std::uint64_t at = std::max(from, blockStart);
+    const std::uint64_t end = std::min(to, blockEnd);
+    while (at < end) {
+      const ssize_t n =
+          pwrite(fd, block.data() + (at - blockStart), static_cast<std::size_t>(end - at), static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      // A write may store part of the block (the system's cap per call, a
+      // limit reached); the next one says why it stores nothing.
+      if (n < 0) return errno;
+      if (n == 0) return EIO;
+      at += static_cast<std::uint64_t>(n);
+    }
+    blockStart = blockEnd;
+  }
+  return 0;
+}
+
+int ReadAll(int fd, std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;  // shorter than it said: changed under us
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+[[noreturn]] void RaiseWriteFailure(const std::string& path, int error) {
+  if (error == ENOSPC || error == EDQUOT) throw NoSpaceFailure(path);
+  throw EWriteError(std::string(kStreamWriteError));
+}
+
+// Holds back SIGPIPE and SIGXFSZ on this thread while bytes are written, so
+// that a write into a pipe without a reader or past the file-size limit
+// fails with EPIPE or EFBIG, then takes back what the writes raised. Both
+// signals go to the thread that wrote.
+class WriteSignalsHeld {
+ public:
+  WriteSignalsHeld() {
+    sigemptyset(&held_);
+    sigaddset(&held_, SIGPIPE);
+    sigaddset(&held_, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &held_, &before_);
+    sigpending(&pendingBefore_);
+  }
+  WriteSignalsHeld(const WriteSignalsHeld&) = delete;
+  WriteSignalsHeld& operator=(const WriteSignalsHeld&) = delete;
+  ~WriteSignalsHeld() {
+    sigset_t pending;
+    sigpending(&pending);
+    for (const int signal : {SIGPIPE, SIGXFSZ}) {
+      if (sigismember(&pending, signal) == 1 && sigismember(&pendingBefore_, signal) == 0) {
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signal);
+        const timespec now{0, 0};
+        sigtimedwait(&one, nullptr, &now);
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+
+ private:
+  sigset_t held_{};
+  sigset_t before_{};
+  sigset_t pendingBefore_{};
+};
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const std::string& path) : path_(path), target_(path) {
+ReplacingFile::ReplacingFile(const std::string& path, std::chrono::milliseconds pipeStallLimit)
+    : path_(path), target_(FollowLinks(path)), pipeStallLimit_(pipeStallLimit) {
   struct stat info {};
-  bool exists = false;
-  if (lstat(path.c_str(), &info) == 0) {
-    exists = true;
-    if (S_ISLNK(info.st_mode)) {
-      // The file the link leads to is the one replaced; the link stays.
-      const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-      if (!resolved) {
-        // A link to nothing: made through the link, as an open makes it.
-        OpenDirect(path, O_CREAT | O_TRUNC);
-        return;
-      }
-      target_ = resolved.get();
-      if (stat(target_.c_str(), &info) != 0) throw CreateFailure(path_, errno);
-    }
+  if (lstat(target_.c_str(), &info) == 0) {
+    exists_ = true;
   } else if (errno != ENOENT) {
     throw CreateFailure(path_, errno);
   }
 
-  if (exists) {
+  if (exists_) {
     if (S_ISDIR(info.st_mode)) throw CreateFailure(path_, EISDIR);
-    // A device or a pipe is written into, never replaced.
+    if (S_ISFIFO(info.st_mode)) {
+      // For writing only: with the program as its own reader a pipe would
+      // never refuse. Without blocking, so that a pipe nobody reads fails at
+      // once instead of waiting for a reader.
+      way_ = Way::Pipe;
+      fd_ = open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd_ < 0 && errno == ENXIO) throw NoPipeReaderFailure(path_);
+      if (fd_ < 0) throw CreateFailure(path_, errno);
+      return;
+    }
     if (!S_ISREG(info.st_mode)) {
-      OpenDirect(target_, O_TRUNC);
+      // A device is written into, never replaced.
+      way_ = Way::Device;
+      fd_ = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      if (fd_ < 0) throw CreateFailure(path_, errno);
       return;
     }
     // A file that could not be opened for reading and writing is not
     // replaced either, though its folder would let the rename through.
     if (faccessat(AT_FDCWD, target_.c_str(), R_OK | W_OK, AT_EACCESS) != 0) throw CreateFailure(path_, errno);
+    oldOwner_ = info.st_uid;
+    oldGroup_ = info.st_gid;
+    oldMode_ = info.st_mode & 07777;
+    // A new file would leave the other names with the old bytes.
+    if (info.st_nlink > 1) {
+      OpenInPlace();
+      return;
+    }
   }
 
-  int error = 0;
+  const std::filesystem::path target(target_);
+  name_ = target.filename().string();
+  const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+  folder_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  folderSyncable_ = folder_ >= 0;
+  // A folder one may enter and write but not list: usable, not syncable.
+  if (folder_ < 0 && errno == EACCES) folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) throw CreateFailure(path_, errno);
+
+  // A sticky folder lets only the owner of the folder or of the file replace
+  // the file (or a user with the right to act as any owner, who is not told
+  // apart here); what a new file there would be left with could not be
+  // removed either.
+  struct stat folderInfo {};
+  if (exists_ && fstat(folder_, &folderInfo) == 0 && (folderInfo.st_mode & S_ISVTX) != 0 &&
+      folderInfo.st_uid != geteuid() && oldOwner_ != geteuid()) {
+    OpenInPlace();
+    return;
+  }
+
+  if (!OpenTemporary()) {
+    const int error = errno;
+    // The folder takes no new file, yet the file itself may be written.
+    if (exists_ && (error == EACCES || error == EPERM)) {
+      OpenInPlace();
+      return;
+    }
+    if (error == ENOSPC || error == EDQUOT) throw NoSpaceFailure(path_);
+    throw CreateFailure(path_, error);
+  }
+  if (exists_ && !TakeOverOwnerAndMode()) {
+    // Only a privileged user may give a file away: a new file would change
+    // whose the file is, or its mode.
+    DiscardTemporary();
+    OpenInPlace();
+  }
+}
+
+ReplacingFile::~ReplacingFile() {
+  DiscardTemporary();
+  if (folder_ >= 0) close(folder_);
+}
+
+bool ReplacingFile::OpenTemporary() {
+  // 0666 and the umask, as for any new file; an existing file's own mode is
+  // given after.
+  fd_ = openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd_ >= 0) {
+    nameless_ = true;
+    return true;
+  }
+  // Not every file system makes a file without a name.
+  return OpenNamedTemporary();
+}
+
+bool ReplacingFile::OpenNamedTemporary() {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = TemporaryName(target_, Random());
-    // 0666 and the umask, as for any new file; an existing file's own mode
-    // is set below.
-    fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::string name = TemporaryName(name_);
+    fd_ = openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       temporary_ = std::move(name);
-      break;
+      return true;
     }
-    error = errno;
-    if (error != EEXIST) break;
+    if (errno != EEXIST) return false;
   }
-  if (fd_ < 0) {
-    // The folder takes no new file, yet the file itself may be written.
-    if (exists && (error == EACCES || error == EPERM)) {
-      OpenDirect(target_, O_TRUNC);
+  return false;
+}
+
+bool ReplacingFile::TakeOverOwnerAndMode() {
+  // The mode while the file is still ours, the owner next, and the mode once
+  // more: a change of owner clears the set-id bits.
+  if (fchmod(fd_, oldMode_) != 0) return false;
+  struct stat made {};
+  if (fstat(fd_, &made) != 0) return false;
+  if (made.st_uid == oldOwner_ && made.st_gid == oldGroup_) return true;
+  if (fchown(fd_, oldOwner_, oldGroup_) != 0) return false;
+  if ((oldMode_ & (S_ISUID | S_ISGID)) != 0 && fchmod(fd_, oldMode_) != 0) return false;
+  return true;
+}
+
+void ReplacingFile::OpenInPlace() {
+  way_ = Way::InPlace;
+  fd_ = open(target_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) throw CreateFailure(path_, errno);
+}
+
+void ReplacingFile::DiscardTemporary() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  nameless_ = false;
+  if (!temporary_.empty()) unlinkat(folder_, temporary_.c_str(), 0);
+  temporary_.clear();
+}
+
+void ReplacingFile::Replace(std::span<const ByteBlock> content) {
+  switch (way_) {
+    case Way::NewFile:
+      PutInPlace(content);
+      break;
+    case Way::InPlace:
+      WriteInPlace(content);
+      break;
+    case Way::Pipe:
+    case Way::Device:
+      WriteStream(content);
+      break;
+  }
+}
+
+void ReplacingFile::WriteTemporary(std::span<const ByteBlock> content) {
+  int error = 0;
+  {
+    const WriteSignalsHeld held;
+    error = WriteRange(fd_, content, 0, TotalSize(content));
+  }
+  // On the disk before it has a name: a crash leaves the old file or the
+  // whole new one, never a name with a part of the bytes.
+  // EINVAL: a file system that cannot sync; the bytes are written.
+  if (error == 0 && fsync(fd_) != 0 && errno != EINVAL) error = errno;
+  if (error == 0) return;
+  // A full disk is said as such, and the old file stays: written in place it
+  // would be lost on the next failure.
+  DiscardTemporary();
+  RaiseWriteFailure(path_, error);
+}
+
+bool ReplacingFile::NameTemporary() {
+  const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TemporaryName(name_);
+    // By the descriptor itself (a privilege), else through /proc.
+    if (linkat(fd_, "", folder_, name.c_str(), AT_EMPTY_PATH) == 0 ||
+        (errno != EEXIST && linkat(AT_FDCWD, byDescriptor.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
+      temporary_ = std::move(name);
+      nameless_ = false;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+void ReplacingFile::PutInPlace(std::span<const ByteBlock> content) {
+  WriteTemporary(content);
+  if (nameless_ && !NameTemporary()) {
+    // No way to name it (no /proc): the content again, into a named file.
+    DiscardTemporary();
+    if (!OpenNamedTemporary()) {
+      const int error = errno;
+      if (error == ENOSPC || error == EDQUOT) throw NoSpaceFailure(path_);
+      throw CreateFailure(path_, error);
+    }
+    if (exists_ && !TakeOverOwnerAndMode()) {
+      DiscardTemporary();
+      OpenInPlace();
+      WriteInPlace(content);
+      return;
+    }
+    WriteTemporary(content);
+  }
+  if (renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
+    const int error = errno;
+    DiscardTemporary();
+    // A file mounted over cannot be replaced, nor one the folder guards in
+    // other ways; each may still be written.
+    if (exists_ && (error == EPERM || error == EACCES || error == EBUSY)) {
+      OpenInPlace();
+      WriteInPlace(content);
       return;
     }
     throw CreateFailure(path_, error);
   }
-  if (exists) {
-    // The owner first: a change of owner clears the set-id bits.
-    if ((info.st_uid != geteuid() || info.st_gid != getegid()) && fchown(fd_, info.st_uid, info.st_gid) != 0) {
-      // Only a privileged user may give a file away; the file is then ours.
-    }
-    if (fchmod(fd_, info.st_mode & 07777) != 0) {
-      // Our own new file: this fails only where modes mean nothing.
-    }
-  }
-}
-
-void ReplacingFile::OpenDirect(const std::string& path, int flags) {
-  fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC | flags, 0666);
-  if (fd_ < 0) throw CreateFailure(path_, errno);
-}
-
-ReplacingFile::~ReplacingFile() {
-  Close();
-  if (!temporary_.empty()) unlink(temporary_.c_str());
-}
-
-void ReplacingFile::Close() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-}
-
-std::size_t ReplacingFile::Write(const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const char*>(data);
-  std::size_t stored = 0;
-  // A write may store part of the block (signals, the system's cap per
-  // call); only a write that stores nothing ends it.
-  while (stored < size) {
-    const ssize_t n = write(fd_, bytes + stored, size - stored);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    stored += static_cast<std::size_t>(n);
-  }
-  return stored;
-}
-
-void ReplacingFile::Commit() {
-  // On the disk before the name moves: a crash leaves the old file or the
-  // new one, never a name with a part of the bytes. Devices and pipes
-  // cannot be synced (EINVAL) and have nothing to lose.
-  if (fsync(fd_) != 0 && errno != EINVAL) throw EWriteError(std::string(kStreamWriteError));
+  temporary_.clear();
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0 && errno != EINTR) throw EWriteError(std::string(kStreamWriteError));
-  if (temporary_.empty()) return;
-  if (rename(temporary_.c_str(), target_.c_str()) != 0) throw CreateFailure(path_, errno);
-  temporary_.clear();
+  // The rename itself on the disk, so that a crash after a reported success
+  // keeps the new file under its name.
+  if (folderSyncable_ && fsync(folder_) != 0 && errno != EINVAL) throw EWriteError(std::string(kStreamWriteError));
+}
+
+void ReplacingFile::WriteInPlace(std::span<const ByteBlock> content) {
+  struct stat info {};
+  if (fstat(fd_, &info) != 0) throw CreateFailure(path_, errno);
+  const auto oldSize = static_cast<std::uint64_t>(info.st_size);
+  const std::uint64_t newSize = TotalSize(content);
+  std::vector<std::uint8_t> old;
+  try {
+    old.resize(static_cast<std::size_t>(oldSize));
+  } catch (const std::bad_alloc&) {
+    throw EStreamError(std::string(kOutOfMemoryExpanding));
+  }
+  if (const int error = ReadAll(fd_, old); error != 0) throw CreateFailure(path_, error);
+
+  const WriteSignalsHeld held;
+  // Past the old end first: when that fails, the old bytes are untouched.
+  if (newSize > oldSize) {
+    if (const int error = WriteRange(fd_, content, oldSize, newSize); error != 0) {
+      if (ftruncate(fd_, static_cast<off_t>(oldSize)) != 0) {
+        // The old bytes are whole; only the end stays longer.
+      }
+      RaiseWriteFailure(path_, error);
+    }
+  }
+  int error = WriteRange(fd_, content, 0, std::min(oldSize, newSize));
+  if (error == 0 && newSize < oldSize && ftruncate(fd_, static_cast<off_t>(newSize)) != 0) error = errno;
+  if (error == 0 && fsync(fd_) != 0 && errno != EINVAL) error = errno;
+  if (error == 0) return;
+  // The old bytes back: they fit where they were.
+  const ByteBlock oldBlock(old);
+  if (WriteRange(fd_, std::span<const ByteBlock>(&oldBlock, 1), 0, oldSize) == 0 &&
+      ftruncate(fd_, static_cast<off_t>(oldSize)) == 0 && fsync(fd_) == 0) {
+    // Restored.
+  }
+  RaiseWriteFailure(path_, error);
+}
+
+void ReplacingFile::WriteStream(std::span<const ByteBlock> content) {
+  using Clock = std::chrono::steady_clock;
+  const WriteSignalsHeld held;
+  for (const ByteBlock& block : content) {
+    std::size_t done = 0;
+    Clock::time_point giveUp = Clock::now() + pipeStallLimit_;
+    while (done < block.size()) {
+      const ssize_t n = write(fd_, block.data() + done, block.size() - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        giveUp = Clock::now() + pipeStallLimit_;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN && way_ == Way::Pipe) {
+        // The pipe is full: wait for its reader, but not for ever. A reader
+        // that left wakes the poll, and the next write says EPIPE.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now());
+        if (left.count() <= 0) throw PipeStalledFailure(path_);
+        pollfd wait{fd_, POLLOUT, 0};
+        if (poll(&wait, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) RaiseWriteFailure(path_, errno);
+        continue;
+      }
+      RaiseWriteFailure(path_, n < 0 ? errno : EIO);
+    }
+  }
+  // A device may hold bytes of its own to flush; a pipe, a terminal and most
+  // devices cannot be synced (EINVAL) and have nothing to lose.
+  if (way_ == Way::Device && fsync(fd_) != 0 && errno != EINVAL) RaiseWriteFailure(path_, errno);
 }
 
 }  // namespace vitrine

@@ -12,6 +12,9 @@ void ShowErrorBox(const std::string& message) {
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(title),
                   QString::fromUtf8(ErrorBoxText(message).c_str()), QMessageBox::Ok, QApplication::activeWindow());
   box.setObjectName(QStringLiteral("ErrorBox"));
+  // A message quotes file names and other outside text: shown as it is,
+  // never read as markup.
+  box.setTextFormat(Qt::PlainText);
   const PlatformDialogScope scope;
   box.exec();
 }

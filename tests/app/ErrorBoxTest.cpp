@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <cstddef>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "platform/base/Exceptions.h"
 #include "tests/support/ErrorBoxWatcher.h"
@@ -48,6 +52,40 @@ TEST(ErrorGuard, EveryFailureKindReachesTheBox) {
     EXPECT_EQ(boxes.Boxes()[i].text.toStdString(), expected[i]);
     EXPECT_EQ(boxes.Boxes()[i].icon, QMessageBox::Critical);
   }
+}
+
+// What the error box's text label was told to render, seen before the
+// watcher answers the box.
+class MessageLabelWatcher final : public QObject {
+ public:
+  MessageLabelWatcher() { QCoreApplication::instance()->installEventFilter(this); }
+  ~MessageLabelWatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
+  std::vector<std::pair<QString, Qt::TextFormat>> seen;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (box != nullptr && event->type() == QEvent::WindowActivate) {
+      if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        seen.emplace_back(label->text(), label->textFormat());
+      }
+    }
+    return false;
+  }
+};
+
+// A file name that reads as markup: the box shows it as typed, tags and all,
+// not underlined in large red letters with the tags gone.
+TEST(ErrorGuard, TheMessageIsPlainTextWhateverItHolds) {
+  const std::string message = "Cannot create file \"/tmp/ro/<u>x <font color=red size=7>BIG.bmp\". Permission denied";
+  const ErrorBoxWatcher boxes;
+  // Installed last, so it sees the box first.
+  const MessageLabelWatcher labels;
+  RunGuarded([&] { throw EFCreateError(message); });
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  ASSERT_EQ(labels.seen.size(), 1u);
+  EXPECT_EQ(labels.seen[0].first.toStdString(), message + ".");
+  EXPECT_EQ(labels.seen[0].second, Qt::PlainText);
 }
 
 }  // namespace

@@ -11,15 +11,13 @@
 #include <vector>
 
 #include "platform/base/Bitmap32.h"
+#include "platform/x11/XcbReply.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/RealUser.h"
 #include "tests/support/StartedProgram.h"
 
 namespace vitrine {
 namespace {
-
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // Keysyms of the keys pressed.
 constexpr xcb_keysym_t kHome = 0xff50;
@@ -96,7 +94,7 @@ class ProgramLens : public ::testing::Test {
     // active window there.
     const std::uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &events);
-    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    xcb::Owned<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
 
     program_ = std::make_unique<testing::StartedProgram>(VITRINE_PROGRAM);
     ASSERT_NE(program_->Pid(), 0) << "cannot start " << VITRINE_PROGRAM;
@@ -116,15 +114,14 @@ class ProgramLens : public ::testing::Test {
   }
 
   xcb_atom_t Atom(const char* name) {
-    const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr),
-        &std::free);
+    const xcb::Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   }
 
   std::optional<std::uint32_t> Cardinal(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-    const Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, property, type, 0, 1), nullptr), &std::free);
+    const xcb::Owned<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, property, type, 0, 1), nullptr));
     if (!reply || xcb_get_property_value_length(reply.get()) < 4) return std::nullopt;
     std::uint32_t value = 0;
     std::memcpy(&value, xcb_get_property_value(reply.get()), 4);

@@ -18,7 +18,7 @@
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbReply.h"
 #include "platform/x11/XcbWindowPictures.h"
-#include "tests/grab/CompositingManager.h"
+#include "tests/support/CompositingManager.h"
 #include "tests/support/GrabFakes.h"
 #include "tests/support/Patterns.h"
 #include "tests/support/TestClient.h"

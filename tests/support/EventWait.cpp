@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/x11/XcbReply.h"
+
 namespace vitrine::testing {
 
 namespace {
@@ -22,7 +24,7 @@ bool WaitForEvent(xcb_connection_t* c, const std::function<bool(const xcb_generi
   xcb_flush(c);
   for (;;) {
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-      const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
+      const xcb::Owned<xcb_generic_event_t> owned(event);
       if (take(*event)) return true;
     }
     const auto left =

@@ -11,17 +11,13 @@
 #include "platform/qt/Application.h"
 #include "platform/qt/TreeView.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/XcbReply.h"
 #include "tests/support/QtWindows.h"
 #include "tests/support/StartedProgram.h"
 
 namespace vitrine::testing {
 
-namespace {
-
-template <typename Reply>
-using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
-
-}  // namespace
+namespace {}  // namespace
 
 void MainWindowFixture::SetUp() {
   ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
@@ -77,9 +73,8 @@ xcb_window_t MainWindowFixture::MainWindow() const { return static_cast<xcb_wind
 
 std::vector<std::uint32_t> MainWindowFixture::Property(xcb_window_t window, const std::string& name, xcb_atom_t type) {
   xcb_connection_t* c = client_.get();
-  const Owned<xcb_get_property_reply_t> reply(
-      xcb_get_property_reply(c, xcb_get_property(c, 0, window, client_.Atom(name), type, 0, 1024), nullptr),
-      &std::free);
+  const xcb::Owned<xcb_get_property_reply_t> reply(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, client_.Atom(name), type, 0, 1024), nullptr));
   if (!reply || reply->format != 32) return {};
   const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
   return {values, values + xcb_get_property_value_length(reply.get()) / 4};
@@ -92,9 +87,8 @@ xcb_window_t MainWindowFixture::ActiveWindow() {
 
 QPoint MainWindowFixture::ServerPosition(xcb_window_t window) {
   xcb_connection_t* c = client_.get();
-  const Owned<xcb_translate_coordinates_reply_t> reply(
-      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, client_.Root(), 0, 0), nullptr),
-      &std::free);
+  const xcb::Owned<xcb_translate_coordinates_reply_t> reply(
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, client_.Root(), 0, 0), nullptr));
   return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
 }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/x11/XcbReply.h"
+
 namespace vitrine::testing {
 
 ClientRun RunWhileServing(const QString& program, const QStringList& arguments, const QByteArray& input) {
@@ -41,8 +43,8 @@ ClientRun ClipboardContent(const QString& type) {
 
 namespace {
 template <class T>
-std::unique_ptr<T, decltype(&std::free)> Owned(T* p) {
-  return {p, &std::free};
+xcb::Owned<T> Owned(T* p) {
+  return xcb::Owned<T>(p);
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdlib>
 
+#include "platform/x11/XcbReply.h"
 #include "tests/support/TestClient.h"
 
 namespace vitrine::testing {
@@ -15,7 +16,7 @@ void SyncQt() {
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   ASSERT_NE(x11, nullptr) << "Qt is not running on X11";
   xcb_connection_t* c = x11->connection();
-  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  xcb::Owned<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 bool Activate(QWidget& window, TestClient& client) {

@@ -8,12 +8,11 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/x11/XcbReply.h"
+
 namespace vitrine::testing {
 
 namespace {
-
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // How long the window manager may hold the pointer.
 constexpr auto kPointerBound = std::chrono::seconds(20);
@@ -26,8 +25,8 @@ RealUser::RealUser() : connection_(xcb_connect(nullptr, nullptr)) {
     return;
   }
   root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-  const Reply<xcb_test_get_version_reply_t> version(
-      xcb_test_get_version_reply(connection_, xcb_test_get_version(connection_, 2, 2), nullptr), &std::free);
+  const xcb::Owned<xcb_test_get_version_reply_t> version(
+      xcb_test_get_version_reply(connection_, xcb_test_get_version(connection_, 2, 2), nullptr));
   if (!version) {
     ADD_FAILURE() << "the X server has no XTEST";
     return;
@@ -35,9 +34,8 @@ RealUser::RealUser() : connection_(xcb_connect(nullptr, nullptr)) {
   const xcb_setup_t* setup = xcb_get_setup(connection_);
   minKeycode_ = setup->min_keycode;
   const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
-  const Reply<xcb_get_keyboard_mapping_reply_t> map(
-      xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, minKeycode_, count), nullptr),
-      &std::free);
+  const xcb::Owned<xcb_get_keyboard_mapping_reply_t> map(
+      xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, minKeycode_, count), nullptr));
   if (map) {
     keysymsPerKeycode_ = map->keysyms_per_keycode;
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
@@ -49,20 +47,17 @@ RealUser::RealUser() : connection_(xcb_connect(nullptr, nullptr)) {
 RealUser::~RealUser() { xcb_disconnect(connection_); }
 
 void RealUser::MoveTo(xcb_window_t window, int x, int y) {
-  const Reply<xcb_translate_coordinates_reply_t> at(
-      xcb_translate_coordinates_reply(
-          connection_,
-          xcb_translate_coordinates(connection_, window, root_, static_cast<std::int16_t>(x),
-                                    static_cast<std::int16_t>(y)),
-          nullptr),
-      &std::free);
+  const xcb::Owned<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+      connection_,
+      xcb_translate_coordinates(connection_, window, root_, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
+      nullptr));
   ASSERT_TRUE(at) << "window " << window << " is gone";
   xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, at->dst_x, at->dst_y, 0);
   // Asked of the server, one round trip at a time.
   const auto deadline = std::chrono::steady_clock::now() + kPointerBound;
   for (;;) {
-    const Reply<xcb_query_pointer_reply_t> pointer(
-        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr), &std::free);
+    const xcb::Owned<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
     if (pointer && pointer->root_x == at->dst_x && pointer->root_y == at->dst_y) return;
     if (std::chrono::steady_clock::now() > deadline) {
       ADD_FAILURE() << "the pointer never reached " << at->dst_x << "," << at->dst_y;
@@ -110,15 +105,15 @@ void RealUser::Tap(xcb_keysym_t keysym) {
 
 bool RealUser::LetGo() {
   if (!ok_) return false;
-  const Reply<xcb_query_pointer_reply_t> pointer(
-      xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr), &std::free);
+  const xcb::Owned<xcb_query_pointer_reply_t> pointer(
+      xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
   if (pointer) {
     for (int button = 1; button <= 5; ++button) {
       if ((pointer->mask & (XCB_BUTTON_MASK_1 << (button - 1))) != 0) Release(button);
     }
   }
-  const Reply<xcb_query_keymap_reply_t> keymap(
-      xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr), &std::free);
+  const xcb::Owned<xcb_query_keymap_reply_t> keymap(
+      xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
   if (keymap) {
     for (int code = 8; code < 256; ++code) {
       if ((keymap->keys[code / 8] & (1u << (code % 8))) != 0) {
@@ -131,12 +126,9 @@ bool RealUser::LetGo() {
   // A client that holds the keyboard grabbed (the window manager's menu)
   // keeps everyone else from taking it.
   for (int attempt = 0; attempt < 5; ++attempt) {
-    const Reply<xcb_grab_keyboard_reply_t> grab(
-        xcb_grab_keyboard_reply(
-            connection_,
-            xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-            nullptr),
-        &std::free);
+    const xcb::Owned<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
+        connection_,
+        xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
     if (grab && grab->status == XCB_GRAB_STATUS_SUCCESS) {
       xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
       Sync();
@@ -154,27 +146,23 @@ void RealUser::Click(xcb_window_t window, int x, int y, int button) {
 }
 
 Bitmap32 RealUser::Pixels(xcb_window_t window) {
-  const Reply<xcb_get_geometry_reply_t> geometry(
-      xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr), &std::free);
+  const xcb::Owned<xcb_get_geometry_reply_t> geometry(
+      xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
   if (!geometry) {
     ADD_FAILURE() << "window " << window << " is gone";
     return {};
   }
-  xcb_generic_error_t* error = nullptr;
-  const Reply<xcb_get_image_reply_t> image(
-      xcb_get_image_reply(
-          connection_,
-          xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width, geometry->height, ~0u),
-          &error),
-      &std::free);
-  std::free(error);
+  const auto image = xcb::Fetch(
+      connection_,
+      xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width, geometry->height, ~0u),
+      xcb_get_image_reply);
   if (!image || geometry->depth < 24) {
     ADD_FAILURE() << "cannot read window " << window << " (depth " << int{geometry->depth} << ")";
     return {};
   }
   // Depth 24 and 32 come as 32 bits a pixel, blue, green, red, pad.
   Bitmap32 pixels(geometry->width, geometry->height);
-  const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
+  const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.reply.get()));
   for (int y = 0; y < pixels.Height(); ++y) {
     for (int x = 0; x < pixels.Width(); ++x) {
       pixels.SetPixel(x, y,
@@ -185,6 +173,9 @@ Bitmap32 RealUser::Pixels(xcb_window_t window) {
   return pixels;
 }
 
-void RealUser::Sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+void RealUser::Sync() {
+  xcb::Owned<xcb_get_input_focus_reply_t>(
+      xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
 
 }  // namespace vitrine::testing

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "platform/version/ExecutablePath.h"
-#include "tests/version/VersionFixtures.h"
+#include "tests/support/VersionFixtures.h"
 
 namespace vitrine {
 namespace {

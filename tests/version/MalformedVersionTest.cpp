@@ -8,7 +8,7 @@
 
 #include "app/FileVersion.h"
 #include "platform/version/VersionInfo.h"
-#include "tests/version/VersionFixtures.h"
+#include "tests/support/VersionFixtures.h"
 
 namespace vitrine {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/version/ElfSection.h"
 #include "platform/version/ExecutablePath.h"
-#include "tests/version/VersionFixtures.h"
+#include "tests/support/VersionFixtures.h"
 
 namespace vitrine {
 namespace {

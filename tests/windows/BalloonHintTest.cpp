@@ -22,7 +22,7 @@
 #include "platform/qt/RealSpinEdit.h"
 #include "platform/qt/StatusBar.h"
 #include "platform/qt/TreeView.h"
-#include "tests/windows/WindowsFixture.h"
+#include "tests/support/WindowsFixture.h"
 #include "windows/About.h"
 #include "windows/Floater.h"
 #include "windows/PictView.h"

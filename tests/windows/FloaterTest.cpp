@@ -20,7 +20,7 @@
 #include "platform/qt/VclLook.h"
 #include "tests/support/EventCounter.h"
 #include "tests/support/Patterns.h"
-#include "tests/windows/WindowsFixture.h"
+#include "tests/support/WindowsFixture.h"
 #include "windows/Floater.h"
 
 namespace vitrine {

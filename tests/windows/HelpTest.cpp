@@ -18,7 +18,7 @@
 #include "platform/htmlhelp/SiteMap.h"
 #include "platform/module/Module.h"
 #include "platform/qt/Application.h"
-#include "tests/windows/WindowsFixture.h"
+#include "tests/support/WindowsFixture.h"
 #include "windows/HelpRouter.h"
 
 namespace vitrine {

@@ -21,7 +21,7 @@
 #include "platform/qt/UrlLabel.h"
 #include "platform/qt/VclLook.h"
 #include "tests/support/Patterns.h"
-#include "tests/windows/WindowsFixture.h"
+#include "tests/support/WindowsFixture.h"
 #include "windows/About.h"
 #include "windows/Floater.h"
 #include "windows/PictView.h"

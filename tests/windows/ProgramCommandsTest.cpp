@@ -19,8 +19,9 @@
 
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/TreeView.h"
+#include "platform/x11/XcbReply.h"
 #include "tests/support/StartedProgram.h"
-#include "tests/windows/WindowsFixture.h"
+#include "tests/support/WindowsFixture.h"
 
 namespace vitrine {
 namespace {
@@ -59,16 +60,15 @@ class ProgramCommandsTest : public testing::WindowsFixture {
   }
 
   bool Viewable(xcb_window_t window) {
-    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> a(
-        xcb_get_window_attributes_reply(client_.get(), xcb_get_window_attributes(client_.get(), window), nullptr),
-        &std::free);
+    xcb::Owned<xcb_get_window_attributes_reply_t> a(
+        xcb_get_window_attributes_reply(client_.get(), xcb_get_window_attributes(client_.get(), window), nullptr));
     return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
   }
 
   // A shown tip window of the program (the balloon), 0 when none is.
   xcb_window_t ShownTip() {
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-        xcb_query_tree_reply(client_.get(), xcb_query_tree(client_.get(), client_.Screen().root), nullptr), &std::free);
+    xcb::Owned<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(client_.get(), xcb_query_tree(client_.get(), client_.Screen().root), nullptr));
     if (!tree) return 0;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {

@@ -16,6 +16,7 @@
 #include "inventory/MyRecordObj.h"
 #include "inventory/WindowTreeBuilder.h"
 #include "platform/x11/XcbConnection.h"
+#include "platform/x11/XcbReply.h"
 #include "platform/x11/XcbWindowHierarchy.h"
 #include "platform/x11/XcbWindowPictures.h"
 #include "tests/support/PrivateServer.h"
@@ -57,8 +58,7 @@ std::vector<xcb_window_t> Descendants(xcb_connection_t* c, xcb_window_t window) 
   while (!pending.empty()) {
     const xcb_window_t w = pending.back();
     pending.pop_back();
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-        xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr), &std::free);
+    xcb::Owned<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
     if (!tree) continue;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
@@ -70,8 +70,7 @@ std::vector<xcb_window_t> Descendants(xcb_connection_t* c, xcb_window_t window) 
 }
 
 xcb_window_t ParentOf(xcb_connection_t* c, xcb_window_t window) {
-  std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-      xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
+  xcb::Owned<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
   return tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
 }
 

@@ -1,4 +1,4 @@
-#include "tests/version/VersionFixtures.h"
+#include "tests/support/VersionFixtures.h"
 
 #include <cstdio>
 #include <cstdlib>

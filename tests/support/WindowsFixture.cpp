@@ -1,4 +1,4 @@
-#include "tests/windows/WindowsFixture.h"
+#include "tests/support/WindowsFixture.h"
 
 #include <QTest>
 #include <algorithm>
@@ -6,23 +6,17 @@
 #include <memory>
 
 #include "platform/qt/Application.h"
+#include "platform/x11/XcbReply.h"
 #include "tests/support/QtWindows.h"
 
 namespace vitrine::testing {
 
-namespace {
-
-template <typename Reply>
-using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
-
-}  // namespace
+namespace {}  // namespace
 
 std::string WindowsFixture::TextProperty(xcb_window_t window, const std::string& name) {
   xcb_connection_t* c = client_.get();
-  Owned<xcb_get_property_reply_t> reply(
-      xcb_get_property_reply(c, xcb_get_property(c, 0, window, client_.Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
-                             nullptr),
-      &std::free);
+  xcb::Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, client_.Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr));
   if (!reply || reply->format != 8) return {};
   const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
   return {bytes, static_cast<std::size_t>(xcb_get_property_value_length(reply.get()))};
@@ -34,8 +28,8 @@ bool WindowsFixture::ActivateOther(xcb_window_t window) {
 }
 
 xcb_window_t WindowsFixture::InputFocus() {
-  Owned<xcb_get_input_focus_reply_t> reply(
-      xcb_get_input_focus_reply(client_.get(), xcb_get_input_focus(client_.get()), nullptr), &std::free);
+  xcb::Owned<xcb_get_input_focus_reply_t> reply(
+      xcb_get_input_focus_reply(client_.get(), xcb_get_input_focus(client_.get()), nullptr));
   return reply ? reply->focus : 0;
 }
 

@@ -1,4 +1,4 @@
-#include "tests/grab/CompositingManager.h"
+#include "tests/support/CompositingManager.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/x11/XcbReply.h"
+
 extern char** environ;
 
 namespace vitrine::testing {
@@ -20,9 +22,6 @@ namespace vitrine::testing {
 namespace {
 
 constexpr auto kBound = std::chrono::seconds(20);
-
-template <typename T>
-using Freed = std::unique_ptr<T, decltype(&std::free)>;
 
 }  // namespace
 
@@ -39,7 +38,8 @@ CompositingManager::CompositingManager(TestClient& client) : client_(client) {
     return;
   }
   selectionEvent_ = fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
-  std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+  xcb::Owned<xcb_xfixes_query_version_reply_t>(
+      xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
   xcb_xfixes_select_selection_input(c, client.Screen().root, selection_,
                                     XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                         XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
@@ -72,8 +72,8 @@ CompositingManager::~CompositingManager() {
 
 bool CompositingManager::SelectionOwned() {
   xcb_connection_t* c = client_.get();
-  const Freed<xcb_get_selection_owner_reply_t> reply(
-      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr), &std::free);
+  const xcb::Owned<xcb_get_selection_owner_reply_t> reply(
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr));
   return reply != nullptr && reply->owner != XCB_WINDOW_NONE;
 }
 
@@ -85,7 +85,7 @@ bool CompositingManager::WaitUntilOwned(bool owned) {
     // Until the selection changes hands, or xcompmgr ends.
     bool changed = false;
     while (!changed) {
-      while (const Freed<xcb_generic_event_t> event{xcb_poll_for_event(c), &std::free}) {
+      while (const xcb::Owned<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
         if ((event->response_type & 0x7F) == selectionEvent_) changed = true;
       }
       if (changed) break;
