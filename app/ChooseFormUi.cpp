@@ -265,6 +265,9 @@ void TChooseForm::CreateMenus() {
   N1 = separator(SaveBMP1, "N1");
   PartialBMP1 = item(SaveBMP1, "PartialBMP1", QStringLiteral("Partial BMP"), &TChooseForm::PartialBMP1Click);
   PartialJPG1 = item(SaveBMP1, "PartialJPG1", QStringLiteral("Partial JPG"), &TChooseForm::PartialJPG1Click);
+  N5 = separator(SaveBMP1, "N5");
+  oPNG1 = item(SaveBMP1, "oPNG1", QStringLiteral("To PNG"), &TChooseForm::oPNG1Click);
+  PartialPNG1 = item(SaveBMP1, "PartialPNG1", QStringLiteral("Partial PNG"), &TChooseForm::PartialPNG1Click);
   N2 = separator(SaveBMP1, "N2");
   Exit1 = item(SaveBMP1, "Exit1", QStringLiteral("Exit"), &TChooseForm::Exit1Click);
 

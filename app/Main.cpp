@@ -62,7 +62,8 @@ TChooseForm::TChooseForm(Desktop& desktop, QWidget* parent) : QMainWindow(parent
       .dialog = SaveDialog1,
       .clipboard = desktop_.SystemClipboard(),
       .fullImage = [this]() -> const Bitmap32& { return ImgView321->Bitmap(); },
-      .partialImage = [this]() -> const Bitmap32& { return lens_->AreaBitmap(); },
+      .partialImage = [this]() -> const Bitmap32& { return lens_->PartialImage(); },
+      .dotsPerInch = [this] { return desktop_.ScreenDotsPerInch(); },
   });
   JvBalloonHint1 = new TJvBalloonHint(this);
   JvBalloonHint1->DefaultHeader = QStringLiteral("Vitrine");
@@ -252,6 +253,8 @@ void TChooseForm::oBMP1Click() { Export->SaveAsBmp(ExportPicture::Full); }
 void TChooseForm::oJPG1Click() { Export->SaveAsJpeg(true); }
 void TChooseForm::PartialBMP1Click() { Export->SaveAsBmp(ExportPicture::Partial); }
 void TChooseForm::PartialJPG1Click() { Export->SaveAsJpeg(false); }
+void TChooseForm::oPNG1Click() { Export->SaveAsPng(ExportPicture::Full); }
+void TChooseForm::PartialPNG1Click() { Export->SaveAsPng(ExportPicture::Partial); }
 void TChooseForm::cyBitBtn2Click() { Export->CopyToClipboard(ExportPicture::Full); }
 void TChooseForm::SendToClipBoard1Click() { cyBitBtn2Click(); }
 void TChooseForm::PartialToClipBoard1Click() { Export->CopyToClipboard(ExportPicture::Partial); }

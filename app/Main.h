@@ -109,6 +109,9 @@ class TChooseForm final : public QMainWindow {
   QAction* N1;
   QAction* PartialBMP1;
   QAction* PartialJPG1;
+  QAction* N5;
+  QAction* oPNG1;
+  QAction* PartialPNG1;
   QAction* N2;
   QAction* Exit1;
   QMenu* View1;
@@ -160,6 +163,8 @@ class TChooseForm final : public QMainWindow {
   void oJPG1Click();
   void PartialBMP1Click();
   void PartialJPG1Click();
+  void oPNG1Click();
+  void PartialPNG1Click();
   void cyBitBtn2Click();
   void SendToClipBoard1Click();
   void PartialToClipBoard1Click();

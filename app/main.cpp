@@ -1,19 +1,65 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QStringList>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/CommandLine.h"
+#include "app/CommandLineRun.h"
 #include "app/Main.h"
+#include "platform/qt/FormLibraryX11.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/TreeView.h"
 #include "platform/x11/X11Desktop.h"
+
+namespace {
+
+// The modes that answer on the terminal and need no main window.
+int RunWithoutWindow(const vitrine::CommandLineRequest& request) {
+  using Kind = vitrine::CommandLineRequest::Kind;
+  switch (request.kind) {
+    case Kind::Help:
+      std::fputs(vitrine::UsageText().toLocal8Bit().constData(), stdout);
+      return std::fflush(stdout) == 0 ? vitrine::kExitSuccess : vitrine::kExitFailure;
+    case Kind::Version:
+      std::printf("%s\n", vitrine::VersionText().toLocal8Bit().constData());
+      return std::fflush(stdout) == 0 ? vitrine::kExitSuccess : vitrine::kExitFailure;
+    case Kind::UsageError:
+      std::fprintf(stderr, "vitrine: %s\n\n%s", request.error.toLocal8Bit().constData(),
+                   vitrine::UsageText().toLocal8Bit().constData());
+      return vitrine::kExitUsage;
+    case Kind::Grab:
+    case Kind::List:
+    case Kind::Window:
+      break;
+  }
+  // A reader that went away is a failed write, reported as one.
+  std::signal(SIGPIPE, SIG_IGN);
+  vitrine::X11DesktopOpening opening =
+      vitrine::OpenX11Desktop(request.displayName.empty() ? nullptr : request.displayName.c_str(), nullptr,
+                              /*redirectAtOpen=*/request.kind != Kind::Grab);
+  if (!opening.desktop) {
+    std::fprintf(stderr, "vitrine: needs an X11 display: %s\n", opening.error.c_str());
+    return vitrine::kExitFailure;
+  }
+  return request.kind == Kind::Grab ? vitrine::RunGrabRequest(request, *opening.desktop, stderr)
+                                    : vitrine::RunListRequest(request, *opening.desktop, stdout);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // A write past the user's file-size limit then fails and the save says
   // so; by default the signal would end the program without a word.
   signal(SIGXFSZ, SIG_IGN);
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const vitrine::CommandLineRequest request = vitrine::ParseCommandLine(arguments);
+  if (request.kind != vitrine::CommandLineRequest::Kind::Window) return RunWithoutWindow(request);
+
   // The desktop first: without one there is nothing to list or grab, and
   // the form library would end the program with a message of its own.
   // The clipboard is the form library's: it answers other programs from
@@ -28,7 +74,10 @@ int main(int argc, char** argv) {
   // would be missing from its own tree and be activated by no X focus. A
   // platform the user chose is kept.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // Before the application: it guards the clipboard's hand-over at exit.
+  vitrine::SelectionRequestGuard selectionGuard;
   QApplication application(argc, argv);
+  selectionGuard.Install();
   vitrine::TChooseForm form(*opening.desktop);
 
   // For the start-up benchmark: the wall clock and the node count at the

@@ -25,9 +25,13 @@ struct ExportCommandParts {
   SaveDialog& dialog;
   Clipboard& clipboard;
   // The full and the partial image, read when a command writes them (after
-  // the save dialog has closed).
+  // the save dialog has closed). The partial image may raise instead, when
+  // it could not be made; a save then says so before it asks for a name.
   std::function<const Bitmap32&()> fullImage;
   std::function<const Bitmap32&()> partialImage;
+  // The screen's resolution in dots per inch, for the files that record
+  // one (PNG); read when a command writes them.
+  std::function<double()> dotsPerInch = [] { return 0.0; };
 };
 
 // The save and clipboard commands of the main window, and what the one save
@@ -37,6 +41,7 @@ class ExportCommand {
  public:
   static constexpr const char* kBmpFilter = "BMP (*.bmp)|*.bmp|All files (*.*)|*.*";
   static constexpr const char* kJpegFilter = "JPG (*.jpg)|*.jpg|All files (*.*)|*.*";
+  static constexpr const char* kPngFilter = "PNG (*.png)|*.png|All files (*.*)|*.*";
 
   explicit ExportCommand(ExportCommandParts parts) : parts_(std::move(parts)) {}
 
@@ -44,6 +49,8 @@ class ExportCommand {
   void SaveAsBmp(ExportPicture picture);
   // "To JPG" (true) and "Partial JPG" (false).
   void SaveAsJpeg(bool full);
+  // "To PNG" (full) and "Partial PNG" (partial).
+  void SaveAsPng(ExportPicture picture);
   // "Clip Board" and "Send To ClipBoard" (full), "Partial To ClipBoard".
   void CopyToClipboard(ExportPicture picture);
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "grab/LensPaint.h"
+#include "platform/base/Exceptions.h"
 
 namespace vitrine {
 namespace {
@@ -103,8 +104,18 @@ void ImageAreaLens::PaintAreaLens(Layer& sender, Bitmap32& buffer, const ClipRec
   const LensFrame frame = LensFrameOf(lens->ViewRect());
   parts_.showSize(LensStatusText(frame.width, frame.height));
   // False for a picture too large to hold: the view keeps showing its own
-  // picture under the band, at every repaint, with no error box.
-  PaintLens(frame, zoom, buffer, clip, areaBitmap_);
+  // picture under the band, at every repaint, with no error box; the
+  // partial commands say why they have nothing.
+  if (PaintLens(frame, zoom, buffer, clip, areaBitmap_)) {
+    unmadeSize_.reset();
+  } else {
+    unmadeSize_.emplace(frame.width, frame.height);
+  }
+}
+
+const Bitmap32& ImageAreaLens::PartialImage() const {
+  if (unmadeSize_) throw Exception(LensTooLargeText(unmadeSize_->first, unmadeSize_->second));
+  return areaBitmap_;
 }
 
 void ImageAreaLens::RxSpinEdit1Change() {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/base/Bitmap32.h"
 #include "platform/imageview/LayeredView.h"
@@ -43,8 +46,8 @@ class ImageAreaLens {
   void AreaLayerMouseDown(Layer* layer);
   // The lens layer's paint hook, once per repaint of the view: paints the
   // lens into the back buffer, refreshes the partial image and status
-  // panel 1. A lens picture too large to hold leaves the view's own picture
-  // under the band and the partial image as it was.
+  // panel 1. A lens picture too large to hold (or to allocate) leaves the
+  // view's own picture under the band and the partial image empty.
   void PaintAreaLens(Layer& sender, Bitmap32& buffer, const ClipRect& clip);
   // The zoom edit changed: repaints the view unless its picture is empty.
   void RxSpinEdit1Change();
@@ -58,9 +61,14 @@ class ImageAreaLens {
   Layer* ActiveLayer() const { return activeLayer_; }
   // Null until the lens is first shown, then kept.
   RubberBandLayer* RubberBand() const { return rubberBand_; }
-  // The partial image: the lens content as last painted, empty before.
+  // The partial image: the lens content as last painted, empty before and
+  // after a paint whose picture could not be made.
   Bitmap32& AreaBitmap() { return areaBitmap_; }
   const Bitmap32& AreaBitmap() const { return areaBitmap_; }
+  // The partial image for a command that takes it out of the program.
+  // Raises a plain failure ("The lens picture is too large to make: W x H")
+  // when the last lens paint could not make its picture.
+  const Bitmap32& PartialImage() const;
 
  private:
   void ShowNewLens();
@@ -71,6 +79,9 @@ class ImageAreaLens {
   Layer* activeLayer_ = nullptr;
   RubberBandLayer* rubberBand_ = nullptr;
   Bitmap32 areaBitmap_;
+  // The size, in view pixels, of the lens whose picture the last paint could
+  // not make; none after a paint that made it.
+  std::optional<std::pair<std::int64_t, std::int64_t>> unmadeSize_;
 };
 
 // The rubber band's resizing hook: with Ctrl held, a handle drag resizes

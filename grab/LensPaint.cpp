@@ -48,7 +48,14 @@ std::string LensStatusText(std::int64_t width, std::int64_t height) {
   return text;
 }
 
-bool PaintLens(const LensFrame& frame, float zoom, Bitmap32& buffer, const ClipRect& clip, Bitmap32& partialImage) {
+std::string LensTooLargeText(std::int64_t width, std::int64_t height) {
+  return "The lens picture is too large to make: " + std::to_string(width) + " x " + std::to_string(height);
+}
+
+namespace {
+
+bool PaintLensPicture(const LensFrame& frame, float zoom, Bitmap32& buffer, const ClipRect& clip,
+                      Bitmap32& partialImage) {
   const std::int64_t w = frame.width;
   const std::int64_t h = frame.height;
   if (w > 0 && h > kMaxLensPictureBytes / 4 / w) return false;
@@ -94,7 +101,7 @@ bool PaintLens(const LensFrame& frame, float zoom, Bitmap32& buffer, const ClipR
     picture = &fresh;
   }
   // Sampling first: it takes its working memory before it writes, so a
-  // failure leaves the partial image as it was.
+  // failure leaves the buffer as it was.
   if (!fill.Empty()) {
     try {
       SampleNearest(buffer, clip, ToFixed(Invert(map.Matrix())), *picture, fill, kOpaqueBlack);
@@ -122,6 +129,14 @@ bool PaintLens(const LensFrame& frame, float zoom, Bitmap32& buffer, const ClipR
     RaiseRectangle(buffer, ring, 35 - 8 * i, clip);
   }
   return true;
+}
+
+}  // namespace
+
+bool PaintLens(const LensFrame& frame, float zoom, Bitmap32& buffer, const ClipRect& clip, Bitmap32& partialImage) {
+  if (PaintLensPicture(frame, zoom, buffer, clip, partialImage)) return true;
+  partialImage = Bitmap32();
+  return false;
 }
 
 }  // namespace vitrine

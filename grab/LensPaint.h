@@ -26,6 +26,10 @@ LensFrame LensFrameOf(const FloatRect& viewRect);
 // + F(height), F right-aligning the number in at least four characters.
 std::string LensStatusText(std::int64_t width, std::int64_t height);
 
+// What a partial command says of a lens whose picture could not be made:
+// "The lens picture is too large to make: W x H" (view pixels).
+std::string LensTooLargeText(std::int64_t width, std::int64_t height);
+
 // The largest lens picture: the picture takes the lens's on-screen size,
 // which a small bitmap shown stretched makes as large as it likes.
 inline constexpr std::int64_t kMaxLensPictureBytes = std::int64_t{256} << 20;
@@ -37,8 +41,9 @@ inline constexpr std::int64_t kMaxLensPictureBytes = std::int64_t{256} << 20;
 // where no buffer pixel falls; then a raised bevel five rings deep along
 // the lens's edge, on the buffer only.
 //
-// Returns false, touching neither `buffer` nor `partialImage`, when the
-// picture would exceed kMaxLensPictureBytes or cannot be allocated.
+// Returns false, leaving `buffer` untouched and `partialImage` empty, when
+// the picture would exceed kMaxLensPictureBytes or cannot be allocated: a
+// partial image that is not what the lens shows must not be kept.
 bool PaintLens(const LensFrame& frame, float zoom, Bitmap32& buffer, const ClipRect& clip, Bitmap32& partialImage);
 
 }  // namespace vitrine

@@ -191,7 +191,10 @@ bool TFloatingForm::eventFilter(QObject* watched, QEvent* event) {
     RunGuarded([this] { desktop_.RefuseFocus(static_cast<HWND>(winId())); });
     return false;
   }
-  if (watched == CaptionPanel) {
+  // The form library drops the input of a disabled window only after its
+  // filters have run: while another program is active the strip ignores
+  // the mouse here too.
+  if (watched == CaptionPanel && CaptionPanel->isEnabled()) {
     if (event->type() == QEvent::MouseButtonPress) {
       const auto* mouse = static_cast<QMouseEvent*>(event);
       const QPoint p = mouse->position().toPoint();

@@ -41,6 +41,27 @@ class Desktop {
   // windows of all programs, or lets it be covered again. Done when this
   // returns; a window that vanished is left alone.
   virtual void SetStaysAbove(HWND window, bool above) = 0;
+
+  // For the command line and the files that record a resolution; a desktop
+  // that cannot tell answers as one without such windows.
+
+  // Whether `window` exists now.
+  virtual bool WindowExists(HWND window) { return window != 0; }
+  // Whether `window` and all its ancestors are mapped.
+  virtual bool WindowShown(HWND window) { return window != 0; }
+  // The window the desktop calls active; 0 when it names none.
+  virtual HWND ActiveWindow() { return 0; }
+  // The outermost window holding `window` below the screen's root: the
+  // window manager's frame around a client, else the window itself; 0 when
+  // it does not exist.
+  virtual HWND OutermostWindow(HWND window) { return window; }
+  // The screen's resolution in dots per inch; 0 when unknown.
+  virtual double ScreenDotsPerInch() { return 0; }
+  // Readies the pictures for a grab of `window` that follows at once. A
+  // desktop that starts keeping windows' own pixels only now (a grab from
+  // the command line) waits here, boundedly, for the window's program to
+  // redraw what that has just shown of it; otherwise nothing to do.
+  virtual void PrepareToGrab(HWND window) { static_cast<void>(window); }
 };
 
 }  // namespace vitrine

@@ -1,7 +1,10 @@
 #include "platform/qt/ModalForm.h"
 
+#include "platform/qt/FormLibraryX11.h"
+
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWindow>
 
 namespace vitrine {
@@ -14,7 +17,18 @@ int TModalForm::ShowModal() {
   // cannot raise it over this one.
   if (QWidget* opener = QApplication::activeWindow(); opener != nullptr && opener != this) {
     winId();
-    if (QWindow* handle = windowHandle()) handle->setTransientParent(opener->windowHandle());
+    if (QWindow* handle = windowHandle()) {
+      QWindow* owner = opener->windowHandle();
+      handle->setTransientParent(owner);
+      // Said to the window manager once the window is mapped, whatever its
+      // type: the form library tells it of dialogs only.
+      QMetaObject::invokeMethod(
+          this,
+          [handle = QPointer<QWindow>(handle), owner = QPointer<QWindow>(owner)] {
+            if (handle && owner) KeepTransientFor(*handle, *owner);
+          },
+          Qt::QueuedConnection);
+    }
   }
   return exec();
 }

@@ -28,9 +28,11 @@ double RealSpinEdit::valueFromText(const QString& text) const {
 }
 
 QString RealSpinEdit::textFromValue(double value) const {
-  // Shortest form that keeps the digits set, with at least one decimal.
+  // Shortest form that keeps the digits set; a whole number has no point,
+  // so the maximum, 100000, fits the box the window gives it.
   QString text = QLocale::c().toString(value, 'f', kDecimals);
-  while (text.endsWith(QLatin1Char('0')) && !text.endsWith(QLatin1String(".0"))) text.chop(1);
+  while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+  if (text.endsWith(QLatin1Char('.'))) text.chop(1);
   return text;
 }
 

@@ -1,11 +1,13 @@
 #include "platform/x11/X11Desktop.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbWindowHierarchy.h"
 #include "platform/x11/XcbWindowManagerHints.h"
 #include "platform/x11/XcbWindowPictures.h"
+#include "platform/x11/XcbWindowQueries.h"
 
 namespace vitrine {
 
@@ -17,20 +19,45 @@ class UnavailableClipboard final : public Clipboard {
   bool PlacePicture(const Bitmap32&) override { return false; }
 };
 
+// A program answers an exposure within a few milliseconds when it is not
+// busy; a slow one is waited for up to the limit.
+constexpr int kQuietDrawingMs = 40;
+constexpr int kDrawingLimitMs = 1500;
+
 class XcbDesktop final : public Desktop {
  public:
-  XcbDesktop(std::unique_ptr<XcbConnection> connection, std::unique_ptr<Clipboard> clipboard)
+  XcbDesktop(std::unique_ptr<XcbConnection> connection, std::unique_ptr<Clipboard> clipboard, bool redirectAtOpen)
       : connection_(std::move(connection)),
-        pictures_(OpenWindowPictures(*connection_)),
+        pictures_(redirectAtOpen ? OpenWindowPictures(*connection_) : nullptr),
         clipboard_(clipboard ? std::move(clipboard) : std::make_unique<UnavailableClipboard>()) {}
 
   std::unique_ptr<WindowHierarchy> CaptureHierarchy(HWND applicationWindow) override {
     return CaptureWindowHierarchy(*connection_, applicationWindow);
   }
-  WindowPictures& Pictures() override { return *pictures_; }
+  WindowPictures& Pictures() override {
+    if (!pictures_) pictures_ = OpenWindowPictures(*connection_);
+    return *pictures_;
+  }
   void RefuseFocus(HWND window) override { vitrine::RefuseFocus(*connection_, window); }
   void SetStaysAbove(HWND window, bool above) override { vitrine::SetStaysAbove(*connection_, window, above); }
   Clipboard& SystemClipboard() override { return *clipboard_; }
+  bool WindowExists(HWND window) override { return vitrine::WindowExists(*connection_, window); }
+  bool WindowShown(HWND window) override { return vitrine::WindowShown(*connection_, window); }
+  HWND ActiveWindow() override { return vitrine::ActiveWindow(*connection_); }
+  HWND OutermostWindow(HWND window) override { return vitrine::OutermostWindow(*connection_, window); }
+  double ScreenDotsPerInch() override { return vitrine::ScreenDotsPerInch(*connection_); }
+
+  void PrepareToGrab(HWND window) override {
+    if (pictures_) return;
+    // Redirecting a window that someone else does not keep redirected
+    // shows its covered and off-screen parts to its program, which is
+    // asked to draw them: watch its drawing from before the redirection on.
+    const HWND outermost = vitrine::OutermostWindow(*connection_, window);
+    std::optional<DrawingWatch> watch;
+    if (outermost != 0 && !WindowRedirected(*connection_, outermost)) watch.emplace(*connection_, outermost);
+    pictures_ = OpenWindowPictures(*connection_);
+    if (watch) watch->WaitUntilQuiet(kQuietDrawingMs, kDrawingLimitMs);
+  }
 
  private:
   std::unique_ptr<XcbConnection> connection_;
@@ -43,7 +70,7 @@ class XcbDesktop final : public Desktop {
 
 }  // namespace
 
-X11DesktopOpening OpenX11Desktop(const char* displayName, std::unique_ptr<Clipboard> clipboard) {
+X11DesktopOpening OpenX11Desktop(const char* displayName, std::unique_ptr<Clipboard> clipboard, bool redirectAtOpen) {
   X11DesktopOpening result;
   if (displayName == nullptr) {
     const char* display = std::getenv("DISPLAY");
@@ -58,7 +85,7 @@ X11DesktopOpening OpenX11Desktop(const char* displayName, std::unique_ptr<Clipbo
     result.error = reason;
     return result;
   }
-  result.desktop = std::make_unique<XcbDesktop>(std::move(connection), std::move(clipboard));
+  result.desktop = std::make_unique<XcbDesktop>(std::move(connection), std::move(clipboard), redirectAtOpen);
   return result;
 }
 

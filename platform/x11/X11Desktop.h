@@ -19,6 +19,12 @@ struct X11DesktopOpening {
 // desktop's clipboard: the selections are served by whoever runs the event
 // loop (the form library, platform/qt/QtClipboard.h), not by this backend.
 // Without one the clipboard can never be taken.
-X11DesktopOpening OpenX11Desktop(const char* displayName = nullptr, std::unique_ptr<Clipboard> clipboard = nullptr);
+//
+// `redirectAtOpen` false: the windows' pixels are kept off the screen only
+// from the first grab on (PrepareToGrab or Pictures()), for a process that
+// grabs once and ends; the main window redirects them at once, so that a
+// grab never waits.
+X11DesktopOpening OpenX11Desktop(const char* displayName = nullptr, std::unique_ptr<Clipboard> clipboard = nullptr,
+                                 bool redirectAtOpen = true);
 
 }  // namespace vitrine

@@ -24,6 +24,14 @@ std::vector<std::uint32_t> Values32(const xcb_get_property_reply_t& reply) {
   return {values, values + count};
 }
 
+// Checked, so that the error of a window gone meanwhile comes back here
+// instead of waiting in the event queue of a connection whose events nobody
+// reads. The checks are a round trip: the server has done the changes when
+// this returns.
+void ConsumeErrors(xcb_connection_t* c, const std::vector<xcb_void_cookie_t>& changes) {
+  for (const xcb_void_cookie_t change : changes) xcb::Check(c, change);
+}
+
 }  // namespace
 
 void RefuseFocus(XcbConnection& connection, HWND window) {
@@ -40,16 +48,16 @@ void RefuseFocus(XcbConnection& connection, HWND window) {
   fields.resize(kHintFields, 0);
   fields[0] |= kInputHint;
   fields[1] = 0;  // input: false
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, kHintFields,
-                      fields.data());
+  std::vector<xcb_void_cookie_t> changes;
+  changes.push_back(xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS,
+                                                32, kHintFields, fields.data()));
 
   std::vector<std::uint32_t> list = Values32(*protocols.reply);
   if (std::erase(list, takeFocus) > 0) {
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocolsAtom, XCB_ATOM_ATOM, 32,
-                        static_cast<std::uint32_t>(list.size()), list.data());
+    changes.push_back(xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, protocolsAtom, XCB_ATOM_ATOM, 32,
+                                                  static_cast<std::uint32_t>(list.size()), list.data()));
   }
-  // A round trip: the server has the new properties when this returns.
-  xcb::Fetch(c, xcb_get_input_focus(c), xcb_get_input_focus_reply);
+  ConsumeErrors(c, changes);
 }
 
 void SetStaysAbove(XcbConnection& connection, HWND window, bool above) {
@@ -62,6 +70,7 @@ void SetStaysAbove(XcbConnection& connection, HWND window, bool above) {
   const auto state = xcb::Fetch(c, stateCookie, xcb_get_property_reply);
   if (!attributes || !state) return;  // the window is gone
 
+  xcb_void_cookie_t change{};
   if (attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
     // EWMH: a mapped window's state is changed by the window manager, on a
     // client message to the root window.
@@ -77,17 +86,17 @@ void SetStaysAbove(XcbConnection& connection, HWND window, bool above) {
     message.data.data32[1] = aboveAtom;
     message.data.data32[2] = 0;
     message.data.data32[3] = kFromApplication;
-    xcb_send_event(c, 0, connection.ScreenOf(window)->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    change = xcb_send_event_checked(c, 0, connection.ScreenOf(window)->root,
+                                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                    reinterpret_cast<const char*>(&message));
   } else {
     std::vector<std::uint32_t> states = Values32(*state.reply);
     std::erase(states, aboveAtom);
     if (above) states.push_back(aboveAtom);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, stateAtom, XCB_ATOM_ATOM, 32,
-                        static_cast<std::uint32_t>(states.size()), states.data());
+    change = xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, stateAtom, XCB_ATOM_ATOM, 32,
+                                         static_cast<std::uint32_t>(states.size()), states.data());
   }
-  xcb::Fetch(c, xcb_get_input_focus(c), xcb_get_input_focus_reply);
+  ConsumeErrors(c, {change});
 }
 
 }  // namespace vitrine

@@ -27,6 +27,8 @@
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/ImgView32.h"
 #include "platform/qt/QtClipboard.h"
+#include "platform/qt/RadioGroup.h"
+#include "platform/qt/StatusBar.h"
 #include "tests/support/ErrorBoxWatcher.h"
 #include "tests/support/ExportFiles.h"
 #include "tests/support/MainWindowFixture.h"
@@ -221,6 +223,36 @@ TEST_F(MainWindowExport, SavedFilesOpenInOtherProgramsAndTheDialogRemembers) {
   EXPECT_LT(testing::MeanChannelDifference(decoded.pixels, picture), 2.0);
 }
 
+TEST_F(MainWindowExport, PngSavesThePictureExactlyFullAndPartial) {
+  const Bitmap32 picture = testing::SmoothPicture(300, 200, 5);
+  GrabWindowShowing(picture);
+  DialogSeen seen;
+  {
+    const auto fill = FillDialog("shot", &seen);
+    Press(form_->SaveBMP1, form_->oPNG1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fill->ran; }));
+  }
+  EXPECT_EQ(seen.type, "PNG (*.png)");
+  const std::string png = folder_ / "shot.png";
+  EXPECT_EQ(Identify(png), "PNG 300x200");
+  EXPECT_EQ(Compare(png, picture), "inf");
+
+  Press(form_->View1, form_->ImageArea1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form_->AreaLayer() != nullptr; }));
+  form_->ImgView321->repaint();
+  ASSERT_NE(AreaBitmap, nullptr);
+  const Bitmap32 lens = *AreaBitmap;
+  ASSERT_FALSE(lens.Empty());
+  {
+    const auto fill = FillDialog("lens", nullptr);
+    Press(form_->SaveBMP1, form_->PartialPNG1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fill->ran; }));
+  }
+  const std::string partial = folder_ / "lens.png";
+  EXPECT_EQ(Identify(partial), "PNG " + std::to_string(lens.Width()) + "x" + std::to_string(lens.Height()));
+  EXPECT_EQ(Compare(partial, lens), "inf");
+}
+
 TEST_F(MainWindowExport, CancellingTouchesNothingAndForgetsNothing) {
   GrabWindowShowing(testing::SmoothPicture(40, 30));
   form_->Export->SaveDialog1.FileName = folder_ / "kept.bmp";
@@ -344,6 +376,44 @@ TEST_F(MainWindowExport, PartialBmpSavesWhatTheLensShows) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return fill->ran; }));
   EXPECT_EQ(Identify(bmp), "BMP3 128x128");
   EXPECT_EQ(Compare(bmp, under), "inf");
+}
+
+// A 3 × 3 picture in "Stretch": the lens's picture would be thousands of
+// view pixels across, too large to make. The partial commands say so
+// instead of taking out the lens picture painted before, and write nothing.
+TEST_F(MainWindowExport, PartialCommandsOnALensTooLargeToMakeSayWhyAndTakeNothingOut) {
+  GrabWindowShowing(testing::SmoothPicture(3, 3));
+  Press(form_->View1, form_->ImageArea1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form_->AreaLayer() != nullptr; }));
+  form_->ImgView321->repaint();
+  ASSERT_EQ(AreaBitmap->Width(), 128);
+  ASSERT_TRUE(ClickOn(*form_->rgScaleMode->Item(1), QPoint(6, 6)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form_->rgScaleMode->ItemIndex() == 1; }));
+  form_->ImgView321->repaint();
+  const QString size = form_->StatusBar1->PanelText(1);  // "Width 17707  Height 19072"
+  const QStringList numbers = size.split(' ', Qt::SkipEmptyParts);
+  ASSERT_EQ(numbers.size(), 4) << size.toStdString();
+  ASSERT_GT(numbers[1].toLongLong() * numbers[3].toLongLong() * 4, std::int64_t{256} << 20) << size.toStdString();
+  EXPECT_TRUE(AreaBitmap->Empty());
+  const std::string message =
+      "The lens picture is too large to make: " + numbers[1].toStdString() + " x " + numbers[3].toStdString() + ".";
+
+  ASSERT_EQ(testing::RunWhileServing("xclip", {"-selection", "clipboard", "-i"}, "text").exitCode, 0);
+  testing::ErrorBoxWatcher boxes;
+  const std::pair<QMenu*, QAction*> commands[] = {{form_->SaveBMP1, form_->PartialBMP1},
+                                                  {form_->SaveBMP1, form_->PartialJPG1},
+                                                  {form_->SaveBMP1, form_->PartialPNG1},
+                                                  {form_->Utils1, form_->PartialToClipBoard1}};
+  for (const auto& [menu, item] : commands) {
+    SCOPED_TRACE(item->text().toStdString());
+    const std::size_t before = boxes.Boxes().size();
+    Press(menu, item);
+    // Said before any save dialog would ask for a name.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Boxes().size() == before + 1; }));
+    EXPECT_EQ(boxes.Boxes().back().text.toStdString(), message);
+  }
+  EXPECT_TRUE(testing::Names(folder_.Path()).empty());
+  EXPECT_EQ(testing::ClipboardContent("UTF8_STRING").out, "text");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -15,6 +16,7 @@
 #include "platform/qt/ImgView32.h"
 #include "platform/qt/RealSpinEdit.h"
 #include "platform/qt/StatusBar.h"
+#include "platform/qt/VclLook.h"
 #include "tests/support/EventCounter.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/Patterns.h"
@@ -216,5 +218,24 @@ TEST_F(MainWindowLens, DragsWithTheMouseMoveAndResizeTheLens) {
   EXPECT_EQ(form_->RubberBand()->Location(), lens.Location());
 }
 
+// The zoom edit, at its designed width, shows its maximum whole, and its
+// other values in their shortest form.
+TEST_F(MainWindowLens, TheZoomEditShowsItsMaximumWhole) {
+  RealSpinEdit& zoom = *form_->RxSpinEdit1;
+  QLineEdit& line = *zoom.findChild<QLineEdit*>();
+  ASSERT_EQ(zoom.width(), DpiScale::ForScreen()(83));
+  struct Shown {
+    double value;
+    const char* text;
+  };
+  for (const Shown& c : {Shown{100000.0, "100000"}, Shown{1.0, "1"}, Shown{1.5, "1.5"}, Shown{0.0001, "0.0001"}}) {
+    zoom.setValue(c.value);
+    EXPECT_EQ(line.text().toStdString(), c.text);
+    // The line edit keeps two pixels of its own at each side of the text.
+    const QMargins margins = line.textMargins();
+    const int room = line.contentsRect().width() - margins.left() - margins.right() - 4;
+    EXPECT_LE(line.fontMetrics().horizontalAdvance(line.text()), room) << c.text;
+  }
+}
 }  // namespace
 }  // namespace vitrine

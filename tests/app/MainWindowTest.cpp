@@ -344,7 +344,8 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrderWithoutShortcuts) {
     }
     return list.join(QLatin1Char('|'));
   };
-  EXPECT_EQ(captions(form_->SaveBMP1), QStringLiteral("To BMP|To JPG|-|Partial BMP|Partial JPG|-|Exit"));
+  EXPECT_EQ(captions(form_->SaveBMP1),
+            QStringLiteral("To BMP|To JPG|-|Partial BMP|Partial JPG|-|To PNG|Partial PNG|-|Exit"));
   EXPECT_EQ(captions(form_->View1), QStringLiteral("Floating Image|-|Image Area"));
   EXPECT_EQ(captions(form_->Utils1), QStringLiteral("Grab|Send To ClipBoard|Partial To ClipBoard|Picture Viewer"));
   EXPECT_EQ(captions(form_->Refresh), QStringLiteral("Refresh"));

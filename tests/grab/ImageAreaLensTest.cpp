@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Exceptions.h"
 #include "tests/support/ImageViewTestSupport.h"
 #include "tests/support/PlainView.h"
 
@@ -237,7 +238,7 @@ TEST_F(ImageAreaLensTest, CtrlDragOfTheRightHandleMovesTheLeftEdgeToo) {
   view_.Layers().MouseUp(e);
 }
 
-TEST_F(ImageAreaLensTest, ALensTooLargeToHoldShowsThePictureAndStillTellsItsSize) {
+TEST_F(ImageAreaLensTest, ALensTooLargeToHoldShowsThePictureEmptiesThePartialImageAndSaysWhy) {
   // A 2 × 2 picture stretched over 524 × 564: the 128-pixel lens is
   // 33536 × 36096 view pixels.
   Bitmap32 tiny(2, 2);
@@ -249,15 +250,28 @@ TEST_F(ImageAreaLensTest, ALensTooLargeToHoldShowsThePictureAndStillTellsItsSize
   view_.SetScaleMode(ScaleMode::smNormal);
   lens_->ImageArea1Click();
   view_.Compose();
-  const Bitmap32 partial = lens_->AreaBitmap();
-  ASSERT_EQ(partial.Width(), 128);
+  ASSERT_EQ(lens_->PartialImage().Width(), 128);
   view_.SetScaleMode(ScaleMode::smStretch);
   const Bitmap32& shown = view_.Compose();
   EXPECT_EQ(status_.back(), "Width 33536  Height 36096");
-  EXPECT_TRUE(lens_->AreaBitmap() == partial);
+  EXPECT_TRUE(lens_->AreaBitmap().Empty());
+  try {
+    lens_->PartialImage();
+    ADD_FAILURE() << "the partial image of a lens that could not be made";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "The lens picture is too large to make: 33536 x 36096");
+  }
   // The plain picture, no black lens.
   EXPECT_EQ(shown.Pixel(100, 100), Tag(0, 0));
   EXPECT_EQ(shown.Pixel(400, 400), Tag(1, 1));
+  // Off, the reason stays with the empty partial image; a lens made again
+  // gives a picture again.
+  lens_->ImageArea1Click();
+  EXPECT_THROW(lens_->PartialImage(), Exception);
+  view_.SetScaleMode(ScaleMode::smNormal);
+  lens_->ImageArea1Click();
+  view_.Compose();
+  EXPECT_EQ(lens_->PartialImage().Width(), 128);
 }
 
 TEST_F(ImageAreaLensTest, ItsLayersLeaveTheViewWithIt) {

@@ -171,23 +171,24 @@ TEST_F(LensPaint, FiveBevelRingsLightAboveAndLeftDarkBelowAndRight) {
   EXPECT_EQ(partial.Pixel(127, 127), Tag(327, 277));
 }
 
-TEST_F(LensPaint, APictureBeyondTheBoundLeavesBufferAndPartialImageAlone) {
+TEST_F(LensPaint, APictureBeyondTheBoundLeavesTheBufferAndEmptiesThePartialImage) {
   Bitmap32 buffer = buffer_;
   Bitmap32 partial(3, 2);
   partial.SetPixel(1, 1, 0xFFABCDEFu);
-  const Bitmap32 before = partial;
   // 8193 × 8192 × 4 bytes is just over 256 MiB.
   EXPECT_FALSE(PaintLens(LensFrameOf({-4000, -4000, 4193, 4192}), 2, buffer, kClip, partial));
-  EXPECT_TRUE(partial == before);
+  EXPECT_TRUE(partial.Empty());
   EXPECT_TRUE(buffer == buffer_);
   // 8192 × 8192 is within it.
   const LensFrame largest = LensFrameOf({-4000, -4000, 4192, 4192});
   EXPECT_EQ(largest.width * largest.height * 4, kMaxLensPictureBytes);
   // No height, but wider than any bitmap: edges at both ends of int's range.
+  partial.SetSize(3, 2);
   const LensFrame flat = LensFrameOf({-3e9f, 10, 3e9f, 10});
   EXPECT_GT(flat.width, std::int64_t{INT32_MAX});
   EXPECT_FALSE(PaintLens(flat, 2, buffer, kClip, partial));
-  EXPECT_TRUE(partial == before);
+  EXPECT_TRUE(partial.Empty());
+  EXPECT_TRUE(buffer == buffer_);
 }
 
 TEST(LensStatusText, RightAlignsEachNumberInFourCharacters) {
@@ -195,6 +196,7 @@ TEST(LensStatusText, RightAlignsEachNumberInFourCharacters) {
   EXPECT_EQ(LensStatusText(64, 32), "Width   64  Height   32");
   EXPECT_EQ(LensStatusText(129, 64), "Width  129  Height   64");
   EXPECT_EQ(LensStatusText(12345, 7), "Width 12345  Height    7");
+  EXPECT_EQ(LensTooLargeText(17707, 19072), "The lens picture is too large to make: 17707 x 19072");
 }
 
 }  // namespace

@@ -41,9 +41,14 @@ INSTANTIATE_TEST_SUITE_P(
                   u"c\x85"
                   u"d\x9f",
                   u"a\ufffdb\ufffdc\ufffdd\ufffd"},
-        // Marks and the neighbours of the replaced ranges are text.
-        ShownCase{"NeighboursStay", u"\u00a0\u2029\u202f\u2065\u206a e\u0301",
-                  u"\u00a0\u2029\u202f\u2065\u206a e\u0301"},
+        ShownCase{"LineAndParagraphSeparators", u"one\u2028two\u2029three", u"one\ufffdtwo\ufffdthree"},
+        // The marks reorder a title as the embeddings do.
+        ShownCase{"DirectionMarks", u"J3 rlm\u200f(1) alm\u061c(2) 123 lrm\u200e.",
+                  u"J3 rlm\ufffd(1) alm\ufffd(2) 123 lrm\ufffd."},
+        // Combining and joining marks and the neighbours of the replaced
+        // characters are text.
+        ShownCase{"NeighboursStay", u"\u00a0\u061b\u061d\u200d\u2027\u202f\u2065\u206a e\u0301",
+                  u"\u00a0\u061b\u061d\u200d\u2027\u202f\u2065\u206a e\u0301"},
         ShownCase{"SurrogatePairsStay", u"\U0001F600", u"\U0001F600"}),
     [](const auto& row) { return std::string(row.param.name); });
 

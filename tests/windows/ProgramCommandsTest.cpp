@@ -12,6 +12,8 @@
 #include <QMenuBar>
 #include <QTest>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +22,8 @@
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/TreeView.h"
 #include "platform/x11/XcbReply.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/Patterns.h"
 #include "tests/support/StartedProgram.h"
 #include "tests/support/WindowsFixture.h"
 
@@ -89,6 +93,15 @@ class ProgramCommandsTest : public testing::WindowsFixture {
     ASSERT_TRUE(ClickAt(OnProgram(*twin_->MainMenu1, title.center())));
     ChooseInOpenMenu(index);
   }
+  // The item's place among the menu's items, as the Down key counts them.
+  static int ItemIndex(QMenu* menu, QAction* item) {
+    int index = 0;
+    for (QAction* action : menu->actions()) {
+      if (action == item) return index;
+      if (!action->isSeparator()) ++index;
+    }
+    return -1;
+  }
   void ChooseInOpenMenu(int index) {
     std::vector<std::string> keys{"key", "--delay", "60"};
     for (int i = 0; i <= index; ++i) keys.push_back("Down");
@@ -98,6 +111,9 @@ class ProgramCommandsTest : public testing::WindowsFixture {
   bool MainActiveAgain() {
     return QTest::qWaitFor([&] { return ActiveWindow() == main_; }, kWaitMs);
   }
+
+  // WM_TRANSIENT_FOR naming the main window.
+  std::vector<std::uint32_t> Owner() const { return {main_}; }
 
   TChooseForm* twin_ = nullptr;
   std::unique_ptr<testing::StartedProgram> program_;
@@ -146,6 +162,16 @@ TEST_F(ProgramCommandsTest, EachCommandOfTheWindowsAroundTheMainOneOnTheRealProg
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return (viewer = Find("ViewerForm")) != 0 && ActiveWindow() == viewer; }, kWaitMs))
         << way;
+    // Kept above the main window by the window manager, as the About box.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Property(viewer, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW) == Owner(); }, kWaitMs))
+        << way;
+    // Still a window of its own: it can be minimised and maximised.
+    const std::vector<std::uint32_t> actions = Property(viewer, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM);
+    for (const char* action :
+         {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}) {
+      EXPECT_NE(std::find(actions.begin(), actions.end(), client_.Atom(action)), actions.end()) << action;
+    }
     ASSERT_TRUE(Xdo({"key", "alt+F4"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Find("ViewerForm") == 0; }, kWaitMs));
     ASSERT_TRUE(MainActiveAgain());
@@ -155,6 +181,7 @@ TEST_F(ProgramCommandsTest, EachCommandOfTheWindowsAroundTheMainOneOnTheRealProg
   Choose(twin_->About, 1);
   xcb_window_t about = 0;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (about = Find("About")) != 0 && ActiveWindow() == about; }, kWaitMs));
+  EXPECT_EQ(Property(about, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW), Owner());
   ASSERT_TRUE(Xdo({"key", "Return"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return Find("About") == 0; }, kWaitMs));
   ASSERT_TRUE(MainActiveAgain());
@@ -175,10 +202,134 @@ TEST_F(ProgramCommandsTest, EachCommandOfTheWindowsAroundTheMainOneOnTheRealProg
   ASSERT_TRUE(QTest::qWaitFor([&] { return ShownTip() != 0; }, kWaitMs));
 
   // Save File > Exit ends the program, the help viewer with it.
-  Choose(twin_->SaveBMP1, 4);
+  Choose(twin_->SaveBMP1, ItemIndex(twin_->SaveBMP1, twin_->Exit1));
   int status = -1;
   ASSERT_TRUE(QTest::qWaitFor([&] { return program_->Ended(status); }, kWaitMs));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Another client asks the program, which holds the clipboard, for several
+// targets at once (MULTIPLE), naming them in a list of atom pairs on its
+// own window. A list of an odd number of atoms made the form library write
+// past its copy of the list; it is refused now, and a well-formed one is
+// served as before.
+class ClipboardRequester {
+ public:
+  ClipboardRequester() : c_(xcb_connect(nullptr, nullptr)) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    window_ = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+  }
+  ~ClipboardRequester() { xcb_disconnect(c_); }
+  ClipboardRequester(const ClipboardRequester&) = delete;
+  ClipboardRequester& operator=(const ClipboardRequester&) = delete;
+
+  xcb_atom_t Atom(const char* name) {
+    xcb::Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  }
+  xcb_window_t Owner() {
+    xcb::Owned<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, Atom("CLIPBOARD")), nullptr));
+    return reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
+  }
+
+  // Asks for MULTIPLE with `pairs` as the list; the property the answer
+  // names (none: refused), or nullopt when the owner's window went first.
+  std::optional<xcb_atom_t> Multiple(xcb_window_t owner, const std::vector<xcb_atom_t>& pairs) {
+    const xcb_atom_t list = Atom("VITRINE_TEST_MULTIPLE");
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, list, Atom("ATOM_PAIR"), 32,
+                        static_cast<std::uint32_t>(pairs.size()), pairs.data());
+    // The owner's window goes with the program, should the request end it.
+    const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c_, owner, XCB_CW_EVENT_MASK, &structure);
+    xcb_convert_selection(c_, window_, Atom("CLIPBOARD"), Atom("MULTIPLE"), list, XCB_CURRENT_TIME);
+    std::optional<xcb_atom_t> answer;
+    testing::WaitForEvent(
+        c_,
+        [&](const xcb_generic_event_t& e) {
+          if ((e.response_type & 0x7F) == XCB_DESTROY_NOTIFY) {
+            return reinterpret_cast<const xcb_destroy_notify_event_t&>(e).window == owner;
+          }
+          if ((e.response_type & 0x7F) != XCB_SELECTION_NOTIFY) return false;
+          answer = reinterpret_cast<const xcb_selection_notify_event_t&>(e).property;
+          return true;
+        },
+        "the answer to MULTIPLE");
+    return answer;
+  }
+  // A property of this window as 32-bit values.
+  std::vector<std::uint32_t> Values(xcb_atom_t property) {
+    xcb::Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, window_, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr));
+    if (!reply || reply->format != 32) return {};
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+  }
+
+ private:
+  xcb_connection_t* c_;
+  xcb_window_t window_ = 0;
+};
+
+TEST_F(ProgramCommandsTest, AMalformedMultipleClipboardRequestIsRefusedAndAWellFormedOneServed) {
+  // A grab of the first window listed, then Utils > Send To ClipBoard.
+  ASSERT_TRUE(Xdo({"key", "Home"}));
+  ASSERT_TRUE(ClickAt(OnProgram(*twin_->cyBitBtn1, twin_->cyBitBtn1->rect().center())));
+  Choose(twin_->Utils1, 1);
+  ClipboardRequester requester;
+  xcb_window_t owner = XCB_WINDOW_NONE;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (owner = requester.Owner()) != XCB_WINDOW_NONE; }, kWaitMs))
+      << "the program did not take the clipboard";
+
+  const xcb_atom_t png = requester.Atom("image/png");
+  const xcb_atom_t targets = requester.Atom("TARGETS");
+  const xcb_atom_t p1 = requester.Atom("VITRINE_P1");
+  const xcb_atom_t p2 = requester.Atom("VITRINE_P2");
+  const xcb_atom_t p3 = requester.Atom("VITRINE_P3");
+  // Seven atoms: the last pair has no property.
+  EXPECT_EQ(requester.Multiple(owner, {png, p1, targets, p2, 0x3FFFFFF, p3, png}), xcb_atom_t{XCB_ATOM_NONE});
+  EXPECT_EQ(requester.Multiple(owner, {targets}), xcb_atom_t{XCB_ATOM_NONE});
+  int status = 0;
+  ASSERT_FALSE(program_->Ended(status)) << "the program ended: " << status;
+
+  const std::optional<xcb_atom_t> served = requester.Multiple(owner, {targets, p1, targets, p2});
+  ASSERT_TRUE(served);
+  EXPECT_EQ(*served, requester.Atom("VITRINE_TEST_MULTIPLE"));
+  const std::vector<std::uint32_t> offered = requester.Values(p1);
+  EXPECT_NE(std::find(offered.begin(), offered.end(), png), offered.end());
+  EXPECT_EQ(requester.Values(p2), offered);
+}
+
+// While another program is active the preview ignores the mouse: a left
+// drag on its strip leaves it where it was.
+TEST_F(ProgramCommandsTest, WhileAnotherProgramIsActiveADragOnThePreviewsStripDoesNotMoveIt) {
+  Choose(twin_->View1, 0);
+  xcb_window_t preview = 0;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (preview = Find("Picture Floating")) != 0 && Above(preview); }, kWaitMs));
+  const QPoint start = ServerPosition(preview);
+  const QPoint press = start + QPoint(30, 6);
+
+  const xcb_window_t other = Shown(testing::Pattern(60, 40, 3), /*managed=*/true);
+  client_.RequestActivation(other);
+  // The program has normalised the preview, in the same step that disables it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveWindow() == other && !Above(preview); }, kWaitMs));
+  const QPoint otherAt = ServerPosition(other);
+  ASSERT_FALSE(QRect(otherAt, QSize(60, 40)).adjusted(-10, -40, 10, 10).contains(press))
+      << "the other program's window lies over the strip";
+
+  ASSERT_TRUE(PointerTo(press));
+  ASSERT_TRUE(Xdo({"mousedown", "1", "mousemove", std::to_string(press.x() + 120), std::to_string(press.y() + 90),
+                   "mouseup", "1"}));
+  // Back to the program: it has handled the drag before it restores the
+  // preview's standing.
+  ASSERT_TRUE(ClickAt(OnProgram(*twin_->TreeView1, QPoint(6, twin_->TreeView1->height() - 6))));
+  ASSERT_TRUE(MainActiveAgain());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Above(preview); }, kWaitMs));
+  EXPECT_EQ(ServerPosition(preview), start);
+  EXPECT_EQ(ActiveWindow(), main_);
 }
 
 }  // namespace

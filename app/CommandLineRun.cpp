@@ -1,0 +1,130 @@
+#include "app/CommandLineRun.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "export/PictureFile.h"
+#include "export/PngWriter.h"
+#include "grab/WindowGrab.h"
+#include "inventory/HandleText.h"
+#include "inventory/MyRecordObj.h"
+#include "platform/base/Exceptions.h"
+#include "platform/qt/ShownText.h"
+#include "platform/tree/TreeNodes.h"
+
+namespace vitrine {
+
+namespace {
+
+std::string Named(HWND window) { return "window 0x" + HandleHex(window); }
+
+int Fail(std::FILE* errors, const std::string& message, int status = kExitFailure) {
+  std::fprintf(errors, "vitrine: %s\n", message.c_str());
+  return status;
+}
+
+std::string FailureText(HWND window, WindowGrabFailure failure) {
+  switch (failure) {
+    case WindowGrabFailure::None:
+      break;
+    case WindowGrabFailure::NoSuchWindow:
+      return Named(window) + " does not exist";
+    case WindowGrabFailure::NoClientArea:
+      return Named(window) + " has no client area (zero size or minimised)";
+    case WindowGrabFailure::NotShown:
+      return Named(window) + " is not shown (it or a window around it is unmapped), so it has no picture";
+    case WindowGrabFailure::WentAway:
+      return Named(window) + " went away while it was grabbed";
+    case WindowGrabFailure::Changed:
+      return Named(window) + " changed its size or was hidden while it was grabbed";
+  }
+  return {};
+}
+
+std::string Shown(const std::string& text) { return ShownText(text).toStdString(); }
+
+}  // namespace
+
+int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors) {
+  const bool toStandardOutput = request.output == "-";
+  std::optional<PictureFormat> format = PictureFormat::Png;
+  if (!toStandardOutput) format = FormatForPath(request.output);
+  if (!format) {
+    return Fail(errors, "cannot tell the format of '" + request.output + "': name it .png, .jpg, .jpeg or .bmp",
+                kExitUsage);
+  }
+  // A picture is no text for a terminal.
+  if (toStandardOutput && ::isatty(STDOUT_FILENO) == 1) {
+    return Fail(errors, "standard output is a terminal: redirect it to a file or a pipe", kExitUsage);
+  }
+  if (request.delaySeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(request.delaySeconds));
+
+  HWND window = request.handle;
+  if (request.target == CommandLineRequest::Target::Active) {
+    window = desktop.ActiveWindow();
+    if (window == 0) return Fail(errors, "no window is active (the window manager names none)");
+  } else if (request.target == CommandLineRequest::Target::Pick) {
+    return Fail(errors, "--grab pick is not available on this desktop");
+  }
+  if (request.frame) {
+    const HWND outermost = desktop.OutermostWindow(window);
+    if (outermost == 0) return Fail(errors, Named(window) + " does not exist");
+    window = outermost;
+  }
+
+  desktop.PrepareToGrab(window);
+  const WindowGrabResult grabbed = GrabWindowPicture(desktop, window);
+  if (grabbed.failure != WindowGrabFailure::None) return Fail(errors, FailureText(window, grabbed.failure));
+  try {
+    if (toStandardOutput) {
+      DescriptorSink out(STDOUT_FILENO);
+      WritePngStream(out, grabbed.picture, desktop.ScreenDotsPerInch());
+    } else {
+      WritePictureFile(request.output, *format, grabbed.picture, desktop.ScreenDotsPerInch());
+    }
+  } catch (const Exception& failure) {
+    return Fail(errors, failure.what());
+  }
+  return kExitSuccess;
+}
+
+int RunListRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* out) {
+  const std::unique_ptr<WindowHierarchy> windows = desktop.CaptureHierarchy(0);
+  TreeNodes tree;
+  WindowTreeBuilder builder(*windows, tree);
+  builder.BuildWindowTree(0, request.options);
+
+  std::string text;
+  // Depth first in the tree's order, without recursion: any nesting works.
+  TreeNodes::NodeId node = tree.FirstRoot();
+  while (node != TreeNodes::kNone) {
+    const int depth = tree.Level(node);
+    if (request.tsv) {
+      const auto* record = dynamic_cast<const MyRecordObj*>(tree.Data(node));
+      const TreeNodes::NodeId parent = tree.Parent(node);
+      const auto* parentRecord =
+          parent != TreeNodes::kNone ? dynamic_cast<const MyRecordObj*>(tree.Data(parent)) : nullptr;
+      const HWND handle = record != nullptr ? record->Handle : 0;
+      text += HandleDecimal(handle) + '\t' + HandleDecimal(parentRecord != nullptr ? parentRecord->Handle : 0) + '\t' +
+              std::to_string(depth) + '\t' + (windows->IsWindowVisible(handle) ? "1" : "0") + '\t' +
+              Shown(record != nullptr ? record->Title : std::string()) + '\n';
+    } else {
+      text.append(static_cast<std::size_t>(depth) * 2, ' ');
+      text += Shown(tree.Caption(node)) + '\n';
+    }
+    if (tree.FirstChild(node) != TreeNodes::kNone) {
+      node = tree.FirstChild(node);
+      continue;
+    }
+    while (node != TreeNodes::kNone && tree.NextSibling(node) == TreeNodes::kNone) node = tree.Parent(node);
+    if (node != TreeNodes::kNone) node = tree.NextSibling(node);
+  }
+  if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) return kExitFailure;
+  return kExitSuccess;
+}
+
+}  // namespace vitrine

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdio>
+
+#include "app/CommandLine.h"
+#include "platform/desktop/Desktop.h"
+
+namespace vitrine {
+
+// Exit statuses of the modes without the main window.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// --grab: grabs the window the request names and writes its picture.
+// Messages go to `errors`, one line each.
+int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors);
+
+// --list: prints the tree the main window would build, to `out`.
+int RunListRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* out);
+
+}  // namespace vitrine

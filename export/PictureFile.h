@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "export/ByteSink.h"
+#include "platform/base/Bitmap32.h"
+
+namespace vitrine {
+
+// The file formats a picture leaves the program in.
+enum class PictureFormat { Bmp, Jpeg, Png };
+
+// The format a file name asks for by its extension, in any case: ".bmp",
+// ".jpg" or ".jpeg", ".png". None for any other name.
+std::optional<PictureFormat> FormatForPath(std::string_view path);
+
+// Writes `picture` at `path` with the writer of `format`, as the save
+// commands do (the old file kept until the new one is complete). Raises
+// the writer's failures.
+void WritePictureFile(const std::string& path, PictureFormat format, const Bitmap32& picture, double dotsPerInch);
+
+// A sink over an open file descriptor that the caller owns (a pipe, a
+// terminal): writes until all is stored, going on after an interrupted
+// call; stores fewer bytes only when the descriptor fails.
+class DescriptorSink final : public ByteSink {
+ public:
+  explicit DescriptorSink(int fd) : fd_(fd) {}
+  std::size_t Write(const void* data, std::size_t size) override;
+
+ private:
+  int fd_;
+};
+
+}  // namespace vitrine

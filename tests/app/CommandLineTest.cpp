@@ -1,0 +1,200 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "inventory/HandleText.h"
+
+extern char** environ;
+
+namespace vitrine {
+namespace {
+
+using Kind = CommandLineRequest::Kind;
+
+CommandLineRequest Parse(std::vector<const char*> words) {
+  QStringList arguments{QStringLiteral("vitrine")};
+  for (const char* word : words) arguments << QString::fromUtf8(word);
+  return ParseCommandLine(arguments);
+}
+
+struct ParseCase {
+  const char* name;
+  std::vector<const char*> words;
+  Kind kind;
+};
+
+class CommandLineParse : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(CommandLineParse, GivesItsKind) {
+  const CommandLineRequest request = Parse(GetParam().words);
+  EXPECT_EQ(request.kind, GetParam().kind) << request.error.toStdString();
+  EXPECT_EQ(request.kind == Kind::UsageError, !request.error.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineParse,
+    ::testing::Values(
+        ParseCase{"Nothing", {}, Kind::Window},
+        ParseCase{"FormLibraryOptionsOnly", {"-platform", "xcb", "-style", "fusion", "-display", ":3"}, Kind::Window},
+        ParseCase{"FormLibraryOptionWithTwoDashes", {"--platform", "xcb", "-reverse"}, Kind::Window},
+        ParseCase{"Help", {"--help"}, Kind::Help}, ParseCase{"ShortHelp", {"-h"}, Kind::Help},
+        ParseCase{"Version", {"--version"}, Kind::Version}, ParseCase{"UnknownOption", {"--bogus"}, Kind::UsageError},
+        ParseCase{"AnArgument", {"picture.png"}, Kind::UsageError},
+        ParseCase{"Grab", {"--grab", "0x1a", "--output", "a.png"}, Kind::Grab},
+        ParseCase{"GrabWithEquals", {"--grab=$1A", "--output=-", "--frame", "--delay", "0.5"}, Kind::Grab},
+        ParseCase{"GrabActive", {"--grab", "active", "--output", "a.bmp"}, Kind::Grab},
+        ParseCase{"GrabWithoutOutput", {"--grab", "26"}, Kind::UsageError},
+        ParseCase{"GrabWithEmptyOutput", {"--grab", "26", "--output", ""}, Kind::UsageError},
+        ParseCase{"GrabOfNoHandle", {"--grab", "window", "--output", "a.png"}, Kind::UsageError},
+        ParseCase{"GrabOfZero", {"--grab", "0", "--output", "a.png"}, Kind::UsageError},
+        ParseCase{"GrabTwice", {"--grab", "1", "--grab", "2", "--output", "a.png"}, Kind::UsageError},
+        ParseCase{"NegativeDelay", {"--grab", "1", "--output", "a.png", "--delay", "-1"}, Kind::UsageError},
+        ParseCase{"DelayNotANumber", {"--grab", "1", "--output", "a.png", "--delay", "soon"}, Kind::UsageError},
+        ParseCase{"EndlessDelay", {"--grab", "1", "--output", "a.png", "--delay", "inf"}, Kind::UsageError},
+        ParseCase{"OutputWithoutGrab", {"--output", "a.png"}, Kind::UsageError},
+        ParseCase{"FrameWithoutGrab", {"--frame"}, Kind::UsageError},
+        ParseCase{"List", {"--list", "--show-not-visible", "--handles", "--hex", "--main", "--child"}, Kind::List},
+        ParseCase{"ListAsTsv", {"--list", "--format=tsv"}, Kind::List},
+        ParseCase{"ListInAnUnknownFormat", {"--list", "--format=xml"}, Kind::UsageError},
+        ParseCase{"ListOptionWithoutList", {"--hex"}, Kind::UsageError},
+        ParseCase{"GrabAndList", {"--list", "--grab", "1", "--output", "a.png"}, Kind::UsageError}),
+    [](const ::testing::TestParamInfo<ParseCase>& row) { return std::string(row.param.name); });
+
+TEST(CommandLine, GrabRequestCarriesWhatWasAsked) {
+  const CommandLineRequest request =
+      Parse({"--grab=$1A", "--output", "-", "--frame", "--delay", "2.5", "-display", ":7"});
+  EXPECT_EQ(request.target, CommandLineRequest::Target::Handle);
+  EXPECT_EQ(request.handle, 0x1Au);
+  EXPECT_EQ(request.output, "-");
+  EXPECT_TRUE(request.frame);
+  EXPECT_DOUBLE_EQ(request.delaySeconds, 2.5);
+  EXPECT_EQ(request.displayName, ":7");
+  EXPECT_EQ(Parse({"--grab", "pick", "--output", "a.png"}).target, CommandLineRequest::Target::Pick);
+}
+
+TEST(CommandLine, ListOptionsAreTheTreeOptions) {
+  const CommandLineRequest request = Parse({"--list", "--hex", "--child", "--format", "tsv"});
+  EXPECT_FALSE(request.options.Visible);
+  EXPECT_FALSE(request.options.Handls);
+  EXPECT_TRUE(request.options.Hex);
+  EXPECT_FALSE(request.options.Main);
+  EXPECT_TRUE(request.options.Chiled);
+  EXPECT_TRUE(request.tsv);
+}
+
+struct HandleCase {
+  const char* text;
+  std::optional<HWND> handle;
+};
+
+TEST(HandleParse, DecimalAndBothHexFormsAndNothingElse) {
+  const HandleCase cases[] = {
+      {"26", 26},
+      {"$1A", 26},
+      {"0x1a", 26},
+      {"0X1A", 26},
+      {"4294967295", 0xFFFFFFFFu},
+      {"$FFFFFFFF", 0xFFFFFFFFu},
+      {"4294967296", {}},
+      {"0x100000000", {}},
+      {"0", {}},
+      {"$0", {}},
+      {"", {}},
+      {"$", {}},
+      {"0x", {}},
+      {"-1", {}},
+      {"+1", {}},
+      {"12a", {}},
+      {" 12", {}},
+      {"1A", {}},
+      {"0x-1", {}},
+  };
+  for (const HandleCase& c : cases) EXPECT_EQ(ParseHandle(c.text), c.handle) << "'" << c.text << "'";
+}
+
+// The real program, run as a shell user runs it, without any display.
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+ProgramRun RunProgram(const std::vector<std::string>& words) {
+  std::string program = VITRINE_PROGRAM;
+  std::vector<std::string> rest = words;
+  std::vector<char*> argv{program.data()};
+  for (std::string& word : rest) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int out[2];
+  int err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, err[0]);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(err[1]);
+  ProgramRun run;
+  // The texts are small: standard error is read after standard output has
+  // ended without either pipe filling up.
+  const auto drain = [](int fd, std::string& into) {
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) into.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+  };
+  drain(out[0], run.out);
+  drain(err[0], run.err);
+  int status = 0;
+  if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
+TEST(ProgramCommandLine, HelpAndVersionAnswerOnStandardOutput) {
+  const ProgramRun help = RunProgram({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, UsageText().toStdString());
+  EXPECT_TRUE(help.err.empty());
+  const ProgramRun version = RunProgram({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "vitrine " VITRINE_PROGRAM_VERSION "\n");
+}
+
+TEST(ProgramCommandLine, AUsageErrorIsOneLineAndTheUsageOnStandardErrorWithStatus2) {
+  const char* const cases[][4] = {{"--bogus"}, {"picture.png"}, {"--grab", "nothing", "--output", "a.png"}};
+  for (const auto& words : cases) {
+    std::vector<std::string> argv;
+    for (const char* word : words) {
+      if (word != nullptr) argv.emplace_back(word);
+    }
+    const ProgramRun run = RunProgram(argv);
+    EXPECT_EQ(run.status, 2) << words[0];
+    EXPECT_TRUE(run.out.empty());
+    const std::string usage = UsageText().toStdString();
+    ASSERT_GT(run.err.size(), usage.size());
+    const std::string first = run.err.substr(0, run.err.size() - usage.size());
+    EXPECT_EQ(run.err.substr(first.size()), usage);
+    EXPECT_TRUE(first.starts_with("vitrine: ")) << first;
+    EXPECT_EQ(first.find('\n'), first.size() - 2) << first;  // the line, then an empty one
+  }
+}
+
+TEST(ProgramCommandLine, WithoutADisplayTheGrabSaysSoWithStatus1) {
+  const ProgramRun run = RunProgram({"--grab", "26", "--output", "a.png"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vitrine: needs an X11 display: DISPLAY is not set\n");
+}
+
+}  // namespace
+}  // namespace vitrine

@@ -1,0 +1,298 @@
+// The command-line grab of the real program, as a script runs it: windows
+// of a test client with known pictures, the file read back by other
+// programs' decoders.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "inventory/HandleText.h"
+#include "tests/support/ExportFiles.h"
+#include "tests/support/Patterns.h"
+#include "tests/support/TestClient.h"
+
+extern char** environ;
+
+namespace vitrine {
+namespace {
+
+using testing::Pattern;
+using testing::ReadBytes;
+using testing::ScratchFolder;
+using testing::TestClient;
+using WindowSpec = TestClient::WindowSpec;
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// A picture decoded by ImageMagick, opaque.
+Bitmap32 DecodedByImageMagick(const std::string& path) {
+  Bitmap32 picture;
+  FILE* size = popen(("identify -format '%w %h' '" + path + "' 2>/dev/null").c_str(), "r");
+  int width = 0;
+  int height = 0;
+  if (size == nullptr) return picture;
+  const int read = std::fscanf(size, "%d %d", &width, &height);
+  pclose(size);
+  if (read != 2) return picture;
+  FILE* pipe = popen(("convert '" + path + "' -depth 8 RGB:- 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return picture;
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  const std::size_t got = std::fread(rgb.data(), 1, rgb.size(), pipe);
+  pclose(pipe);
+  if (got != rgb.size()) return picture;
+  picture.SetSize(width, height);
+  for (std::size_t i = 0; i < picture.PixelCount(); ++i) {
+    picture.Bits()[i] =
+        0xFF000000u | std::uint32_t{rgb[i * 3]} << 16 | std::uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2];
+  }
+  return picture;
+}
+
+Bitmap32 Opaque(Bitmap32 picture) {
+  for (std::size_t i = 0; i < picture.PixelCount(); ++i) picture.Bits()[i] |= 0xFF000000u;
+  return picture;
+}
+
+Bitmap32 Part(const Bitmap32& picture, int x, int y, int width, int height) {
+  Bitmap32 part(width, height);
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) part.SetPixel(column, row, picture.Pixel(x + column, y + row));
+  }
+  return part;
+}
+
+std::string Hex(xcb_window_t window) { return "0x" + HandleHex(window); }
+
+class ProgramGrab : public ::testing::Test {
+ protected:
+  // A shown window holding Pattern(width, height, seed), redrawn whenever
+  // it is exposed, as programs do.
+  xcb_window_t Shown(WindowSpec shape, int seed) {
+    const xcb_window_t window = client_.Create(shape);
+    EXPECT_TRUE(shape.managed ? client_.MapManaged(window) : client_.MapAndWait(window));
+    pictures_[window] = Pattern(shape.width, shape.height, seed);
+    client_.Draw(window, pictures_[window]);
+    return window;
+  }
+
+  // Runs the program with `words` to its end, redrawing the test's windows
+  // while it runs.
+  ProgramRun Run(std::vector<std::string> words) {
+    words.insert(words.begin(), std::string(VITRINE_PROGRAM));
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int out[2];
+    int err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    ProgramRun run;
+    if (spawned != 0) return run;
+    xcb_connection_t* c = client_.get();
+    xcb_flush(c);
+    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {xcb_get_file_descriptor(c), POLLIN, 0}};
+    int open = 2;
+    while (open > 0) {
+      // Bounded: a program that hangs fails the test's time-out, not this.
+      if (poll(fds, 3, 60000) <= 0) break;
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+        char buffer[65536];
+        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          (i == 0 ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
+        } else {
+          close(fds[i].fd);
+          fds[i].fd = -1;
+          --open;
+        }
+      }
+      while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        if ((event->response_type & 0x7F) == XCB_EXPOSE) {
+          const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+          if (const auto it = pictures_.find(expose->window); it != pictures_.end() && expose->count == 0) {
+            client_.Draw(it->first, it->second);
+          }
+        }
+        std::free(event);
+      }
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    return run;
+  }
+
+  TestClient client_;
+  std::map<xcb_window_t, Bitmap32> pictures_;
+  ScratchFolder folder_;
+};
+
+// Where the window is and what lies over it changes nothing: the picture is
+// the window's own.
+struct PlaceCase {
+  const char* name;
+  WindowSpec shape;
+  bool covered;
+};
+
+class ProgramGrabPlaced : public ProgramGrab, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(ProgramGrabPlaced, WritesTheWindowsOwnPicturePixelForPixel) {
+  const PlaceCase& c = GetParam();
+  const xcb_window_t window = Shown(c.shape, 11);
+  if (c.covered) Shown(WindowSpec{.x = c.shape.x + 20, .y = c.shape.y + 10, .width = 260, .height = 200}, 12);
+  ASSERT_TRUE(client_.Sync());
+  for (const char* name : {"grab.png", "grab.bmp"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder_ / name;
+    const ProgramRun run = Run({"--grab", Hex(window), "--output", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    EXPECT_EQ(DecodedByImageMagick(path), Opaque(pictures_[window]));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ProgramGrabPlaced,
+    ::testing::Values(PlaceCase{"OnScreen", WindowSpec{.x = 40, .y = 50, .width = 300, .height = 200}, false},
+                      PlaceCase{"Covered", WindowSpec{.x = 100, .y = 100, .width = 300, .height = 200}, true},
+                      PlaceCase{"PartlyOffScreen", WindowSpec{.x = -120, .y = -60, .width = 300, .height = 200}, false},
+                      PlaceCase{"Framed", WindowSpec{.x = 200, .y = 150, .width = 240, .height = 160, .managed = true},
+                                false},
+                      PlaceCase{"FramedAndCovered",
+                                WindowSpec{.x = 220, .y = 170, .width = 240, .height = 160, .managed = true}, true}),
+    [](const ::testing::TestParamInfo<PlaceCase>& row) { return std::string(row.param.name); });
+
+TEST_F(ProgramGrab, AChildWindowByItsHandleInDecimalOrDollarHex) {
+  const xcb_window_t parent = Shown(WindowSpec{.x = 60, .y = 60, .width = 400, .height = 300}, 21);
+  const xcb_window_t child = Shown(WindowSpec{.x = 30, .y = 20, .width = 120, .height = 80, .parent = parent}, 22);
+  for (const std::string& handle : {HandleDecimal(child), "$" + HandleHex(child)}) {
+    const std::string path = folder_ / "child.png";
+    const ProgramRun run = Run({"--grab", handle, "--output", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(DecodedByImageMagick(path), Opaque(pictures_[child])) << handle;
+  }
+}
+
+TEST_F(ProgramGrab, JpegAtTheWritersQualityWithinItsError) {
+  const xcb_window_t window = Shown(WindowSpec{.x = 30, .y = 40, .width = 160, .height = 120}, 31);
+  for (const char* name : {"grab.jpg", "grab.JPEG"}) {
+    const std::string path = folder_ / name;
+    const ProgramRun run = Run({"--grab", Hex(window), "--output", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const testing::DecodedJpeg decoded = testing::DecodeJpeg(ReadBytes(path));
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_LT(testing::MeanChannelDifference(decoded.pixels, Opaque(pictures_[window])), 12.0) << name;
+  }
+}
+
+TEST_F(ProgramGrab, StandardOutputTakesPng) {
+  const xcb_window_t window = Shown(WindowSpec{.x = 30, .y = 40, .width = 90, .height = 70}, 41);
+  const ProgramRun run = Run({"--grab", Hex(window), "--output", "-"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string path = folder_ / "out.png";
+  testing::WriteBytes(path, run.out);
+  EXPECT_EQ(DecodedByImageMagick(path), Opaque(pictures_[window]));
+}
+
+TEST_F(ProgramGrab, FrameTakesTheWindowManagersFrameWithTheClientInside) {
+  const WindowSpec shape{.x = 200, .y = 150, .width = 240, .height = 160, .managed = true};
+  const xcb_window_t window = Shown(shape, 51);
+  const xcb_window_t frame = client_.Parent(window);
+  ASSERT_NE(frame, client_.Root()) << "the window manager framed nothing";
+  auto geometry = xcb_get_geometry_reply(client_.get(), xcb_get_geometry(client_.get(), frame), nullptr);
+  auto inFrame = xcb_translate_coordinates_reply(
+      client_.get(), xcb_translate_coordinates(client_.get(), window, frame, 0, 0), nullptr);
+  ASSERT_NE(geometry, nullptr);
+  ASSERT_NE(inFrame, nullptr);
+  const std::string path = folder_ / "framed.png";
+  const ProgramRun run = Run({"--grab", Hex(window), "--frame", "--output", path});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Bitmap32 picture = DecodedByImageMagick(path);
+  EXPECT_EQ(picture.Width(), geometry->width);
+  EXPECT_EQ(picture.Height(), geometry->height);
+  ASSERT_GE(picture.Width(), inFrame->dst_x + shape.width);
+  ASSERT_GE(picture.Height(), inFrame->dst_y + shape.height);
+  EXPECT_EQ(Part(picture, inFrame->dst_x, inFrame->dst_y, shape.width, shape.height), Opaque(pictures_[window]));
+  std::free(geometry);
+  std::free(inFrame);
+}
+
+TEST_F(ProgramGrab, ActiveIsTheWindowTheWindowManagerActivated) {
+  const xcb_window_t window = Shown(WindowSpec{.x = 120, .y = 110, .width = 200, .height = 140, .managed = true}, 61);
+  client_.RequestActivation(window);
+  ASSERT_TRUE(client_.SyncWithWindowManager());
+  const std::string path = folder_ / "active.png";
+  const ProgramRun run = Run({"--grab", "active", "--output", path});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(DecodedByImageMagick(path), Opaque(pictures_[window]));
+}
+
+// Each failure is one line on standard error with status 1, and the file
+// that was there stays as it was.
+TEST_F(ProgramGrab, FailuresSayWhichAndKeepTheOldFile) {
+  const xcb_window_t gone = client_.Create(WindowSpec{});
+  client_.Destroy(gone);
+  const xcb_window_t unmapped = client_.Create(WindowSpec{.x = 10, .y = 10, .width = 50, .height = 40});
+  const xcb_window_t shown = Shown(WindowSpec{.x = 10, .y = 10, .width = 50, .height = 40}, 71);
+  ASSERT_TRUE(client_.Sync());
+  const std::string old = folder_ / "old.png";
+  testing::WriteBytes(old, "old");
+  struct FailureCase {
+    std::vector<std::string> words;
+    std::string message;
+  };
+  const FailureCase cases[] = {
+      {{"--grab", Hex(gone), "--output", old}, "vitrine: window " + Hex(gone) + " does not exist\n"},
+      {{"--grab", Hex(unmapped), "--output", old},
+       "vitrine: window " + Hex(unmapped) +
+           " is not shown (it or a window around it is unmapped), so it has no picture\n"},
+      {{"--grab", Hex(shown), "--output", folder_ / "no/such/folder.png"},
+       "vitrine: Cannot create file \"" + folder_ / "no/such/folder.png" + "\". No such file or directory\n"},
+  };
+  for (const FailureCase& c : cases) {
+    const ProgramRun run = Run(c.words);
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_EQ(run.err, c.message);
+    const std::vector<std::uint8_t> kept = ReadBytes(old);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "old");
+  }
+  const ProgramRun format = Run({"--grab", Hex(shown), "--output", folder_ / "picture.gif"});
+  EXPECT_EQ(format.status, 2);
+  EXPECT_EQ(testing::Names(folder_.Path()), std::vector<std::string>{"old.png"});
+}
+
+// A depth-16 screen: the picture converted through the visual's masks, as
+// the Grab command does; run on a server of that depth.
+TEST_F(ProgramGrab, Depth16ScreenConvertsThroughItsMasks) {
+  if (client_.Screen().root_depth != 16) GTEST_SKIP() << "needs a depth-16 screen";
+  const xcb_window_t window = Shown(WindowSpec{.x = 30, .y = 30, .width = 64, .height = 48}, 81);
+  const std::string path = folder_ / "deep.png";
+  const ProgramRun run = Run({"--grab", Hex(window), "--output", path});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(DecodedByImageMagick(path), Opaque(testing::As565(pictures_[window])));
+}
+
+}  // namespace
+}  // namespace vitrine

@@ -1,0 +1,162 @@
+#include "export/PngWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "export/ExportFailures.h"
+#include "platform/base/Exceptions.h"
+#include "tests/support/ExportFiles.h"
+#include "tests/support/Patterns.h"
+
+namespace vitrine {
+namespace {
+
+using testing::ReadBytes;
+using testing::ScratchFolder;
+
+// What another program's decoder makes of a file: its pixels as packed
+// red, green, blue.
+std::vector<std::uint8_t> Decoded(const std::string& command) {
+  std::vector<std::uint8_t> bytes;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return bytes;
+  std::uint8_t buffer[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  if (pclose(pipe) != 0) bytes.clear();
+  return bytes;
+}
+
+std::vector<std::uint8_t> Rgb(const Bitmap32& picture) {
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x) {
+      const std::uint32_t p = picture.Pixel(x, y);
+      rgb.push_back(static_cast<std::uint8_t>(p >> 16));
+      rgb.push_back(static_cast<std::uint8_t>(p >> 8));
+      rgb.push_back(static_cast<std::uint8_t>(p));
+    }
+  }
+  return rgb;
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// The chunks of a PNG file by type, their payloads in file order.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Chunks(const std::vector<std::uint8_t>& file) {
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> chunks;
+  std::size_t at = 8;
+  while (at + 12 <= file.size()) {
+    const std::uint32_t length = BigEndian32(&file[at]);
+    if (at + 12 + length > file.size()) break;
+    chunks.emplace_back(std::string(reinterpret_cast<const char*>(&file[at + 4]), 4),
+                        std::vector<std::uint8_t>(file.begin() + static_cast<long>(at) + 8,
+                                                  file.begin() + static_cast<long>(at + 8 + length)));
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+struct DecoderCase {
+  const char* name;
+  const char* command;  // %s: the file
+};
+
+class PngDecodedBy : public ::testing::TestWithParam<DecoderCase> {};
+
+// Shapes that meet the filters' edges (one row, one column) and a picture
+// whose alpha varies, which must not reach the file.
+TEST_P(PngDecodedBy, EveryShapeComesBackExactly) {
+  const ScratchFolder folder;
+  for (const auto& [width, height] : std::vector<std::pair<int, int>>{{1, 1}, {1, 37}, {53, 1}, {301, 203}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const Bitmap32 picture = testing::Pattern(width, height, width + height, 77);
+    const std::string path = folder / "picture.png";
+    WritePngFile(path, picture, 96);
+    char command[512];
+    std::snprintf(command, sizeof command, GetParam().command, path.c_str());
+    EXPECT_EQ(Decoded(command), Rgb(picture));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherPrograms, PngDecodedBy,
+                         ::testing::Values(DecoderCase{"ImageMagick", "convert '%s' -depth 8 RGB:- 2>/dev/null"},
+                                           DecoderCase{"Pillow",
+                                                       "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                                                       "im = Image.open(sys.argv[1]); assert im.mode == 'RGB'; "
+                                                       "sys.stdout.buffer.write(im.tobytes())\" '%s'"}),
+                         [](const ::testing::TestParamInfo<DecoderCase>& row) { return std::string(row.param.name); });
+
+TEST(PngFile, EightBitRgbNotInterlacedWithTheScreensResolution) {
+  const EncodedPng png = EncodePng(testing::Pattern(20, 10, 3), 120);
+  const std::vector<std::uint8_t> file(png.data.get(), png.data.get() + png.size);
+  ASSERT_GE(file.size(), 8u);
+  EXPECT_EQ(std::memcmp(file.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+  const auto chunks = Chunks(file);
+  ASSERT_FALSE(chunks.empty());
+  ASSERT_EQ(chunks.front().first, "IHDR");
+  const std::vector<std::uint8_t>& ihdr = chunks.front().second;
+  EXPECT_EQ(BigEndian32(&ihdr[0]), 20u);
+  EXPECT_EQ(BigEndian32(&ihdr[4]), 10u);
+  EXPECT_EQ(ihdr[8], 8);   // bits per sample
+  EXPECT_EQ(ihdr[9], 2);   // truecolour, no alpha
+  EXPECT_EQ(ihdr[12], 0);  // not interlaced
+  bool physical = false;
+  for (const auto& [type, payload] : chunks) {
+    if (type != "pHYs") continue;
+    physical = true;
+    // 120 dots per inch in dots per metre, rounded.
+    EXPECT_EQ(BigEndian32(&payload[0]), 4724u);
+    EXPECT_EQ(BigEndian32(&payload[4]), 4724u);
+    EXPECT_EQ(payload[8], 1);  // the metre
+  }
+  EXPECT_TRUE(physical);
+  EXPECT_EQ(chunks.back().first, "IEND");
+}
+
+TEST(PngFile, NoResolutionNoPhysChunk) {
+  const EncodedPng png = EncodePng(testing::Pattern(4, 4, 1), 0);
+  for (const auto& chunk : Chunks({png.data.get(), png.data.get() + png.size})) EXPECT_NE(chunk.first, "pHYs");
+}
+
+TEST(PngFile, AnEmptyPictureIsAPlainFailureAndTouchesNoFile) {
+  const ScratchFolder folder;
+  const std::string path = folder / "old.png";
+  testing::WriteBytes(path, "old content");
+  for (const Bitmap32& empty : {Bitmap32(), Bitmap32(0, 5), Bitmap32(5, 0)}) {
+    try {
+      WritePngFile(path, empty, 96);
+      ADD_FAILURE() << "no failure";
+    } catch (const Exception& failure) {
+      EXPECT_STREQ(failure.what(), "There is no picture to save");
+    }
+  }
+  const std::vector<std::uint8_t> kept = ReadBytes(path);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "old content");
+  EXPECT_EQ(testing::Names(folder.Path()), std::vector<std::string>{"old.png"});
+}
+
+TEST(PngStream, AMemoryBlockThatCannotGrowIsAStreamError) {
+  const auto refuse = [](void*, std::size_t) -> void* { return nullptr; };
+  EXPECT_THROW(detail::EncodePng(testing::Pattern(64, 64, 2), 96, refuse), EStreamError);
+}
+
+// A sink that takes only part of what it is given.
+class ShortSink final : public ByteSink {
+ public:
+  std::size_t Write(const void*, std::size_t size) override { return size / 2; }
+};
+
+TEST(PngStream, ASinkThatStoresLessIsAWriteError) {
+  ShortSink sink;
+  EXPECT_THROW(WritePngStream(sink, testing::Pattern(8, 8, 4), 96), EWriteError);
+}
+
+}  // namespace
+}  // namespace vitrine
