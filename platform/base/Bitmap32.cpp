@@ -14,15 +14,9 @@ namespace {
 // whole (a grab) does not pay for zeroing it first.
 class HeapPixels final : public PixelMemory {
  public:
-  explicit HeapPixels(std::size_t count) : PixelMemory(Allocate(count), count) {}
-  ~HeapPixels() override { ::operator delete(Pixels(), kAlignment); }
-
- private:
-  // Whole cache lines, so that row copies start aligned.
-  static constexpr std::align_val_t kAlignment{64};
-  static std::uint32_t* Allocate(std::size_t count) {
-    return static_cast<std::uint32_t*>(::operator new(count * sizeof(std::uint32_t), kAlignment));
-  }
+  explicit HeapPixels(std::size_t count)
+      : PixelMemory(static_cast<std::uint32_t*>(::operator new(count * sizeof(std::uint32_t))), count) {}
+  ~HeapPixels() override { ::operator delete(Pixels()); }
 };
 
 // As a vector of 32-bit values could hold at most.
