@@ -385,9 +385,11 @@ bool XcbWindowPictures::ReadWindowArea(std::uint32_t window, const WindowFacts& 
   const SharedRows* shared = sink.Shared();
   const bool inPlace = shared != nullptr && part.x == source.x && part.width == source.width &&
                        decoder->ReadableInPlace() && decoder->Stride(part.width) == shared->stride;
+  // Only from a pixmap: a copy from a window leaves out what covers it,
+  // where GetImage gives every pixel.
   std::optional<bool> rendered;
-  if (inPlace && !decoder->HasAlpha()) {
-    rendered = RenderInPlace(drawable, inDrawable, pixmapGuard ? facts.topVisual : facts.visual, *shared, top, still);
+  if (inPlace && !decoder->HasAlpha() && pixmapGuard) {
+    rendered = RenderInPlace(drawable, inDrawable, facts.topVisual, *shared, top, still);
   }
   const bool read = rendered        ? *rendered
                     : inPlace       ? ReadInPlace(drawable, inDrawable, depth, *decoder, *shared, top, still)
@@ -570,11 +572,7 @@ std::optional<bool> XcbWindowPictures::RenderInPlace(std::uint32_t drawable, Pix
   checks.push_back(xcb_shm_create_pixmap_checked(
       c_, pixmap, drawable, static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(area.height), 32,
       rows.segment.Id(), static_cast<std::uint32_t>(rows.offset + static_cast<std::size_t>(firstRow) * stride)));
-  // A window read as the screen shows it includes its children, as GetImage
-  // does.
-  const std::uint32_t subwindows = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
-  checks.push_back(
-      xcb_render_create_picture_checked(c_, source, drawable, format, XCB_RENDER_CP_SUBWINDOW_MODE, &subwindows));
+  checks.push_back(xcb_render_create_picture_checked(c_, source, drawable, format, 0, nullptr));
   checks.push_back(xcb_render_create_picture_checked(c_, target, pixmap, argbFormat_, 0, nullptr));
   for (int band = 0; band < bands; ++band) {
     BeforeBand(band);

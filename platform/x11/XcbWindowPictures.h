@@ -113,8 +113,8 @@ class XcbWindowPictures final : public WindowPictures {
                  const RowTarget& target, StillAsBegun& still);
   bool ReadInPlace(std::uint32_t drawable, PixelArea area, int depth, const PixelDecoder& decoder,
                    const SharedRows& rows, int firstRow, StillAsBegun& still);
-  // The Render copy into the rows; nullopt when it cannot be made for this
-  // visual (the caller reads by GetImage then).
+  // The Render copy from the pixmap `drawable` into the rows; nullopt when
+  // it cannot be made for this visual (the caller reads by GetImage then).
   std::optional<bool> RenderInPlace(std::uint32_t drawable, PixelArea area, std::uint32_t visual,
                                     const SharedRows& rows, int firstRow, StillAsBegun& still);
   // Render's picture format for `visual`, 0 when it has none; the opaque

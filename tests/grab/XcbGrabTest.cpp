@@ -339,6 +339,27 @@ TEST_F(XGrab, SharedMemoryGivesTheSamePictureInPlaceAndThroughBands) {
   EXPECT_EQ(Pictures().AttachedSegments(), 1u) << "the ring's alone";
 }
 
+// Read as the screen shows it, the covered part of a window is what the
+// server gives for it, here the same by shared memory as by plain
+// requests: every pixel is written, none is left of the picture before.
+TEST_F(XGrab, ScreenReadOfACoveredWindowKeepsNothingOfThePictureBefore) {
+  Pictures(XcbWindowPictures::Options{.composite = false});
+  const xcb_window_t window = Shown(WindowSpec{.x = 10, .y = 10, .width = 400, .height = 300}, 17);
+  FakeTarget view;
+  FakeNotice notice;
+  GrabToView(view, window, Pictures(), notice);
+  ASSERT_TRUE(SamePicture(view.bitmap, Pattern(400, 300, 17)));
+
+  Shown(WindowSpec{.x = 110, .y = 60, .width = 100, .height = 100}, 18);
+  GrabToView(view, window, Pictures(), notice);
+  auto connection = XcbConnection::Open();
+  XcbWindowPictures plain(*connection, XcbWindowPictures::Options{.composite = false, .sharedMemory = false});
+  FakeTarget plainView;
+  GrabToView(plainView, window, plain, notice);
+  ASSERT_NE(plainView.bitmap.Pixel(100, 50), Pattern(400, 300, 17).Pixel(100, 50)) << "the cover does not show";
+  EXPECT_TRUE(SamePicture(view.bitmap, plainView.bitmap));
+}
+
 // Without Render's copy the server writes the rows by GetImage and the
 // alpha byte is set in place afterwards.
 TEST_F(XGrab, WithoutRenderThePadByteIsMadeOpaqueInPlace) {
