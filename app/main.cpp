@@ -10,7 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineRun.h"
 #include "app/Main.h"
-#include "platform/qt/FormLibraryX11.h"
+#include "platform/x11/FormLibraryX11.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/TreeView.h"
 #include "platform/x11/X11Desktop.h"

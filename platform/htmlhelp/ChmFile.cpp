@@ -1,21 +1,54 @@
 #include "platform/htmlhelp/ChmFile.h"
 
-#include <chm_lib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
-#include <limits>
+
+#include "platform/htmlhelp/ChmStream.h"
+
+extern char** environ;
 
 namespace vitrine {
 
 namespace {
 
-// Larger stored files are refused: the help file's pages and pictures are
-// small, and a damaged length must not make us allocate more.
-constexpr std::uint64_t kMaxObjectSize = 64u << 20;
+using namespace chm_stream;
+
+// How long the reader may take before the file counts as unreadable: the
+// program's own help file takes milliseconds.
+constexpr auto kReaderTime = std::chrono::seconds(10);
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+  return s;
+}
+
+std::string Absolute(const std::string& path) { return !path.empty() && path.front() == '/' ? path : "/" + path; }
 
 std::uint16_t Le16(const std::string& bytes, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
                                     static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8);
+}
+
+template <typename T>
+bool TakeLe(const std::string& bytes, std::size_t& at, T& value) {
+  if (bytes.size() - at < sizeof(T)) return false;
+  value = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    value |= static_cast<T>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  at += sizeof(T);
+  return true;
 }
 
 // A string field of #SYSTEM, without its terminating NUL.
@@ -25,48 +58,135 @@ std::string Text(const std::string& bytes, std::size_t at, std::size_t length) {
   return value;
 }
 
-struct Search {
-  std::string suffix;
-  std::string found;
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Reset(); }
+  int get() const { return fd_; }
+  void Reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
 };
 
-int FindBySuffix(chmFile*, chmUnitInfo* unit, void* context) {
-  auto* search = static_cast<Search*>(context);
-  const std::string path = unit->path;
-  if (path.size() > search->suffix.size() &&
-      path.compare(path.size() - search->suffix.size(), search->suffix.size(), search->suffix) == 0) {
-    search->found = path;
-    return CHM_ENUMERATOR_SUCCESS;
+// Runs the reader on the open file `file` and gives what it wrote, or
+// nothing when it could not be started, ran too long or wrote too much.
+std::optional<std::string> RunReader(const std::string& reader, int file) {
+  std::array<int, 2> ends{-1, -1};
+  if (pipe2(ends.data(), O_CLOEXEC) != 0) return std::nullopt;
+  Descriptor output(ends[0]);
+  Descriptor input(ends[1]);
+
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
+  // The reader gets the file and the pipe, and nothing else of ours.
+  if (posix_spawn_file_actions_adddup2(&actions, file, STDIN_FILENO) != 0 ||
+      posix_spawn_file_actions_adddup2(&actions, input.get(), STDOUT_FILENO) != 0 ||
+      posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return std::nullopt;
   }
-  return CHM_ENUMERATOR_CONTINUE;
+  posix_spawnattr_t attributes;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return std::nullopt;
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int signal : {SIGPIPE, SIGCHLD, SIGXFSZ, SIGINT, SIGTERM}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::string name = reader;
+  std::array<char*, 2> argv{name.data(), nullptr};
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, reader.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  input.Reset();
+  if (failed != 0) return std::nullopt;
+
+  std::string stream;
+  bool complete = false;
+  const auto deadline = std::chrono::steady_clock::now() + kReaderTime;
+  std::array<char, 65536> buffer;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd ready{output.get(), POLLIN, 0};
+    const int polled = poll(&ready, 1, static_cast<int>(left.count()));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) break;
+    const ssize_t n = read(output.get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    if (n == 0) {
+      complete = true;
+      break;
+    }
+    stream.append(buffer.data(), static_cast<std::size_t>(n));
+    // The records' own lengths on top of the files'.
+    if (stream.size() > kMaxTotalSize + (64u << 20)) break;
+  }
+  output.Reset();
+  if (!complete) kill(pid, SIGKILL);
+  // Reaped here, whatever it ended by; gone already when the program lets
+  // the system reap its children.
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  if (!complete) return std::nullopt;
+  return stream;
 }
 
 }  // namespace
 
-std::unique_ptr<ChmFile> ChmFile::Open(const std::string& path) {
-  chmFile* file = chm_open(path.c_str());
-  if (file == nullptr) return nullptr;
-  std::unique_ptr<ChmFile> chm(new ChmFile(file));
+std::unique_ptr<ChmFile> ChmFile::Open(const std::string& path, const std::string& reader) {
+  if (path.empty() || reader.empty() || reader.front() != '/') return nullptr;
+  // Not blocking: a pipe or a device under the help file's name must not
+  // hold the program up.
+  const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.get() < 0) return nullptr;
+  struct stat status {};
+  if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+  const std::optional<std::string> stream = RunReader(reader, file.get());
+  if (!stream) return nullptr;
+  std::unique_ptr<ChmFile> chm(new ChmFile());
+  if (!chm->Take(*stream)) return nullptr;
   chm->ReadDescription();
   return chm;
 }
 
-ChmFile::ChmFile(chmFile* file) : file_(file) {}
-
-ChmFile::~ChmFile() { chm_close(file_); }
+bool ChmFile::Take(const std::string& stream) {
+  std::uint64_t total = 0;
+  for (std::size_t at = 0;;) {
+    std::uint32_t pathLength = 0;
+    if (!TakeLe(stream, at, pathLength)) return false;
+    if (pathLength == kEnd) return at == stream.size();
+    if (pathLength == 0 || pathLength > kMaxPathLength || stream.size() - at < pathLength) return false;
+    std::string path = stream.substr(at, pathLength);
+    at += pathLength;
+    std::uint64_t length = 0;
+    if (!TakeLe(stream, at, length)) return false;
+    total += length;
+    if (length > kMaxObjectSize || total > kMaxTotalSize || stream.size() - at < length) return false;
+    const auto [where, added] = files_.try_emplace(Lower(path), stream.substr(at, static_cast<std::size_t>(length)));
+    if (added) paths_.push_back(std::move(path));
+    at += static_cast<std::size_t>(length);
+  }
+}
 
 std::optional<std::string> ChmFile::Read(const std::string& path) const {
-  const std::string absolute = !path.empty() && path.front() == '/' ? path : "/" + path;
-  chmUnitInfo unit{};
-  if (chm_resolve_object(file_, absolute.c_str(), &unit) != CHM_RESOLVE_SUCCESS) return std::nullopt;
-  if (unit.length > kMaxObjectSize) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(unit.length), '\0');
-  if (unit.length == 0) return bytes;
-  const LONGINT64 read = chm_retrieve_object(file_, &unit, reinterpret_cast<unsigned char*>(bytes.data()), 0,
-                                             static_cast<LONGINT64>(unit.length));
-  if (read <= 0) return std::nullopt;
-  bytes.resize(static_cast<std::size_t>(read));
-  return bytes;
+  const auto found = files_.find(Lower(Absolute(path)));
+  if (found == files_.end()) return std::nullopt;
+  return found->second;
 }
 
 void ChmFile::ReadDescription() {
@@ -99,12 +219,18 @@ void ChmFile::ReadDescription() {
     }
   }
   // Files compiled without these records: the first contents and index
-  // files stored in them.
-  for (auto [field, suffix] : {std::pair{&description_.contentsFile, ".hhc"}, {&description_.indexFile, ".hhk"}}) {
+  // files stored in them (of the ordinary files, not the "/#" and "/$"
+  // files of the format itself).
+  for (auto [field, suffix] : {std::pair{&description_.contentsFile, std::string(".hhc")},
+                               std::pair{&description_.indexFile, std::string(".hhk")}}) {
     if (!field->empty()) continue;
-    Search search{suffix, {}};
-    chm_enumerate(file_, CHM_ENUMERATE_NORMAL, FindBySuffix, &search);
-    *field = search.found;
+    for (const std::string& path : paths_) {
+      if (path.size() < 2 || path[1] == '#' || path[1] == '$' || path.size() <= suffix.size()) continue;
+      if (Lower(path.substr(path.size() - suffix.size())) == suffix) {
+        *field = path;
+        break;
+      }
+    }
   }
 }
 

@@ -1,24 +1,31 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-
-struct chmFile;
+#include <vector>
 
 namespace vitrine {
 
-// A compiled HTML help file, open for reading through chmlib.
+// The help file reader program, installed beside the help engine module.
+inline constexpr const char* kChmReader = "vitrine-help-reader";
+
+// A compiled HTML help file, read at its opening by the reader program
+// (`reader`, an absolute path), so that a fault of the format's library on
+// a damaged file ends that process and not this one. Nothing of the file
+// stays open here.
 class ChmFile {
  public:
-  // Null when the file does not exist or is no compiled help file.
-  static std::unique_ptr<ChmFile> Open(const std::string& path);
+  // Null when the file does not exist, is no regular file or no compiled
+  // help file, or cannot be read in full.
+  static std::unique_ptr<ChmFile> Open(const std::string& path, const std::string& reader);
   ChmFile(const ChmFile&) = delete;
   ChmFile& operator=(const ChmFile&) = delete;
-  ~ChmFile();
 
   // The bytes of the file stored at `path` ("/index.html"; a path without
-  // the leading "/" is taken from the top), or nothing when there is none.
+  // the leading "/" is taken from the top; letter case does not matter), or
+  // nothing when there is none.
   std::optional<std::string> Read(const std::string& path) const;
 
   // What the help file says of itself, with "" for what it does not say:
@@ -32,10 +39,15 @@ class ChmFile {
   const Description& Describe() const { return description_; }
 
  private:
-  explicit ChmFile(chmFile* file);
+  ChmFile() = default;
+  // Takes the reader's output; false when it is not a complete stream.
+  bool Take(const std::string& stream);
   void ReadDescription();
 
-  chmFile* file_;
+  // Stored files by their path in lower case.
+  std::map<std::string, std::string> files_;
+  // Their paths as stored, in the file's own order.
+  std::vector<std::string> paths_;
   Description description_;
 };
 

@@ -101,13 +101,19 @@ HelpViewer::HelpViewer(std::unique_ptr<ChmFile> file, const QString& path) : fil
   splitter->setStretchFactor(1, 1);
 
   if (const auto hhc = file_->Read(description.contentsFile); hhc && !description.contentsFile.empty()) {
-    FillContents(ParseSiteMap(*hhc), nullptr);
+    FillContents(ParseSiteMap(*hhc));
     contents_->expandAll();
   }
   if (const auto hhk = file_->Read(description.indexFile); hhk && !description.indexFile.empty()) {
-    for (const SiteMapEntry& entry : ParseSiteMap(*hhk)) {
-      auto* item = new QListWidgetItem(Q(entry.name), index_);
-      item->setData(kPathRole, Q(entry.local));
+    // All rows in one insertion: one at a time, each makes the list view
+    // look at the rows it has, and a long index takes minutes.
+    const std::vector<SiteMapEntry> keywords = ParseSiteMap(*hhk);
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(keywords.size()));
+    for (const SiteMapEntry& entry : keywords) names.append(Q(entry.name));
+    index_->addItems(names);
+    for (std::size_t i = 0; i < keywords.size(); ++i) {
+      index_->item(static_cast<int>(i))->setData(kPathRole, Q(keywords[i].local));
     }
   }
   const auto open = [this](const QVariant& local) {
@@ -123,13 +129,35 @@ HelpViewer::HelpViewer(std::unique_ptr<ChmFile> file, const QString& path) : fil
   }
 }
 
-void HelpViewer::FillContents(const std::vector<SiteMapEntry>& entries, QTreeWidgetItem* parent) {
-  for (const SiteMapEntry& entry : entries) {
-    auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(contents_);
+void HelpViewer::FillContents(const std::vector<SiteMapEntry>& entries) {
+  // Items are made apart from the tree and handed to it at once, walking
+  // the entries with a stack of our own: each entry's item goes under the
+  // item of the list it is in.
+  struct Level {
+    const std::vector<SiteMapEntry>* entries;
+    std::size_t next;
+    QTreeWidgetItem* parent;  // null at the top
+  };
+  QList<QTreeWidgetItem*> top;
+  std::vector<Level> stack{{&entries, 0, nullptr}};
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.entries->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const SiteMapEntry& entry = (*level.entries)[level.next++];
+    auto* item = new QTreeWidgetItem();
     item->setText(0, Q(entry.name));
     item->setData(0, kPathRole, Q(entry.local));
-    FillContents(entry.children, item);
+    if (level.parent != nullptr) {
+      level.parent->addChild(item);
+    } else {
+      top.append(item);
+    }
+    if (!entry.children.empty()) stack.push_back({&entry.children, 0, item});
   }
+  contents_->addTopLevelItems(top);
 }
 
 void HelpViewer::Show(Pane pane) {

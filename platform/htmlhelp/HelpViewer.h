@@ -10,7 +10,6 @@
 class QListWidget;
 class QTabWidget;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace vitrine {
 
@@ -48,7 +47,7 @@ class HelpViewer final : public QWidget {
   ChmBrowser* Browser() const { return browser_; }
 
  private:
-  void FillContents(const std::vector<SiteMapEntry>& entries, QTreeWidgetItem* parent);
+  void FillContents(const std::vector<SiteMapEntry>& entries);
 
   std::unique_ptr<ChmFile> file_;
   QString path_;

@@ -42,13 +42,22 @@ bool IsFile(const std::string& path) {
 }
 
 // A bare file name is looked for beside the program and beside this
-// module, its installation folders; never in the current folder.
+// module, its installation folders, and nowhere else: never in the current
+// folder. An absolute path is taken as given. "" when it is not found, or
+// when the name is relative to the current folder ("help/Vitrine.chm").
 std::string Resolve(const std::string& file) {
-  if (file.find('/') != std::string::npos) return file;
+  if (!file.empty() && file.front() == '/') return file;
+  if (file.empty() || file.find('/') != std::string::npos) return {};
   for (const std::string& folder : {ExecutableFolder(), ModuleFolder()}) {
-    if (!folder.empty() && IsFile(folder + "/" + file)) return folder + "/" + file;
+    if (!folder.empty() && folder.front() == '/' && IsFile(folder + "/" + file)) return folder + "/" + file;
   }
-  return file;
+  return {};
+}
+
+// The help file reader is installed beside this module.
+std::string Reader() {
+  const std::string folder = ModuleFolder();
+  return !folder.empty() && folder.front() == '/' ? folder + "/" + kChmReader : std::string();
 }
 
 // One viewer per help file, as long as the user keeps it open.
@@ -60,8 +69,9 @@ std::vector<QPointer<HelpViewer>>& Viewers() {
 HWND Open(const char* file, unsigned command) {
   if (QApplication::instance() == nullptr || file == nullptr) return 0;
   if (command != HH_DISPLAY_TOPIC && command != HH_DISPLAY_TOC && command != HH_DISPLAY_INDEX) return 0;
+  // A file not found is shown as the viewer's notice, under its name.
   const std::string path = Resolve(file);
-  const QString name = QString::fromStdString(path);
+  const QString name = QString::fromStdString(path.empty() ? std::string(file) : path);
   HelpViewer* viewer = nullptr;
   for (const QPointer<HelpViewer>& open : Viewers()) {
     HelpViewer* candidate = open.data();
@@ -69,7 +79,7 @@ HWND Open(const char* file, unsigned command) {
   }
   if (viewer == nullptr) {
     // No owner: the viewer is a window of its own beside the program's.
-    viewer = new HelpViewer(ChmFile::Open(path), name);
+    viewer = new HelpViewer(path.empty() ? nullptr : ChmFile::Open(path, Reader()), name);
     Viewers().emplace_back(viewer);
   }
   viewer->Show(command == HH_DISPLAY_INDEX ? HelpViewer::Pane::Index : HelpViewer::Pane::Contents);

@@ -9,10 +9,14 @@ namespace vitrine {
 
 namespace {
 
+// Sitemap markup is ASCII: no locale is asked, one call a byte.
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
 std::string Lower(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return out;
 }
 
@@ -34,11 +38,20 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
   }
 }
 
+// The longest entity name known here ("#x10FFFF"), with room to spare.
+constexpr std::size_t kMaxEntityLength = 10;
+
 std::string DecodeEntities(std::string_view s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    const std::size_t semicolon = s[i] == '&' ? s.find(';', i) : std::string_view::npos;
-    if (semicolon == std::string_view::npos || semicolon - i > 10) {
+    // The ";" is looked for only as far as an entity can reach, so text
+    // full of "&" is read in linear time.
+    std::size_t semicolon = std::string_view::npos;
+    if (s[i] == '&') {
+      const std::size_t found = s.substr(i, kMaxEntityLength + 1).find(';');
+      if (found != std::string_view::npos) semicolon = i + found;
+    }
+    if (semicolon == std::string_view::npos) {
       out += s[i];
       continue;
     }
@@ -86,12 +99,11 @@ Tag ReadTag(std::string_view text, std::size_t& pos) {
   Tag tag;
   std::size_t i = pos + 1;
   const auto skipSpace = [&] {
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && IsSpace(text[i])) ++i;
   };
   const auto word = [&] {
     const std::size_t start = i;
-    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '>' && text[i] != '=' &&
-           !(text[i] == '/' && i > start)) {
+    while (i < text.size() && !IsSpace(text[i]) && text[i] != '>' && text[i] != '=' && !(text[i] == '/' && i > start)) {
       ++i;
     }
     return Lower(text.substr(start, i - start));
@@ -122,7 +134,7 @@ Tag ReadTag(std::string_view text, std::size_t& pos) {
         i = end == std::string_view::npos ? text.size() : end + 1;
       } else {
         const std::size_t start = i;
-        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '>') ++i;
+        while (i < text.size() && !IsSpace(text[i]) && text[i] != '>') ++i;
         value = std::string(text.substr(start, i - start));
       }
     }
@@ -155,13 +167,14 @@ std::vector<SiteMapEntry> ParseSiteMap(std::string_view text) {
     if (tag.name == "ul") {
       ++depth;
       // The first list is the top level; a later one nests under the last
-      // entry, or stays at its level when there is none to nest under.
-      if (depth > 1) {
+      // entry, or stays at its level when there is none to nest under, or
+      // when the entries are nested as deep as they go.
+      if (depth > 1 && depth <= kMaxSiteMapDepth) {
         std::vector<SiteMapEntry>* current = lists.back();
         lists.push_back(current->empty() ? current : &current->back().children);
       }
     } else if (tag.name == "/ul") {
-      if (depth > 1) lists.pop_back();
+      if (depth > 1 && depth <= kMaxSiteMapDepth) lists.pop_back();
       if (depth > 0) --depth;
     } else if (tag.name == "object" && Lower(tag.Attribute("type")) == "text/sitemap") {
       object.emplace();

@@ -19,8 +19,14 @@ struct SiteMapEntry {
 // compiled help file): nested <UL> lists whose <LI> items hold an
 // <OBJECT type="text/sitemap"> with "Name" and "Local" parameters. Tag and
 // parameter names are case-insensitive; character entities in values are
-// decoded. Anything else is passed over, so malformed input gives what
-// could be read and never fails.
+// decoded. Lists nested deeper than kMaxSiteMapDepth levels add their
+// entries to the deepest level. Anything else is passed over, so malformed
+// input gives what could be read and never fails. Linear time.
 std::vector<SiteMapEntry> ParseSiteMap(std::string_view text);
+
+// The nesting a sitemap keeps: far beyond any real table of contents, and
+// shallow enough for the tree views (which lay their rows out recursively)
+// and for the entries' own destruction.
+inline constexpr int kMaxSiteMapDepth = 64;
 
 }  // namespace vitrine

@@ -1,6 +1,6 @@
 #include "platform/qt/ModalForm.h"
 
-#include "platform/qt/FormLibraryX11.h"
+#include "platform/x11/FormLibraryX11.h"
 
 #include <QApplication>
 #include <QKeyEvent>

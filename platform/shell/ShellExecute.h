@@ -36,8 +36,9 @@ void SetDesktopOpener(std::string program);
 std::string DesktopOpener();
 
 // Starts `program` (an absolute path) with the single argument `argument`,
-// in the program's environment, with default signal handling and no
-// blocked signals. Returns the child's process id, or -1 when it could not
+// in the program's environment, with default signal handling, no blocked
+// signals and no descriptor of the program's beyond standard input, output
+// and error. Returns the child's process id, or -1 when it could not
 // be started. The child is reaped when it ends, without anyone waiting for
 // it; the parent never blocks.
 pid_t SpawnDetached(const std::string& program, const std::string& argument);

@@ -1,25 +1,46 @@
-// Stands in for the desktop's opener in the tests: writes its arguments,
-// each followed by a NUL byte, to the descriptor VITRINE_PROBE_FD names,
-// then waits until the descriptor VITRINE_PROBE_HOLD_FD names reaches its
-// end (the test lets it go), and exits.
+// Stands in for the desktop's opener in the tests (tests/support/
+// OpenerProbe.h): writes to the FIFO "args" in the folder VITRINE_PROBE_DIR
+// names the number of its arguments, each argument, and the descriptors it
+// was started with, each followed by a NUL byte; then waits until the FIFO
+// "hold" there has no writer left (the test lets it go), and exits.
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 int main(int argc, char** argv) {
-  const char* out = std::getenv("VITRINE_PROBE_FD");
-  const char* hold = std::getenv("VITRINE_PROBE_HOLD_FD");
-  if (out == nullptr) return 2;
-  const int fd = std::atoi(out);
-  for (int i = 1; i < argc; ++i) {
-    if (write(fd, argv[i], std::strlen(argv[i]) + 1) < 0) return 3;
-  }
-  close(fd);
-  if (hold != nullptr) {
-    char byte;
-    while (read(std::atoi(hold), &byte, 1) > 0) {
+  const char* folder = std::getenv("VITRINE_PROBE_DIR");
+  if (folder == nullptr) return 2;
+  // Listed before this program opens anything of its own.
+  std::string descriptors;
+  if (DIR* fds = opendir("/proc/self/fd")) {
+    while (const dirent* entry = readdir(fds)) {
+      if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == dirfd(fds)) continue;
+      descriptors += descriptors.empty() ? "" : " ";
+      descriptors += entry->d_name;
     }
+    closedir(fds);
+  }
+  std::string report = std::to_string(argc - 1) + '\0';
+  for (int i = 1; i < argc; ++i) report += std::string(argv[i]) + '\0';
+  report += descriptors + '\0';
+  const int out = open((std::string(folder) + "/args").c_str(), O_WRONLY | O_CLOEXEC);
+  if (out < 0) return 3;
+  for (std::size_t at = 0; at < report.size();) {
+    const ssize_t n = write(out, report.data() + at, report.size() - at);
+    if (n <= 0) return 3;
+    at += static_cast<std::size_t>(n);
+  }
+  close(out);
+  // Not blocking at the opening: when the test has let go already there is
+  // no writer, and the first read ends the wait.
+  const int hold = open((std::string(folder) + "/hold").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (hold < 0) return 4;
+  fcntl(hold, F_SETFL, 0);
+  char byte;
+  while (read(hold, &byte, 1) > 0) {
   }
   return 0;
 }

@@ -20,57 +20,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/OpenerProbe.h"
+
 namespace vitrine {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The probe's end of two pipes: one it writes its arguments to, one it
-// waits on until the test lets it go.
-class Probe {
+class Probe : public testing::OpenerProbe {
  public:
-  Probe() {
-    EXPECT_EQ(pipe(args_.data()), 0);
-    EXPECT_EQ(pipe(hold_.data()), 0);
-    // The test's own ends are not inherited, so the pipes end with it.
-    fcntl(args_[0], F_SETFD, FD_CLOEXEC);
-    fcntl(hold_[1], F_SETFD, FD_CLOEXEC);
-    setenv("VITRINE_PROBE_FD", std::to_string(args_[1]).c_str(), 1);
-    setenv("VITRINE_PROBE_HOLD_FD", std::to_string(hold_[0]).c_str(), 1);
-    SetDesktopOpener(VITRINE_OPENER_PROBE);
-  }
-  ~Probe() {
-    Release();
-    for (int fd : {args_[0], args_[1], hold_[0]}) close(fd);
-    SetDesktopOpener("");
-  }
-
-  // The arguments the probe was started with, once it has written them.
-  std::vector<std::string> Arguments() {
-    close(args_[1]);
-    args_[1] = -1;
-    std::string bytes;
-    std::array<char, 256> buffer;
-    for (ssize_t n; (n = read(args_[0], buffer.data(), buffer.size())) > 0;) {
-      bytes.append(buffer.data(), static_cast<std::size_t>(n));
-    }
-    std::vector<std::string> result;
-    for (std::size_t start = 0; start < bytes.size();) {
-      const std::size_t end = bytes.find('\0', start);
-      result.push_back(bytes.substr(start, end - start));
-      start = end + 1;
-    }
-    return result;
-  }
-
-  void Release() {
-    if (hold_[1] >= 0) close(hold_[1]);
-    hold_[1] = -1;
-  }
-
- private:
-  std::array<int, 2> args_{-1, -1};
-  std::array<int, 2> hold_{-1, -1};
+  Probe() : OpenerProbe(VITRINE_OPENER_PROBE) {}
+  std::vector<std::string> Arguments() { return Next().arguments; }
 };
 
 // A descriptor that becomes readable when the process ends.
@@ -113,6 +73,25 @@ TEST(ShellExecute, TheTargetIsTheOpenersOneArgumentWithoutAShell) {
     EXPECT_EQ(probe.Arguments(), std::vector<std::string>{target});
   }
   EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST(ShellExecute, TheOpenerGetsNoDescriptorOfOursBeyondTheStandardThree) {
+  // Descriptors a library may leave open across exec: a file, a pipe, a
+  // duplicate of standard output, a high number.
+  const int file = open("/proc/self/exe", O_RDONLY);
+  std::array<int, 2> ends{-1, -1};
+  ASSERT_EQ(pipe(ends.data()), 0);
+  const int duplicate = dup(STDOUT_FILENO);
+  const int high = fcntl(file, F_DUPFD, 900);
+  for (const int fd : {file, ends[0], ends[1], duplicate, high}) {
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+  }
+  Probe probe;
+  probe.Release();
+  EXPECT_EQ(ShellExecuteA(0, "open", "https://vitrine.example.org", nullptr, nullptr, SW_SHOW), kShellExecuteOk);
+  EXPECT_EQ(probe.Next().descriptors, "0 1 2");
+  for (const int fd : {file, ends[0], ends[1], duplicate, high}) close(fd);
 }
 
 TEST(ShellExecute, ReturnsWhileTheOpenerRunsAndTheEndedOpenerIsReaped) {

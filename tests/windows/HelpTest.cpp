@@ -26,6 +26,7 @@ namespace {
 
 const std::string kAppDir = VITRINE_APP_DIR;
 const std::string kHelpFile = kAppDir + "/Vitrine.chm";
+const std::string kReader = kAppDir + "/" + kChmReader;
 
 // ---- the sitemap reader ----
 
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- the real help file ----
 
 TEST(HelpFile, TheBuiltHelpFileDescribesItselfAndHoldsItsPages) {
-  const std::unique_ptr<ChmFile> chm = ChmFile::Open(kHelpFile);
+  const std::unique_ptr<ChmFile> chm = ChmFile::Open(kHelpFile, kReader);
   ASSERT_TRUE(chm) << kHelpFile;
   const ChmFile::Description& d = chm->Describe();
   EXPECT_EQ(d.title, "Vitrine Help");
@@ -104,8 +105,8 @@ TEST(HelpFile, TheBuiltHelpFileDescribesItselfAndHoldsItsPages) {
   EXPECT_NE(chm->Read("/index.html")->find("Welcome to Vitrine"), std::string::npos);
   EXPECT_FALSE(chm->Read("/no-such-page.html"));
   // Not a help file, or none at all.
-  EXPECT_FALSE(ChmFile::Open(kAppDir + "/hhctrl.so"));
-  EXPECT_FALSE(ChmFile::Open(kAppDir + "/no-such.chm"));
+  EXPECT_FALSE(ChmFile::Open(kAppDir + "/hhctrl.so", kReader));
+  EXPECT_FALSE(ChmFile::Open(kAppDir + "/no-such.chm", kReader));
 }
 
 TEST(HelpModule, IsLoadedFromTheGivenFoldersOnlyByItsBareName) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,10 +42,28 @@ class ProgramCommandsTest : public testing::WindowsFixture {
     twin_ = form_.get();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(twin_));
     form_->hide();
-    program_ = std::make_unique<testing::StartedProgram>(VITRINE_PROGRAM);
-    ASSERT_NE(program_->Pid(), 0) << "cannot start " << VITRINE_PROGRAM;
+    ASSERT_NO_FATAL_FAILURE(Start(VITRINE_PROGRAM, std::filesystem::current_path()));
+  }
+
+  // Starts `program` in the folder `current` and waits until its main
+  // window is active.
+  void Start(const std::string& program, const std::filesystem::path& current) {
+    program_.reset();
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(current);
+    program_ = std::make_unique<testing::StartedProgram>(program);
+    std::filesystem::current_path(saved);
+    ASSERT_NE(program_->Pid(), 0) << "cannot start " << program;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (main_ = Find("Choose a window from")) != 0; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveWindow() == main_; }, kWaitMs)) << "the program is not active";
+  }
+
+  // Save File > Exit, and the program's end.
+  void Exit() {
+    Choose(twin_->SaveBMP1, ItemIndex(twin_->SaveBMP1, twin_->Exit1));
+    int status = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program_->Ended(status); }, kWaitMs));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
 
   void TearDown() override {
@@ -202,10 +221,48 @@ TEST_F(ProgramCommandsTest, EachCommandOfTheWindowsAroundTheMainOneOnTheRealProg
   ASSERT_TRUE(QTest::qWaitFor([&] { return ShownTip() != 0; }, kWaitMs));
 
   // Save File > Exit ends the program, the help viewer with it.
-  Choose(twin_->SaveBMP1, ItemIndex(twin_->SaveBMP1, twin_->Exit1));
-  int status = -1;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return program_->Ended(status); }, kWaitMs));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  Exit();
+}
+
+// The program installed without its help file reads none from the folder
+// it was started in: a private one, and /tmp, where any user may put one.
+TEST_F(ProgramCommandsTest, TheInstalledProgramWithoutItsHelpFileReadsNoneFromTheCurrentFolder) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::temp_directory_path() / ("vitrine-installed-" + std::to_string(getpid()));
+  fs::remove_all(base);
+  const fs::path prefix = base / "prefix";
+  ASSERT_TRUE(testing::RunToEnd({VITRINE_CMAKE, "--install", VITRINE_BUILD_DIR, "--prefix", prefix.string()}));
+  std::string program;
+  std::vector<fs::path> helpFiles;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(prefix)) {
+    if (entry.path().filename() == "Vitrine.chm") helpFiles.push_back(entry.path());
+    if (entry.path().filename() == "vitrine" && entry.is_regular_file()) program = entry.path().string();
+  }
+  ASSERT_FALSE(helpFiles.empty()) << "the help file is installed";
+  for (const fs::path& file : helpFiles) fs::remove(file);
+  ASSERT_FALSE(program.empty());
+
+  const fs::path work = base / "work";
+  fs::create_directories(work);
+  fs::copy_file(VITRINE_HELP_FILE, work / "Vitrine.chm");
+  const fs::path shared = "/tmp/Vitrine.chm";
+  std::error_code planted;
+  fs::copy_file(VITRINE_HELP_FILE, shared, planted);  // left as found when it was there
+  for (const fs::path& current : {work, fs::path("/tmp")}) {
+    SCOPED_TRACE(current.string());
+    ASSERT_NO_FATAL_FAILURE(Start(program, current));
+    // About > Help: the viewer's notice, titled "Help"; the file beside
+    // the program would be titled "Vitrine Help".
+    Choose(twin_->About, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find("Help") != 0; }, kWaitMs));
+    EXPECT_EQ(Find("Vitrine Help"), 0u);
+    // Back to the program by a click on the tree's free left edge.
+    ASSERT_TRUE(ClickAt(OnProgram(*twin_->TreeView1, QPoint(6, twin_->TreeView1->height() - 6))));
+    ASSERT_TRUE(MainActiveAgain());
+    ASSERT_NO_FATAL_FAILURE(Exit());
+  }
+  if (!planted) fs::remove(shared);
+  fs::remove_all(base);
 }
 
 // Another client asks the program, which holds the clipboard, for several

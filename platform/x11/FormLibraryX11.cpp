@@ -1,4 +1,4 @@
-#include "platform/qt/FormLibraryX11.h"
+#include "platform/x11/FormLibraryX11.h"
 
 #include <xcb/xcb.h>
 
