@@ -472,14 +472,15 @@ bool XcbWindowPictures::ReadShared(std::uint32_t drawable, PixelArea area, int d
 const ShmSegment* XcbWindowPictures::SharedDestination(Bitmap32& dest, PixelArea area) {
   if (!sharedMemory_ || area.x != 0 || area.width != dest.Width()) return nullptr;
   // Segment offsets are 32-bit.
-  const auto fits = [](const ShmSegment& segment) { return segment.Size() <= std::size_t{0xFFFFFFFFu}; };
+  constexpr std::size_t kMostBytes = 0xFFFFFFFFu;
   if (const auto* shared = dynamic_cast<const SharedPixels*>(dest.Memory())) {
-    if (shared->Segment().AttachedTo(*shm_) && fits(shared->Segment())) return &shared->Segment();
+    if (shared->Segment().AttachedTo(*shm_) && shared->Segment().Size() <= kMostBytes) return &shared->Segment();
   }
   // Memory may only be swapped under a copy that overwrites every pixel.
-  if (area.y != 0 || area.height != dest.Height()) return nullptr;
-  auto segment = ShmSegment::Create(shm_, dest.PixelCount() * sizeof(std::uint32_t));
-  if (!segment || !fits(*segment)) return nullptr;
+  const std::size_t bytes = dest.PixelCount() * sizeof(std::uint32_t);
+  if (area.y != 0 || area.height != dest.Height() || bytes > kMostBytes) return nullptr;
+  auto segment = ShmSegment::Create(shm_, bytes);
+  if (!segment) return nullptr;
   const ShmSegment* made = segment.get();
   dest.AdoptMemory(std::make_unique<SharedPixels>(std::move(segment)));
   return made;
