@@ -356,16 +356,40 @@ bool XcbWindowPictures::ReadWindowArea(std::uint32_t window, const WindowFacts& 
   int depth = facts.depth;
   const PixelDecoder* decoder = nullptr;
   std::optional<PixmapGuard> pixmapGuard;
+  const SharedRows* shared = sink.Shared();
+  const auto readsInPlace = [&](PixelArea p, const PixelDecoder& d) {
+    return shared != nullptr && p.x == source.x && p.width == source.width && d.ReadableInPlace() &&
+           d.Stride(p.width) == shared->stride;
+  };
   if (CompositeInUse() && facts.topLevel != 0) {
     decoder = &DecoderFor(facts.topVisual);
+    const PixelArea inPixmap = Intersect(
+        inWindow, PixelArea{-facts.xInTopPixmap, -facts.yInTopPixmap, facts.topPixmapWidth, facts.topPixmapHeight});
     const xcb_pixmap_t pixmap = xcb_generate_id(c_);
     // Fails when the top-level is not redirected (unmapped, or on a screen
-    // whose redirection was refused); the screen is read instead.
-    if (xcb::Check(c_, xcb_composite_name_window_pixmap_checked(c_, facts.topLevel, pixmap))) {
+    // whose redirection was refused); the screen is read instead. Render's
+    // copy checks it with its own requests, one round trip for all.
+    const xcb_void_cookie_t named = xcb_composite_name_window_pixmap_checked(c_, facts.topLevel, pixmap);
+    std::optional<bool> wasNamed;  // once its outcome has been read
+    if (!inPixmap.Empty() && readsInPlace(inPixmap, *decoder) && !decoder->HasAlpha()) {
+      const int top = inPixmap.y - source.y;
+      zeroRows(0, top);
+      const PixelArea inDrawable{inPixmap.x + facts.xInTopPixmap, inPixmap.y + facts.yInTopPixmap, inPixmap.width,
+                                 inPixmap.height};
+      const std::optional<bool> rendered =
+          RenderInPlace(pixmap, inDrawable, facts.topVisual, *shared, top, still, named, wasNamed);
+      if (rendered) {
+        const PixmapGuard freed(c_, pixmap);
+        if (!*rendered) return false;
+        zeroRows(top + inPixmap.height, source.height);
+        return true;
+      }
+    }
+    if (!wasNamed) wasNamed = xcb::Check(c_, named);
+    if (*wasNamed) {
       pixmapGuard.emplace(c_, pixmap);
       drawable = pixmap;
-      part = Intersect(
-          inWindow, PixelArea{-facts.xInTopPixmap, -facts.yInTopPixmap, facts.topPixmapWidth, facts.topPixmapHeight});
+      part = inPixmap;
       originX = facts.xInTopPixmap;
       originY = facts.yInTopPixmap;
       depth = facts.topDepth;
@@ -382,17 +406,10 @@ bool XcbWindowPictures::ReadWindowArea(std::uint32_t window, const WindowFacts& 
   zeroRows(0, top);
   const RowTarget target{sink, top, part.x - source.x, part.width, source.width, *decoder};
   const PixelArea inDrawable{part.x + originX, part.y + originY, part.width, part.height};
-  const SharedRows* shared = sink.Shared();
-  const bool inPlace = shared != nullptr && part.x == source.x && part.width == source.width &&
-                       decoder->ReadableInPlace() && decoder->Stride(part.width) == shared->stride;
-  // Only from a pixmap: a copy from a window leaves out what covers it,
-  // where GetImage gives every pixel.
-  std::optional<bool> rendered;
-  if (inPlace && !decoder->HasAlpha() && pixmapGuard) {
-    rendered = RenderInPlace(drawable, inDrawable, facts.topVisual, *shared, top, still);
-  }
-  const bool read = rendered        ? *rendered
-                    : inPlace       ? ReadInPlace(drawable, inDrawable, depth, *decoder, *shared, top, still)
+  // Render's copy only ever from the pixmap (above): from a window it
+  // leaves out what covers it, where GetImage gives every pixel.
+  const bool inPlace = readsInPlace(part, *decoder);
+  const bool read = inPlace         ? ReadInPlace(drawable, inDrawable, depth, *decoder, *shared, top, still)
                     : sharedMemory_ ? ReadShared(drawable, inDrawable, depth, *decoder, target, still)
                                     : ReadPlain(drawable, inDrawable, depth, *decoder, target, still);
   if (!read) return false;
@@ -555,7 +572,8 @@ std::uint32_t XcbWindowPictures::RenderFormatFor(std::uint32_t visual) {
 }
 
 std::optional<bool> XcbWindowPictures::RenderInPlace(std::uint32_t drawable, PixelArea area, std::uint32_t visual,
-                                                     const SharedRows& rows, int firstRow, StillAsBegun& still) {
+                                                     const SharedRows& rows, int firstRow, StillAsBegun& still,
+                                                     xcb_void_cookie_t named, std::optional<bool>& wasNamed) {
   if (!sharedPixmaps_) return std::nullopt;
   const std::uint32_t format = RenderFormatFor(visual);
   if (format == 0) return std::nullopt;
@@ -589,11 +607,14 @@ std::optional<bool> XcbWindowPictures::RenderInPlace(std::uint32_t drawable, Pix
   }
   xcb_discard_reply(c_, xcb_free_pixmap_checked(c_, pixmap).sequence);
   // Checked in order: the first waits for the server, which has then done
-  // every copy before the caller reads the rows.
+  // every copy before the caller reads the rows. A pixmap that could not be
+  // named leaves the caller to read the screen.
+  wasNamed = xcb::Check(c_, named);
   bool ok = true;
   for (const xcb_void_cookie_t cookie : checks) {
     if (!xcb::Check(c_, cookie)) ok = false;
   }
+  if (!*wasNamed) return std::nullopt;
   return ok;
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include <xcb/xcb.h>
+
 #include "platform/desktop/WindowPictures.h"
 #include "platform/x11/PixelFormat.h"
 #include "platform/x11/ShmSegment.h"
@@ -113,10 +115,13 @@ class XcbWindowPictures final : public WindowPictures {
                  const RowTarget& target, StillAsBegun& still);
   bool ReadInPlace(std::uint32_t drawable, PixelArea area, int depth, const PixelDecoder& decoder,
                    const SharedRows& rows, int firstRow, StillAsBegun& still);
-  // The Render copy from the pixmap `drawable` into the rows; nullopt when
-  // it cannot be made for this visual (the caller reads by GetImage then).
+  // The Render copy from the pixmap `drawable`, being named by the request
+  // `named`, into the rows; nullopt when it cannot be made for this visual
+  // or the pixmap could not be named (the caller reads by GetImage then).
+  // `wasNamed` gets the naming's outcome once this has read it.
   std::optional<bool> RenderInPlace(std::uint32_t drawable, PixelArea area, std::uint32_t visual,
-                                    const SharedRows& rows, int firstRow, StillAsBegun& still);
+                                    const SharedRows& rows, int firstRow, StillAsBegun& still, xcb_void_cookie_t named,
+                                    std::optional<bool>& wasNamed);
   // Render's picture format for `visual`, 0 when it has none; the opaque
   // ARGB format comes with it.
   std::uint32_t RenderFormatFor(std::uint32_t visual);
