@@ -171,6 +171,12 @@ void TChooseForm::CreateControls() {
   };
   SpeedButton1 = makeSpeedButton("SpeedButton1", Glyph::Expand, QStringLiteral("Expand Tree"), 200);
   SpeedButton2 = makeSpeedButton("SpeedButton2", Glyph::Collapse, QStringLiteral("Contract Tree"), 256);
+  // On the free stretch beside the two tree buttons, below the zoom.
+  SpeedButton3 = makeSpeedButton("SpeedButton3", Glyph::Crosshair, QStringLiteral("Pick Window"), 312);
+  // Named for assistive technology; no balloon hint, since the hints are
+  // the designed controls' own.
+  SpeedButton3->setToolTip(QString());
+  SpeedButton3->setAccessibleName(QStringLiteral("Pick Window"));
 
   // A frame only: the boxes drawn on it belong to the panel.
   GroupBox1 = new QGroupBox(QStringLiteral("Tree Options"), Panel3);
@@ -276,6 +282,10 @@ void TChooseForm::CreateMenus() {
       item(View1, "ViewFloatingForm2", QStringLiteral("Floating Image"), &TChooseForm::ViewFloatingForm1Click);
   N4 = separator(View1, "N4");
   ImageArea1 = item(View1, "ImageArea1", QStringLiteral("Image Area"), &TChooseForm::ImageArea1Click);
+  N7 = separator(View1, "N7");
+  WindowDetails1 = item(View1, "WindowDetails1", QStringLiteral("Window Details"), &TChooseForm::WindowDetails1Click);
+  FollowDesktop1 = item(View1, "FollowDesktop1", QStringLiteral("Follow Desktop"), &TChooseForm::FollowDesktop1Click);
+  FollowDesktop1->setCheckable(true);
 
   Utils1 = menu(nullptr, "Utils1", QStringLiteral("Utils"));
   Grab1 = item(Utils1, "Grab1", QStringLiteral("Grab"), &TChooseForm::Grab1Click);
@@ -284,6 +294,12 @@ void TChooseForm::CreateMenus() {
   PartialToClipBoard1 = item(Utils1, "PartialToClipBoard1", QStringLiteral("Partial To ClipBoard"),
                              &TChooseForm::PartialToClipBoard1Click);
   PictureViewer1 = item(Utils1, "PictureViewer1", QStringLiteral("Picture Viewer"), &TChooseForm::PictureViewer1Click);
+  // Beyond the designed items: finding a window.
+  N6 = separator(Utils1, "N6");
+  PickWindow1 = item(Utils1, "PickWindow1", QStringLiteral("Pick Window"), &TChooseForm::PickWindow1Click);
+  PickWindow1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  FindWindow1 = item(Utils1, "FindWindow1", QStringLiteral("Find Window..."), &TChooseForm::FindWindow1Click);
+  FindWindow1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
 
   Refresh = menu(nullptr, "Refresh", QStringLiteral("Refresh"));
   Refresh2 = item(Refresh, "Refresh2", QStringLiteral("Refresh"), &TChooseForm::RefreshClick);

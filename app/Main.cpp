@@ -10,11 +10,13 @@
 #include <QWindow>
 
 #include "app/FileVersion.h"
+#include "app/FollowDesktop.h"
 #include "app/StatusPanelFit.h"
 #include "grab/GrabCommand.h"
 #include "grab/ImageAreaLens.h"
 #include "inventory/HandleText.h"
 #include "inventory/MyRecordObj.h"
+#include "inventory/WindowFinder.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/BalloonHint.h"
 #include "platform/qt/ErrorBox.h"
@@ -24,11 +26,14 @@
 #include "platform/qt/RealSpinEdit.h"
 #include "platform/qt/StatusBar.h"
 #include "platform/qt/TreeView.h"
+#include "platform/qt/WindowPickDriver.h"
 #include "platform/version/ExecutablePath.h"
 #include "windows/About.h"
+#include "windows/FindWindow.h"
 #include "windows/Floater.h"
 #include "windows/HelpRouter.h"
 #include "windows/PictView.h"
+#include "windows/WindowDetails.h"
 
 namespace vitrine {
 
@@ -76,6 +81,7 @@ TChooseForm::TChooseForm(Desktop& desktop, QWidget* parent) : QMainWindow(parent
 }
 
 TChooseForm::~TChooseForm() {
+  Follow.reset();
   // The records go with the tree, through the deletion handler, while the
   // window is still whole.
   TreeView1->Items().Clear();
@@ -94,6 +100,7 @@ void TChooseForm::BindHandlers() {
   }
   connect(SpeedButton1, &QToolButton::clicked, this, Guarded([this] { SpeedButton1Click(); }));
   connect(SpeedButton2, &QToolButton::clicked, this, Guarded([this] { SpeedButton2Click(); }));
+  connect(SpeedButton3, &QToolButton::clicked, this, Guarded([this] { SpeedButton3Click(); }));
   connect(cyBitBtn1, &GradientBitBtn::clicked, this, Guarded([this] { cyBitBtn1Click(); }));
   connect(cyBitBtn2, &GradientBitBtn::clicked, this, Guarded([this] { cyBitBtn2Click(); }));
   connect(cyBitBtn3, &GradientBitBtn::clicked, this, Guarded([this] { cyBitBtn3Click(); }));
@@ -129,6 +136,11 @@ void TChooseForm::FocusWindowChanged(QWindow* window) {
     focus = Focus::PopupOrTip;
   } else if (window == windowHandle()) {
     focus = Focus::MainWindow;
+  } else if ((FindForm && window == FindForm->windowHandle()) ||
+             (DetailsForm && window == DetailsForm->windowHandle())) {
+    // The find box and the details window work on the tree as it stands:
+    // coming back from them must not rebuild it.
+    focus = Focus::PopupOrTip;
   }
   if (activation_.FocusChanged(focus, PlatformDialogScope::AnyOpen())) FormActivate();
 }
@@ -214,6 +226,7 @@ void TChooseForm::TreeView1DblClick() {
   StatusBar1->SetPanelText(0, Text(TreeView1->Items().Caption(node)));
   FitStatusPanel();
   ShowInFloatingForm(FloatingForm, handle, desktop_.Pictures(), *notice_, *ImgView321);
+  if (DetailsForm) DetailsForm->ShowWindow(handle);
 }
 
 void TChooseForm::FitStatusPanel() {
@@ -274,5 +287,96 @@ void TChooseForm::About1Click() {
   ShowAboutBox([] { return ReadFileVersion(OwnExecutablePath()); });
 }
 void TChooseForm::Help1Click() { ShowHelpContents(*HelpRouter1); }
+
+void TChooseForm::PickWindow1Click() {
+  if (pick_ && pick_->Running()) return;
+  // The outline stops at windows the tree lists, as the click will.
+  auto index = std::make_shared<TreeIndex>(TreeView1->Items());
+  ListedRule listed = [index](HWND window) { return index->NodeOf(window) != TreeNodes::kNone; };
+  std::unique_ptr<WindowPick> pick = desktop_.BeginPick(static_cast<HWND>(winId()), std::move(listed));
+  if (!pick) return;
+  pick_ = std::make_unique<WindowPickDriver>(std::move(pick),
+                                             Guarded([this](WindowPick::State state, const PickedWindow& picked) {
+                                               PickFinished(static_cast<int>(state), picked);
+                                             }));
+}
+
+void TChooseForm::SpeedButton3Click() { PickWindow1Click(); }
+
+bool TChooseForm::PickRunning() const { return pick_ && pick_->Running(); }
+
+void TChooseForm::PickFinished(int state, const PickedWindow& picked) {
+  // The driver goes once the event loop is back in its hands.
+  if (pick_) pick_.release()->deleteLater();
+  if (Follow) Follow->Release();
+  if (static_cast<WindowPick::State>(state) == WindowPick::State::Failed) {
+    StatusBar1->SetPanelText(0, QStringLiteral("Pick Window: the pointer is held by another program"));
+    FitStatusPanel();
+    return;
+  }
+  if (static_cast<WindowPick::State>(state) != WindowPick::State::Picked) return;
+  const PickChoice choice = ChoosePicked(TreeIndex(TreeView1->Items()), picked);
+  if (choice.handle == 0) return;
+  if (choice.node == TreeNodes::kNone) {
+    ShowUnlisted(choice.handle);
+    return;
+  }
+  const bool already = TreeView1->Selected() == choice.node;
+  TreeView1->SetSelected(choice.node);
+  // The row was selected already: the display runs again, as a click on it does.
+  if (already) TreeView1Click();
+}
+
+void TChooseForm::ShowUnlisted(HWND window) {
+  TreeView1->SetSelected(TreeNodes::kNone);
+  Label4->setText(Text(HandleDecimal(window)));
+  Label3->setText(QStringLiteral("$") + Text(HandleHex(window)));
+  SelectedHandle = window;
+  const WindowDetails details = desktop_.ReadDetails(window);
+  const std::string caption = NodeCaption(window, details.title, Options());
+  StatusBar1->SetPanelText(0, Text(caption) + QStringLiteral("  (not listed with the current tree options)"));
+  FitStatusPanel();
+  ShowInFloatingForm(FloatingForm, window, desktop_.Pictures(), *notice_, *ImgView321);
+  if (DetailsForm) DetailsForm->ShowWindow(window);
+}
+
+void TChooseForm::FindWindow1Click() {
+  if (!FindForm) FindForm = new TFindWindowForm(*this, *TreeView1, desktop_);
+  FindForm->show();
+  FindForm->raise();
+  FindForm->activateWindow();
+}
+
+void TChooseForm::FollowDesktop1Click() {
+  if (!FollowDesktop1->isChecked()) {
+    Follow.reset();
+    return;
+  }
+  Follow = std::make_unique<FollowDesktop>(FollowDesktop::Parts{
+      .desktop = desktop_,
+      .tree = *TreeView1,
+      .applicationWindow = [this] { return static_cast<HWND>(winId()); },
+      .options = [this] { return Options(); },
+      .selectionGone =
+          [this] {
+            Label4->clear();
+            Label3->clear();
+          },
+      .walked = [this](HWND currentTop) { CurrentTop = currentTop; },
+      .held = [this] { return PickRunning(); },
+  });
+  // A desktop that cannot tell of its changes leaves the item unticked.
+  if (!Follow->Listening()) {
+    Follow.reset();
+    FollowDesktop1->setChecked(false);
+  }
+}
+
+void TChooseForm::WindowDetails1Click() {
+  if (!DetailsForm) DetailsForm = new TWindowDetailsForm(*this, desktop_);
+  DetailsForm->ShowWindow(SelectedHandle);
+  DetailsForm->show();
+  DetailsForm->raise();
+}
 
 }  // namespace vitrine

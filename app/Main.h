@@ -36,7 +36,11 @@ class RadioGroup;
 class RealSpinEdit;
 class RubberBandLayer;
 class StatusBar;
+class FollowDesktop;
+class TFindWindowForm;
 class TFloatingForm;
+class TWindowDetailsForm;
+class WindowPickDriver;
 class THelpRouter;
 class TJvBalloonHint;
 class TImgView32;
@@ -62,9 +66,11 @@ class TChooseForm final : public QMainWindow {
   ~TChooseForm() override;
 
   // State beyond the controls.
-  QPointer<TFloatingForm> FloatingForm;  // the floating preview; null until first asked for
-  HWND SelectedHandle = 0;               // the window Grab grabs
-  HWND CurrentTop = 0;                   // cursor of the top-level window walk
+  QPointer<TFloatingForm> FloatingForm;      // the floating preview; null until first asked for
+  QPointer<TFindWindowForm> FindForm;        // the find box while it is open
+  QPointer<TWindowDetailsForm> DetailsForm;  // the details window while it is open
+  HWND SelectedHandle = 0;                   // the window Grab grabs
+  HWND CurrentTop = 0;                       // cursor of the top-level window walk
 
   // The lens's state, held by its command (grab/ImageAreaLens.h).
   Layer* ActiveLayer() const;           // the layer the rubber band frames; null while no lens is shown
@@ -89,6 +95,7 @@ class TChooseForm final : public QMainWindow {
   QLabel* Label1;
   QToolButton* SpeedButton1;
   QToolButton* SpeedButton2;
+  QToolButton* SpeedButton3;  // the crosshair: Pick Window
   QGroupBox* GroupBox1;
   QCheckBox* Visible;
   QCheckBox* Handls;
@@ -118,11 +125,17 @@ class TChooseForm final : public QMainWindow {
   QAction* ViewFloatingForm2;
   QAction* N4;
   QAction* ImageArea1;
+  QAction* N7;
+  QAction* WindowDetails1;  // "Window Details"
+  QAction* FollowDesktop1;  // "Follow Desktop", checkable, unticked at start
   QMenu* Utils1;
   QAction* Grab1;
   QAction* SendToClipBoard1;
   QAction* PartialToClipBoard1;
   QAction* PictureViewer1;
+  QAction* N6;
+  QAction* PickWindow1;  // "Pick Window", Ctrl+P
+  QAction* FindWindow1;  // "Find Window...", Ctrl+F
   QMenu* Refresh;
   QAction* Refresh2;
   QMenu* About;
@@ -173,6 +186,14 @@ class TChooseForm final : public QMainWindow {
   void PictureViewer1Click();
   void About1Click();
   void Help1Click();
+  void PickWindow1Click();
+  void SpeedButton3Click();
+  void FindWindow1Click();
+  void WindowDetails1Click();
+  void FollowDesktop1Click();
+
+  // Whether a pick on the screen is running.
+  bool PickRunning() const;
 
   // Refits status panel 0 to its text.
   void FitStatusPanel();
@@ -194,6 +215,10 @@ class TChooseForm final : public QMainWindow {
   // Binds the controls' events to the handlers.
   void BindHandlers();
   void FocusWindowChanged(QWindow* window);
+  // The end of a pick: selects what was picked as a click on its row would.
+  void PickFinished(int state, const PickedWindow& picked);
+  // Shows a window the tree does not list in the selection display.
+  void ShowUnlisted(HWND window);
 
   Desktop& desktop_;
   vitrine::ScaleModeTable scaleModes_;
@@ -210,6 +235,11 @@ class TChooseForm final : public QMainWindow {
   std::unique_ptr<Label6Notice> notice_;  // made once Label6 exists
   std::unique_ptr<ImageAreaLens> lens_;   // made once the view exists
   ActivationTracker activation_;
+  std::unique_ptr<WindowPickDriver> pick_;  // the pick while one runs
+
+ public:
+  // The tree following the desktop while "Follow Desktop" is ticked.
+  std::unique_ptr<FollowDesktop> Follow;
 };
 
 // The main window, while it exists.

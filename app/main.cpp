@@ -10,9 +10,10 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineRun.h"
 #include "app/Main.h"
-#include "platform/x11/FormLibraryX11.h"
+#include "inventory/TreeDigest.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/TreeView.h"
+#include "platform/x11/FormLibraryX11.h"
 #include "platform/x11/X11Desktop.h"
 
 namespace {
@@ -74,27 +75,45 @@ int main(int argc, char** argv) {
   // would be missing from its own tree and be activated by no X focus. A
   // platform the user chose is kept.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // X is asynchronous: the first tree's snapshot is read while the form
+  // library starts, a level of the hierarchy at each step below, and the
+  // server answers meanwhile. The first activation's rebuild reads the rest.
+  vitrine::Desktop& desktop = *opening.desktop;
+  desktop.PrepareHierarchy();
   // Before the application: it guards the clipboard's hand-over at exit.
   vitrine::SelectionRequestGuard selectionGuard;
   QApplication application(argc, argv);
   selectionGuard.Install();
-  vitrine::TChooseForm form(*opening.desktop);
+  desktop.PrepareHierarchy();
+  vitrine::TChooseForm form(desktop);
+  desktop.PrepareHierarchy();
 
-  // For the start-up benchmark: the wall clock and the node count at the
-  // first paint of the tree with its nodes.
+  // For the start-up benchmark: the wall clock once the first tree with
+  // its nodes has been painted and the picture has reached the X server
+  // (the paint's flush and a round trip behind it), the node count, and the
+  // tree's digest, which the benchmark holds to a walk of its own.
   if (std::getenv("VITRINE_REPORT_FIRST_TREE") != nullptr) {
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(form.TreeView1, &vitrine::TreeView::Painted, [connection, &form] {
-      const std::size_t nodes = form.TreeView1->Items().Count();
-      if (nodes == 0) return;
-      const auto now = std::chrono::system_clock::now().time_since_epoch();
-      std::printf("first-tree %lld %zu\n",
-                  static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()), nodes);
-      std::fflush(stdout);
+      if (form.TreeView1->Items().Count() == 0) return;
       QObject::disconnect(*connection);
+      // Queued: the window's backing store is flushed after the paint.
+      QMetaObject::invokeMethod(
+          &form,
+          [&form] {
+            QGuiApplication::sync();
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            const vitrine::TreeNodes& nodes = form.TreeView1->Items();
+            std::printf("first-tree %lld %zu %llx\n",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()),
+                        nodes.Count(), static_cast<unsigned long long>(vitrine::TreeDigest(nodes)));
+            std::fflush(stdout);
+          },
+          Qt::QueuedConnection);
     });
   }
 
   form.show();
+  desktop.PrepareHierarchy();
   return QApplication::exec();
 }

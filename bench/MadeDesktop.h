@@ -1,52 +1,106 @@
 #pragma once
 
-// What make_desktop reported of the windows it made, so that a benchmark of
-// the window walk checks that its walk found them all instead of timing a
-// walk that broke off early.
+// The layout make_desktop wrote of the windows it made, so that a benchmark
+// of the window walk checks the tree its walk gave (which windows, under
+// which parent, in which order, with which caption) instead of timing a
+// walk that broke off early or came out wrong.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "inventory/MyRecordObj.h"
+#include "inventory/WindowTreeBuilder.h"
 #include "platform/tree/TreeNodes.h"
 
 namespace vitrine::bench {
 
 struct MadeDesktop {
+  struct Window {
+    std::uint32_t id = 0;
+    std::uint32_t parent = 0;  // 0 for a top-level window
+    bool shown = false;
+    std::string title;
+  };
+
   std::size_t windows = 0;  // every window it made
   std::size_t listed = 0;   // those titled and shown
   std::uint32_t idBase = 0;
   std::uint32_t idMask = 0;
+  std::vector<Window> layout;  // in the walk's order
 
-  // The four numbers after "ready" in make_desktop's line:
-  // WINDOWS LISTED ID_BASE ID_MASK.
-  static std::optional<MadeDesktop> Parse(char** numbers) {
+  // make_desktop's layout file (see bench/make_desktop.cpp).
+  static std::optional<MadeDesktop> Load(const char* path) {
+    std::ifstream in(path);
+    std::string word;
     MadeDesktop made;
-    std::uint64_t values[4];
-    for (int i = 0; i < 4; ++i) {
-      char* end = nullptr;
-      values[i] = std::strtoull(numbers[i], &end, 10);
-      if (end == numbers[i] || *end != '\0') return std::nullopt;
+    if (!(in >> word >> made.windows >> made.listed >> made.idBase >> made.idMask) || word != "made") {
+      return std::nullopt;
     }
-    made.windows = static_cast<std::size_t>(values[0]);
-    made.listed = static_cast<std::size_t>(values[1]);
-    made.idBase = static_cast<std::uint32_t>(values[2]);
-    made.idMask = static_cast<std::uint32_t>(values[3]);
+    Window w;
+    int shown = 0;
+    while (in >> w.id >> w.parent >> shown) {
+      w.shown = shown != 0;
+      in.get();  // the space before the title
+      std::getline(in, w.title);
+      made.layout.push_back(w);
+    }
+    if (made.layout.size() != made.windows) return std::nullopt;
     return made;
   }
 
-  // How many nodes of `tree` stand for windows make_desktop made: a walk
-  // with every option ticked must give `windows`, one with none `listed`.
-  std::size_t NodesOfItsWindows(const TreeNodes& tree) const {
-    std::size_t count = 0;
-    for (TreeNodes::NodeId n = 0; tree.Valid(n); ++n) {
-      const auto* record = static_cast<const MyRecordObj*>(tree.Data(n));
-      if ((record->Handle & ~idMask) == idBase) ++count;
+  bool Ours(std::uint32_t handle) const { return (handle & ~idMask) == idBase; }
+
+  // Empty when `tree`, walked with `options`, shows the made windows as it
+  // must: with "Show Not Visible", "Main" and "Child" ticked every one of
+  // them, each under its parent's node; with those unticked the titled,
+  // shown ones; either way in the walk's order, captioned by the options.
+  // Otherwise what is wrong, for the benchmark's error.
+  std::string CheckTree(const TreeNodes& tree, const TreeOptions& options) const {
+    const bool everything = options.Visible && options.Main && options.Chiled;
+    std::vector<const Window*> expected;
+    for (const Window& w : layout) {
+      if (everything || (w.shown && !w.title.empty())) expected.push_back(&w);
     }
-    return count;
+    std::vector<TreeNodes::NodeId> stack;
+    std::vector<TreeNodes::NodeId> roots;
+    for (auto n = tree.FirstRoot(); n != TreeNodes::kNone; n = tree.NextSibling(n)) roots.push_back(n);
+    stack.assign(roots.rbegin(), roots.rend());
+    std::size_t next = 0;
+    const auto handleOf = [&](TreeNodes::NodeId n) { return static_cast<const MyRecordObj*>(tree.Data(n))->Handle; };
+    while (!stack.empty()) {
+      const auto n = stack.back();
+      stack.pop_back();
+      std::vector<TreeNodes::NodeId> children;
+      for (auto c = tree.FirstChild(n); c != TreeNodes::kNone; c = tree.NextSibling(c)) children.push_back(c);
+      stack.insert(stack.end(), children.rbegin(), children.rend());
+      const std::uint32_t handle = handleOf(n);
+      if (!Ours(handle)) continue;
+      if (next == expected.size()) return "window " + std::to_string(handle) + " listed beyond the made ones";
+      const Window& w = *expected[next++];
+      if (handle != w.id) {
+        return "node " + std::to_string(next) + " is window " + std::to_string(handle) + ", not " +
+               std::to_string(w.id);
+      }
+      if (tree.Caption(n) != NodeCaption(w.id, w.title, options)) {
+        return "window " + std::to_string(w.id) + " captioned \"" + tree.Caption(n) + "\"";
+      }
+      const auto parentNode = tree.Parent(n);
+      const std::uint32_t parent = parentNode == TreeNodes::kNone ? 0 : handleOf(parentNode);
+      if (everything && parent != w.parent) {
+        return "window " + std::to_string(w.id) + " under " + std::to_string(parent) + ", not under " +
+               std::to_string(w.parent);
+      }
+    }
+    if (next != expected.size()) {
+      return std::to_string(next) + " of the " + std::to_string(expected.size()) + " windows listed";
+    }
+    return {};
   }
 };
 

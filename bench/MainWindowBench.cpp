@@ -1,15 +1,20 @@
-// The main window as a user meets it: a full rebuild of the tree (the walk
-// and the filling of the real, shown tree view, until it has painted) on
-// desktops of about 5,000 and 20,000 windows, beside `xwininfo -root -tree`
-// on the same desktop; and start-up of the program to its first painted
-// tree with its nodes, whose number is checked against a walk of the same
-// desktop.
+// The main window as a user meets it, beside `xwininfo -root -tree` on the
+// same desktop, run for run: a full rebuild of the tree (the Refresh
+// command: the walk and the filling of the real, shown tree view, until the
+// repainted tree has reached the X server), its tree checked against the
+// layout make_desktop wrote; and start-up of the program to its first tree
+// with every node painted and on the server, that tree checked against a
+// walk of the same desktop. A failed run of the peer is an error, as is a
+// wrong tree; a slow run is only a figure.
 //
-// Usage: mainwindow_bench startup PATH-OF-VITRINE RUNS   (on the desktop as it is)
-//        mainwindow_bench rebuild RUNS unticked|all WINDOWS LISTED ID_BASE ID_MASK
-//        (on the desktop as it is; `all` ticks the five tree options first, so
-//        every window gets a node; the last four are make_desktop's report of
-//        the windows it made, which every rebuild must list, else it fails)
+// Usage: mainwindow_bench startup PATH-OF-VITRINE RUNS
+//        mainwindow_bench rebuild RUNS unticked|all LAYOUT
+//        (`all` ticks the five tree options first, so every window gets a
+//        node; LAYOUT is make_desktop's layout file)
+// Prints one line of medians: NAME_median_ms VALUE ... runs N.
+#include <poll.h>
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QTest>
@@ -23,6 +28,7 @@
 
 #include "app/Main.h"
 #include "bench/MadeDesktop.h"
+#include "inventory/TreeDigest.h"
 #include "inventory/WindowTreeBuilder.h"
 #include "platform/qt/TreeView.h"
 #include "platform/tree/TreeNodes.h"
@@ -35,67 +41,118 @@ using Clock = std::chrono::steady_clock;
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double XwininfoMs() {
+// A failed run is no sample: nullopt.
+std::optional<double> XwininfoMs() {
   const auto start = Clock::now();
-  if (std::system("xwininfo -root -tree >/dev/null 2>&1") != 0) std::fprintf(stderr, "xwininfo failed\n");
+  if (std::system("xwininfo -root -tree >/dev/null") != 0) {
+    std::fprintf(stderr, "mainwindow_bench: xwininfo -root -tree failed\n");
+    return std::nullopt;
+  }
   return Ms(Clock::now() - start);
 }
 
+// Refresh to the repainted tree on the server: the paint, its flush, and a
+// round trip behind them.
 double RebuildMs(vitrine::TChooseForm& form) {
   bool painted = false;
   const auto connection = QObject::connect(form.TreeView1, &vitrine::TreeView::Painted, [&] { painted = true; });
   const auto start = Clock::now();
   form.RefreshClick();
   while (!painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  QGuiApplication::sync();
   const double ms = Ms(Clock::now() - start);
   QObject::disconnect(connection);
   return ms;
 }
 
-// The nodes a fresh walk of the desktop gives with the options unticked.
-std::size_t NodesOfAWalk() {
+// The digest and node count of a fresh walk of the desktop, options
+// unticked, as the program's first tree has them.
+std::pair<std::uint64_t, std::size_t> AWalk() {
   const auto desktop = vitrine::OpenX11Desktop().desktop;
-  if (!desktop) return 0;
+  if (!desktop) return {0, 0};
   const auto windows = desktop->CaptureHierarchy(0);
   vitrine::TreeNodes nodes;
   vitrine::WindowTreeBuilder builder(*windows, nodes);
   builder.BuildWindowTree(0, vitrine::TreeOptions{});
-  return nodes.Count();
+  return {vitrine::TreeDigest(nodes), nodes.Count()};
 }
 
-struct Startup {
-  double ms = -1;         // process start to the first painted tree with its nodes
-  std::size_t nodes = 0;  // the nodes that tree had
+// The root's children, on a connection of the benchmark's own that hears of
+// every change among them.
+class RootWatch {
+ public:
+  RootWatch() : c_(xcb_connect(nullptr, nullptr)) {
+    if (xcb_connection_has_error(c_) != 0) return;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+  }
+  RootWatch(const RootWatch&) = delete;
+  RootWatch& operator=(const RootWatch&) = delete;
+  ~RootWatch() { xcb_disconnect(c_); }
+
+  std::vector<xcb_window_t> Children() {
+    std::vector<xcb_window_t> children;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
+    if (tree == nullptr) return children;
+    const xcb_window_t* first = xcb_query_tree_children(tree);
+    children.assign(first, first + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    std::sort(children.begin(), children.end());
+    return children;
+  }
+
+  // Waits until the root has exactly `children` again: a program that
+  // ended leaves its windows, and the window manager its frames, for a
+  // while, and a peer's walk that meets one being destroyed fails.
+  bool WaitFor(const std::vector<xcb_window_t>& children) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Children() != children) {
+      // Some change among the root's children comes next.
+      while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) std::free(event);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0 || xcb_connection_has_error(c_) != 0) return false;
+      pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
+      poll(&fd, 1, static_cast<int>(std::min<long long>(left, 100)));
+    }
+    return true;
+  }
+
+ private:
+  xcb_connection_t* c_;
+  xcb_window_t root_ = 0;
 };
 
-// Process start to the first painted tree with its nodes, as the program
-// reports it.
-Startup StartOnce(const char* program) {
-  Startup result;
+// Process start to the first tree with its nodes painted and on the
+// server, as the program reports it; nullopt when it did not, or painted
+// another tree than a walk of the same desktop gives.
+std::optional<double> StartOnce(const char* program, std::size_t& nodes) {
   const auto startWall = std::chrono::system_clock::now();
   vitrine::testing::StartedProgram started(program, {"VITRINE_REPORT_FIRST_TREE=1"}, /*readOutput=*/true);
-  if (started.Pid() == 0) return result;
+  if (started.Pid() == 0) return std::nullopt;
   long long paintUs = 0;
-  std::size_t nodes = 0;
+  unsigned long long digest = 0;
   const std::optional<std::string> report = started.NextLineStartingWith("first-tree ");
-  if (report && std::sscanf(report->c_str(), "first-tree %lld %zu", &paintUs, &nodes) == 2) {
-    const long long startUs =
-        std::chrono::duration_cast<std::chrono::microseconds>(startWall.time_since_epoch()).count();
-    result.ms = static_cast<double>(paintUs - startUs) / 1000.0;
-    result.nodes = nodes;
+  if (!report || std::sscanf(report->c_str(), "first-tree %lld %zu %llx", &paintUs, &nodes, &digest) != 3) {
+    std::fprintf(stderr, "mainwindow_bench: the program reported no first tree\n");
+    return std::nullopt;
   }
-  // While the program still runs, so that its own window is counted too.
-  const std::size_t walked = NodesOfAWalk();
-  if (result.ms >= 0 && result.nodes != walked) {
-    std::fprintf(stderr, "start-up painted %zu nodes, a walk of the desktop gives %zu\n", result.nodes, walked);
-    result.ms = -1;
+  // While the program still runs, so that its own window is in the walk.
+  const auto [walked, walkedNodes] = AWalk();
+  if (digest != walked) {
+    std::fprintf(stderr,
+                 "mainwindow_bench: start-up painted a tree of %zu nodes, a walk of the desktop gives another of %zu\n",
+                 nodes, walkedNodes);
+    return std::nullopt;
   }
-  return result;
+  const long long startUs = std::chrono::duration_cast<std::chrono::microseconds>(startWall.time_since_epoch()).count();
+  return static_cast<double>(paintUs - startUs) / 1000.0;
 }
 
 }  // namespace
@@ -106,33 +163,31 @@ int main(int argc, char** argv) {
     std::vector<double> startups;
     std::vector<double> peers;
     std::size_t nodes = 0;
-    for (int i = 0; i < std::atoi(argv[3]); ++i) {
-      const Startup startup = StartOnce(argv[2]);
-      if (startup.ms < 0) return 1;
-      startups.push_back(startup.ms);
-      nodes = startup.nodes;
-      peers.push_back(XwininfoMs());
+    RootWatch watch;
+    const std::vector<xcb_window_t> desktop = watch.Children();
+    for (int i = 0; i < std::max(1, std::atoi(argv[3])); ++i) {
+      const auto startup = StartOnce(argv[2], nodes);
+      if (!watch.WaitFor(desktop)) {
+        std::fprintf(stderr, "mainwindow_bench: the program's windows did not go away\n");
+        return 1;
+      }
+      const auto peer = XwininfoMs();
+      if (!startup || !peer) return 1;
+      startups.push_back(*startup);
+      peers.push_back(*peer);
     }
-    if (startups.empty()) return 1;
-    const double startup = Median(startups);
-    const double peer = Median(peers);
-    std::printf(
-        "start-up to the first painted tree of %zu nodes: median %.1f ms over %zu runs, xwininfo -root -tree median "
-        "%.1f ms, ratio %.2f\n",
-        nodes, startup, startups.size(), peer, startup / peer);
+    std::printf("startup_median_ms %.2f xwininfo_median_ms %.2f nodes %zu runs %zu\n", Median(startups), Median(peers),
+                nodes, startups.size());
     return 0;
   }
-  const auto made = mode == "rebuild" && argc == 8 ? vitrine::bench::MadeDesktop::Parse(argv + 4) : std::nullopt;
+  const auto made = mode == "rebuild" && argc == 5 ? vitrine::bench::MadeDesktop::Load(argv[4]) : std::nullopt;
   const std::string options = argc > 3 ? argv[3] : "";
   if (!made || (options != "unticked" && options != "all")) {
-    std::fprintf(stderr,
-                 "usage: %s startup PATH-OF-VITRINE RUNS | rebuild RUNS unticked|all WINDOWS LISTED ID_BASE ID_MASK\n",
-                 argv[0]);
+    std::fprintf(stderr, "usage: %s startup PATH-OF-VITRINE RUNS | rebuild RUNS unticked|all LAYOUT\n", argv[0]);
     return 2;
   }
   const int runs = std::max(1, std::atoi(argv[2]));
   const bool all = options == "all";
-  const std::size_t expected = all ? made->windows : made->listed;
   QApplication application(argc, argv);
   const auto desktop = vitrine::OpenX11Desktop().desktop;
   if (!desktop) return 1;
@@ -140,6 +195,8 @@ int main(int argc, char** argv) {
   if (all) {
     for (QCheckBox* box : {form.Visible, form.Handls, form.Hex, form.Main, form.Chiled}) box->setChecked(true);
   }
+  vitrine::TreeOptions ticked;
+  ticked.Visible = ticked.Handls = ticked.Hex = ticked.Main = ticked.Chiled = all;
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
   RebuildMs(form);  // warm-up
@@ -147,17 +204,15 @@ int main(int argc, char** argv) {
   std::vector<double> peers;
   for (int i = 0; i < runs; ++i) {
     rebuilds.push_back(RebuildMs(form));
-    const std::size_t listed = made->NodesOfItsWindows(form.TreeView1->Items());
-    if (listed != expected) {
-      std::fprintf(stderr, "mainwindow_bench: the rebuild listed %zu of the %zu windows it must\n", listed, expected);
+    if (const std::string wrong = made->CheckTree(form.TreeView1->Items(), ticked); !wrong.empty()) {
+      std::fprintf(stderr, "mainwindow_bench: the rebuilt tree is wrong: %s\n", wrong.c_str());
       return 1;
     }
-    peers.push_back(XwininfoMs());
+    const auto peer = XwininfoMs();
+    if (!peer) return 1;
+    peers.push_back(*peer);
   }
-  const double rebuild = Median(rebuilds);
-  const double peer = Median(peers);
-  std::printf("%s: %zu nodes: rebuild median %.1f ms, xwininfo -root -tree median %.1f ms, ratio %.3f (goal <= 0.5)\n",
-              all ? "all options ticked" : "options unticked", form.TreeView1->Items().Count(), rebuild, peer,
-              rebuild / peer);
+  std::printf("rebuild_median_ms %.2f xwininfo_median_ms %.2f nodes %zu runs %d\n", Median(rebuilds), Median(peers),
+              form.TreeView1->Items().Count(), runs);
   return 0;
 }

@@ -17,6 +17,7 @@ goal_row() {
 # ratio A B: A / B, for medians.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 == 0) exit 1; printf "%.4f\n", a / b }'; }
 
-# VITRINE_BENCH_QUICK=1: one short run of everything, as scripts/test does to
-# see that the benchmarks still run and still check their results.
-bench_quick() { [ "${VITRINE_BENCH_QUICK:-0}" = 1 ]; }
+# VITRINE_BENCH_SMALL=1: one short run of everything on a small case, as
+# scripts/test does to see that the benchmarks still run and still check
+# their results.
+bench_quick() { [ "${VITRINE_BENCH_SMALL:-0}" = 1 ]; }

@@ -1,21 +1,27 @@
-// inventory_bench REPETITIONS WINDOWS LISTED ID_BASE ID_MASK: times a full
-// rebuild of the window tree on the desktop of DISPLAY, as the main window
-// does it: a fresh snapshot of the window hierarchy and the walk into the
-// tree's nodes. Prints the median times with all tree options unticked and
-// with every window listed, the number of windows and nodes, and the peak
-// resident memory. The last four arguments are make_desktop's report of the
-// windows it made: every walk must list them all (or, unticked, the titled
-// and shown ones), else the benchmark fails.
+// inventory_bench RUNS LAYOUT: times a full rebuild of the window tree on the
+// desktop of DISPLAY, as the main window does it (a fresh snapshot of the
+// window hierarchy and the walk into the tree's nodes), interleaved run by
+// run with its peers on the same desktop: `xwininfo -root -tree` and the
+// plain pipelined walk of bench/walk_floor.c, called in this process on a
+// plain connection of its own. LAYOUT is
+// make_desktop's layout file: every walk's tree is checked against it
+// (which windows, parents, order, captions), with every option ticked and
+// with all unticked. Prints the medians, the window counts and the peak
+// resident memory; exits non-zero when a walk came out wrong or a peer
+// failed, never for a time.
 
 #include <sys/resource.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "bench/MadeDesktop.h"
+#include "bench/walk_floor.h"
 #include "inventory/WindowTreeBuilder.h"
 #include "platform/tree/TreeNodes.h"
 #include "platform/x11/XcbConnection.h"
@@ -23,6 +29,7 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 using vitrine::TreeNodes;
 using vitrine::TreeOptions;
 
@@ -32,26 +39,13 @@ long PeakRssKb() {
   return usage.ru_maxrss;
 }
 
-struct Run {
-  double ms;
-  std::size_t nodes;
-  std::size_t nodesOfMade;  // nodes of the windows make_desktop made
-};
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-Run Rebuild(vitrine::XcbConnection& connection, TreeNodes& tree, const TreeOptions& options,
-            const vitrine::bench::MadeDesktop& made) {
-  const auto start = std::chrono::steady_clock::now();
+double Rebuild(vitrine::XcbConnection& connection, TreeNodes& tree, const TreeOptions& options) {
+  const auto start = Clock::now();
   auto windows = vitrine::CaptureWindowHierarchy(connection, 0);
   vitrine::WindowTreeBuilder(*windows, tree).BuildWindowTree(0, options);
-  const auto stop = std::chrono::steady_clock::now();
-  return {std::chrono::duration<double, std::milli>(stop - start).count(), tree.Count(), made.NodesOfItsWindows(tree)};
-}
-
-bool Listed(const Run& run, std::size_t expected, const char* options) {
-  if (run.nodesOfMade == expected) return true;
-  std::fprintf(stderr, "inventory_bench: the walk with %s listed %zu of the %zu windows it must\n", options,
-               run.nodesOfMade, expected);
-  return false;
+  return Ms(Clock::now() - start);
 }
 
 double Median(std::vector<double> values) {
@@ -60,43 +54,114 @@ double Median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// One run of the peer as a user meets it: the whole program, its output
+// thrown away. A run that failed is an error, not a sample.
+bool Xwininfo(double& ms) {
+  const auto start = Clock::now();
+  const int status = std::system("xwininfo -root -tree >/dev/null");
+  ms = Ms(Clock::now() - start);
+  return status == 0;
+}
+
+// The floor on its own plain connection.
+struct Floor {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  xcb_window_t root = 0;
+  xcb_atom_t netName = 0;
+  xcb_atom_t utf8 = 0;
+  Floor() {
+    if (xcb_connection_has_error(c) != 0) return;
+    root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    netName = Intern("_NET_WM_NAME");
+    utf8 = Intern("UTF8_STRING");
+  }
+  Floor(const Floor&) = delete;
+  Floor& operator=(const Floor&) = delete;
+  ~Floor() { xcb_disconnect(c); }
+  xcb_atom_t Intern(const std::string& name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : 0;
+    std::free(reply);
+    return atom;
+  }
+  // One walk: its time, and how many windows answered.
+  double Walk(std::size_t& windows) {
+    std::size_t texts = 0;
+    const auto start = Clock::now();
+    windows = WalkFloor(c, root, netName, utf8, &texts);
+    return Ms(Clock::now() - start);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto made = argc == 6 ? vitrine::bench::MadeDesktop::Parse(argv + 2) : std::nullopt;
+  const auto made = argc == 3 ? vitrine::bench::MadeDesktop::Load(argv[2]) : std::nullopt;
   if (!made) {
-    std::fprintf(stderr, "usage: inventory_bench REPETITIONS WINDOWS LISTED ID_BASE ID_MASK\n");
+    std::fprintf(stderr, "usage: inventory_bench RUNS LAYOUT (make_desktop's layout file)\n");
     return 2;
   }
-  const int repetitions = std::max(1, std::atoi(argv[1]));
+  const int runs = std::max(1, std::atoi(argv[1]));
   auto connection = vitrine::XcbConnection::Open();
   if (!connection) {
     std::fprintf(stderr, "inventory_bench: no X server\n");
     return 1;
   }
   const long baselineKb = PeakRssKb();
-  const std::size_t windows = vitrine::XcbWindowHierarchy::Capture(*connection, 0)->WindowCount();
+  const std::size_t read = vitrine::XcbWindowHierarchy::Capture(*connection, 0)->WindowCount();
+  const std::size_t all =
+      vitrine::XcbWindowHierarchy::Capture(*connection, 0, {}, vitrine::XcbWindowHierarchy::Search::kFullSearch)
+          ->WindowCount();
+
+  Floor floorWalk;
+  if (xcb_connection_has_error(floorWalk.c) != 0) {
+    std::fprintf(stderr, "inventory_bench: no X server for the floor\n");
+    return 1;
+  }
+  std::size_t floorWindows = 0;
+  floorWalk.Walk(floorWindows);  // warm-up, as the walk's first capture above
 
   TreeOptions everything;
-  everything.Visible = everything.Main = everything.Chiled = true;
+  everything.Visible = everything.Handls = everything.Hex = everything.Main = everything.Chiled = true;
   TreeNodes tree;
-  std::vector<double> unticked;
-  std::vector<double> all;
-  std::size_t untickedNodes = 0;
-  std::size_t allNodes = 0;
-  for (int i = 0; i < repetitions; ++i) {
-    const Run a = Rebuild(*connection, tree, TreeOptions{}, *made);
-    if (!Listed(a, made->listed, "every option unticked")) return 1;
-    unticked.push_back(a.ms);
-    untickedNodes = a.nodes;
-    const Run b = Rebuild(*connection, tree, everything, *made);
-    if (!Listed(b, made->windows, "every option ticked")) return 1;
-    all.push_back(b.ms);
-    allNodes = b.nodes;
+  std::vector<double> walkAll, walkUnticked, xwininfo, floor;
+  std::size_t nodesAll = 0;
+  std::size_t nodesUnticked = 0;
+  // The walk and its floor take turns going first, so neither always meets
+  // the server as the other left it.
+  const auto floorRun = [&] {
+    floor.push_back(floorWalk.Walk(floorWindows));
+    if (floorWindows == all) return true;
+    std::fprintf(stderr, "inventory_bench: the floor met %zu windows, the full search %zu\n", floorWindows, all);
+    return false;
+  };
+  for (int i = 0; i < runs; ++i) {
+    if (i % 2 == 0 && !floorRun()) return 1;
+    for (const bool ticked : {true, false}) {
+      const TreeOptions options = ticked ? everything : TreeOptions{};
+      (ticked ? walkAll : walkUnticked).push_back(Rebuild(*connection, tree, options));
+      (ticked ? nodesAll : nodesUnticked) = tree.Count();
+      if (const std::string wrong = made->CheckTree(tree, options); !wrong.empty()) {
+        std::fprintf(stderr, "inventory_bench: the walk with every option %s is wrong: %s\n",
+                     ticked ? "ticked" : "unticked", wrong.c_str());
+        return 1;
+      }
+    }
+    if (i % 2 == 1 && !floorRun()) return 1;
+    double ms = 0;
+    if (!Xwininfo(ms)) {
+      std::fprintf(stderr, "inventory_bench: xwininfo -root -tree failed\n");
+      return 1;
+    }
+    xwininfo.push_back(ms);
   }
-  std::printf("windows %zu nodes_unticked %zu nodes_all %zu\n", windows, untickedNodes, allNodes);
-  std::printf("walk_unticked_median_ms %.2f\n", Median(unticked));
-  std::printf("walk_all_median_ms %.2f\n", Median(all));
+  std::printf("windows %zu read_by_the_walk %zu floor_windows %zu nodes_all %zu nodes_unticked %zu runs %d\n", all,
+              read, floorWindows, nodesAll, nodesUnticked, runs);
+  std::printf("walk_all_median_ms %.3f\n", Median(walkAll));
+  std::printf("walk_unticked_median_ms %.3f\n", Median(walkUnticked));
+  std::printf("xwininfo_median_ms %.3f\n", Median(xwininfo));
+  std::printf("floor_median_ms %.3f\n", Median(floor));
   std::printf("peak_rss_kb %ld baseline_rss_kb %ld\n", PeakRssKb(), baselineKb);
   return 0;
 }

@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
-# Times a full rebuild of the window tree (snapshot of the hierarchy + walk
-# into tree nodes) against `xwininfo -root -tree` on the current DISPLAY, on
-# desktops of about 5,000 and 20,000 windows made by make_desktop. Prints
-# the medians, their ratio, and the walk's peak memory at each size.
+# The window walk (snapshot of the hierarchy + walk into tree nodes) on two
+# desktop shapes made by make_desktop, run for run beside
+# `xwininfo -root -tree` and the plain pipelined walk of bench/walk_floor.c:
+# framed (managed windows with nested children) at about 5,000 and 20,000
+# windows, and frameless (override-redirect windows with shallow children)
+# at about 20,000. Every walk's tree is checked against the made layout.
+# Prints a goal table; exits non-zero only when a result is wrong.
+# VITRINE_BENCH_SMALL=1: one run on small desktops, as a check that it works.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${VITRINE_BUILD:-build/release}
-repetitions=${VITRINE_BENCH_REPETITIONS:-11}
-children=20  # nested child windows per managed top-level window
-sizes=(5000 20000)
+runs=${VITRINE_BENCH_REPETITIONS:-11}
+framed_children=20
+frameless_tops=2000
+frameless_children=9
+framed_sizes=(5000 20000)
+if [ -n "${VITRINE_BENCH_SMALL:-}" ]; then
+  runs=1 framed_sizes=(300) frameless_tops=20
+fi
 
-make_desktop="$build/bench/make_desktop"
-inventory_bench="$build/bench/inventory_bench"
-for tool in "$make_desktop" "$inventory_bench"; do
-  [ -x "$tool" ] || { echo "run-inventory: $tool missing (build the release preset)" >&2; exit 1; }
+for tool in make_desktop inventory_bench; do
+  [ -x "$build/bench/$tool" ] || { echo "run-inventory: $build/bench/$tool missing (build the release preset)" >&2; exit 1; }
 done
 [ -n "${DISPLAY:-}" ] || { echo "run-inventory: no DISPLAY" >&2; exit 1; }
 
@@ -22,35 +29,31 @@ workdir=$(mktemp -d)
 . bench/desktop.sh
 trap 'stop_desktop; rm -rf "$workdir"' EXIT
 
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+placement
+per_framed=$(windows_per_framed "$framed_children")
+echo "desktop: $base_windows windows before; a framed window with its children and frame is $per_framed windows"
 
-base=$(count_windows)
-per_window=$(windows_per_managed)
-echo "desktop: $base windows before, $per_window windows per managed window (frame and children)"
-printf '%-8s %12s %12s %12s %8s %14s\n' windows xwininfo_ms walk_ms walk_unt_ms ratio walk_peak_rss_kb
-
-for target in "${sizes[@]}"; do
-  managed=$(( (target - base) / per_window ))
-  start_desktop "$managed"
+measure() {  # SHAPE TOPS CHILDREN
+  start_desktop "$1" "$2" "$3"
   windows=$(count_windows)
-
-  : >"$workdir/xwininfo.ms"
-  for _ in $(seq 1 "$repetitions"); do
-    start=$(date +%s%N)
-    xwininfo -root -tree >/dev/null
-    end=$(date +%s%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f\n", (b - a) / 1e6 }' >>"$workdir/xwininfo.ms"
-  done
-  xwininfo_ms=$(median <"$workdir/xwininfo.ms")
-
-  # shellcheck disable=SC2086 # four numbers
-  "$inventory_bench" "$repetitions" $made_desktop >"$workdir/bench.out"
-  walk_ms=$(awk '/^walk_all_median_ms/ { print $2 }' "$workdir/bench.out")
-  walk_unticked_ms=$(awk '/^walk_unticked_median_ms/ { print $2 }' "$workdir/bench.out")
-  rss_kb=$(awk '/^peak_rss_kb/ { print $2 }' "$workdir/bench.out")
-  ratio=$(awk -v w="$walk_ms" -v x="$xwininfo_ms" 'BEGIN { printf "%.3f", w / x }')
-  printf '%-8s %12s %12s %12s %8s %14s\n' "$windows" "$xwininfo_ms" "$walk_ms" "$walk_unticked_ms" "$ratio" "$rss_kb"
+  "$build/bench/inventory_bench" "$runs" "$layout" >"$workdir/bench.out"
   sed 's/^/    /' "$workdir/bench.out"
   stop_desktop
+  walk=$(field walk_all_median_ms "$workdir/bench.out")
+  xwininfo=$(field xwininfo_median_ms "$workdir/bench.out")
+  floor=$(field floor_median_ms "$workdir/bench.out")
+  echo "  $1, $windows windows: walk $walk ms, xwininfo $xwininfo ms, floor $floor ms (medians of $runs runs)"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
+
+table=()
+for target in "${framed_sizes[@]}"; do
+  measure framed $(( (target - base_windows) / per_framed )) "$framed_children"
+  limit=0.10
+  [ "$target" -ge 20000 ] && limit=0.05
+  table+=("$(goal "walk, framed $windows windows, vs xwininfo -root -tree" "$runs" "$(ratio "$walk" "$xwininfo")" "$limit")")
 done
-echo "walk_ms: every window listed; walk_unt_ms: all tree options unticked; goal: ratio <= 0.2"
+measure frameless "$frameless_tops" "$frameless_children"
+table+=("$(goal "walk, frameless $windows windows, vs the pipelined floor" "$runs" "$(ratio "$walk" "$floor")" 1.1)")
+table+=("$(figure "walk, frameless $windows windows, vs xwininfo -root -tree" "$runs" "$(ratio "$walk" "$xwininfo")")")
+printf '%s\n' "${table[@]}"

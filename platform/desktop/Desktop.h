@@ -1,10 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/base/WindowHandle.h"
 #include "platform/desktop/Clipboard.h"
+#include "platform/desktop/DesktopWatch.h"
 #include "platform/desktop/WindowHierarchy.h"
+#include "platform/desktop/WindowPick.h"
 #include "platform/desktop/WindowPictures.h"
 
 namespace vitrine {
@@ -22,6 +25,16 @@ class Desktop {
   // is on (the default screen for 0). Never fails: a desktop that cannot be
   // read gives an empty hierarchy.
   virtual std::unique_ptr<WindowHierarchy> CaptureHierarchy(HWND applicationWindow) = 0;
+
+  // Reads the hierarchy of the default screen ahead of the next
+  // CaptureHierarchy, while the program does other work: the first call
+  // sends the first requests, each further call reads the replies that
+  // have come and sends the next ones, and CaptureHierarchy reads the rest.
+  // What was read ahead stands for the windows that were there then; the
+  // root's children are read afresh, so windows made since (the program's
+  // own among them) are in the snapshot, those gone are not. For the first
+  // tree at start-up; a desktop that cannot read ahead does nothing.
+  virtual void PrepareHierarchy() {}
 
   // Client-area pictures of the desktop's windows; lives as long as the
   // desktop.
@@ -41,6 +54,36 @@ class Desktop {
   // windows of all programs, or lets it be covered again. Done when this
   // returns; a window that vanished is left alone.
   virtual void SetStaysAbove(HWND window, bool above) = 0;
+
+  // Starts picking a window on the screen `applicationWindow` is on; see
+  // WindowPick. `listed` says which windows the outline may stop at. Null
+  // when this desktop offers no pick.
+  virtual std::unique_ptr<WindowPick> BeginPick(HWND applicationWindow, ListedRule listed) {
+    (void)applicationWindow;
+    (void)listed;
+    return nullptr;
+  }
+
+  // WM_CLASS and _NET_WM_PID of each window, in the order asked; a window
+  // that vanished gives an empty identity. One batch of requests for all.
+  virtual std::vector<WindowIdentity> ReadIdentities(const std::vector<HWND>& windows) {
+    return std::vector<WindowIdentity>(windows.size());
+  }
+
+  // Starts listening to the windows of the screen `applicationWindow` is
+  // on; see DesktopWatch. Null when this desktop cannot tell.
+  virtual std::unique_ptr<DesktopWatch> WatchDesktop(HWND applicationWindow) {
+    (void)applicationWindow;
+    return nullptr;
+  }
+
+  // The details of one window, read in one batch; `exists` false when it
+  // is gone.
+  virtual WindowDetails ReadDetails(HWND window) {
+    WindowDetails details;
+    details.window = window;
+    return details;
+  }
 
   // For the command line and the files that record a resolution; a desktop
   // that cannot tell answers as one without such windows.

@@ -80,6 +80,19 @@ void DrawTreeSign(QPainter& p, bool expand) {
   if (expand) p.drawLine(QPointF(16, 10), QPointF(16, 22));
 }
 
+void DrawCrosshair(QPainter& p) {
+  // The pointer a pick shows: a ring with its cross.
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(30, 30, 30), 2.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawEllipse(QPointF(16, 16), 9, 9);
+  p.drawLine(QPointF(16, 3), QPointF(16, 12));
+  p.drawLine(QPointF(16, 20), QPointF(16, 29));
+  p.drawLine(QPointF(3, 16), QPointF(12, 16));
+  p.drawLine(QPointF(20, 16), QPointF(29, 16));
+  p.setPen(QPen(QColor(200, 20, 20), 2));
+  p.drawPoint(QPointF(16, 16));
+}
+
 }  // namespace
 
 QPixmap DrawGlyph(Glyph glyph, int sizePx) {
@@ -103,6 +116,9 @@ QPixmap DrawGlyph(Glyph glyph, int sizePx) {
       break;
     case Glyph::Collapse:
       DrawTreeSign(p, false);
+      break;
+    case Glyph::Crosshair:
+      DrawCrosshair(p);
       break;
   }
   return pixmap;

@@ -6,7 +6,7 @@ namespace vitrine {
 
 // The pictures on the main window's buttons, drawn rather than loaded so the
 // program carries no image files.
-enum class Glyph { Grab, ClipBoard, Viewer, Expand, Collapse };
+enum class Glyph { Grab, ClipBoard, Viewer, Expand, Collapse, Crosshair };
 
 // A glyph `sizePx` screen pixels square, transparent around the drawing.
 QPixmap DrawGlyph(Glyph glyph, int sizePx);

@@ -17,6 +17,8 @@ namespace vitrine {
 namespace {
 constexpr int kTextMarginPx = 2;
 constexpr int kButtonHalfPx = 4;  // the open/close sign is 9 pixels square
+// Keys typed closer together than this add to one type-ahead text.
+constexpr qint64 kTypeAheadPauseMs = 1000;
 
 QString CaptionText(const std::string& caption) { return ShownText(caption); }
 }  // namespace
@@ -75,6 +77,27 @@ void TreeView::SetExpanded(NodeId node, bool expanded) {
   }
   RebuildRows();
   NotifyAccessibleExpanded(*this, node);
+}
+
+TreeView::NodeId TreeView::TopNode() const { return RowNode(verticalScrollBar()->value()); }
+
+void TreeView::RestoreState(const std::vector<NodeId>& expanded, NodeId selected, NodeId topNode, int horizontalPx) {
+  for (const NodeId node : expanded) {
+    if (items_.Valid(node)) expanded_[static_cast<std::size_t>(node)] = 1;
+  }
+  // The selection stays in view, wherever its window went.
+  if (items_.Valid(selected)) {
+    for (NodeId up = items_.Parent(selected); up != TreeNodes::kNone; up = items_.Parent(up)) {
+      expanded_[static_cast<std::size_t>(up)] = 1;
+    }
+  }
+  RebuildRows();
+  selected_ = items_.Valid(selected) ? selected : TreeNodes::kNone;
+  if (RowOf(topNode) >= 0) verticalScrollBar()->setValue(RowOf(topNode));
+  horizontalScrollBar()->setValue(horizontalPx);
+  NotifyAccessibleRowsChanged(*this);
+  if (selected_ != TreeNodes::kNone) NotifyAccessibleSelection(*this, selected_);
+  viewport()->update();
 }
 
 void TreeView::FullExpand() {
@@ -183,6 +206,7 @@ void TreeView::focusInEvent(QFocusEvent* event) {
 
 void TreeView::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
+  typed_.clear();
   viewport()->update();
 }
 
@@ -417,10 +441,38 @@ void TreeView::keyPressEvent(QKeyEvent* event) {
       if (row >= 0) SetExpanded(selected_, false);
       break;
     default:
+      if ((event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0 &&
+          !event->text().isEmpty() && event->text().at(0).isPrint() && TypeAhead(event->text())) {
+        break;
+      }
       QAbstractScrollArea::keyPressEvent(event);
       return;
   }
   event->accept();
+}
+
+bool TreeView::TypeAhead(const QString& text) {
+  if (!lastTyped_.isValid() || lastTyped_.elapsed() > kTypeAheadPauseMs) typed_.clear();
+  lastTyped_.start();
+  typed_ += text;
+  const int count = VisibleRowCount();
+  const int current = std::max(0, RowOf(selected_));
+  const auto find = [&](const QString& prefix, int from) {
+    for (int i = 0; i < count; ++i) {
+      const int row = (from + i) % count;
+      if (ShownCaption(RowNode(row)).startsWith(prefix, Qt::CaseInsensitive)) return row;
+    }
+    return -1;
+  };
+  // A longer text goes on matching the row it found; a first key moves on.
+  const bool none = RowOf(selected_) < 0;
+  int row = find(typed_, none || typed_.size() > text.size() ? current : current + 1);
+  // The same key again and again steps through the rows it starts.
+  if (row < 0 && typed_.size() > 1 && typed_.count(typed_.at(0)) == typed_.size()) {
+    row = find(typed_.left(1), none ? current : current + 1);
+  }
+  if (row >= 0) SelectRow(row);
+  return true;
 }
 
 void TreeView::contextMenuEvent(QContextMenuEvent* event) {

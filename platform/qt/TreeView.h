@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QString>
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +36,14 @@ class TreeView final : public QAbstractScrollArea {
   // Selects `node` (kNone for none), opens its ancestors and scrolls it into
   // view. Raises Change when the selection moved.
   void SetSelected(NodeId node);
+
+  // The node of the first row on screen, kNone for an empty view.
+  NodeId TopNode() const;
+  // Puts a view back after its nodes were filled anew: `expanded` open,
+  // `selected` selected (kNone for none), `topNode` first on screen when it
+  // is open to view, the horizontal scroll at `horizontalPx`. Raises no
+  // Change: the selection is the one the user had.
+  void RestoreState(const std::vector<NodeId>& expanded, NodeId selected, NodeId topNode, int horizontalPx);
 
   bool Expanded(NodeId node) const;
   void SetExpanded(NodeId node, bool expanded);
@@ -90,6 +100,8 @@ class TreeView final : public QAbstractScrollArea {
   int RowOf(NodeId node) const;
   int VisibleRowsOnScreen() const;
   void SelectRow(int row);
+  // Selects the next row whose caption starts with what was typed lately.
+  bool TypeAhead(const QString& text);
 
   TreeNodes items_;
   std::vector<NodeId> rows_;
@@ -100,6 +112,8 @@ class TreeView final : public QAbstractScrollArea {
   int indentPx_ = 19;
   int contentWidthPx_ = 0;
   unsigned generation_ = 0;
+  QString typed_;  // the type-ahead text, begun anew after a pause
+  QElapsedTimer lastTyped_;
 };
 
 }  // namespace vitrine

@@ -125,6 +125,9 @@ pid_t SpawnDetached(const std::string& program, const std::string& argument) {
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGCHLD);
   sigaddset(&defaults, SIGPIPE);
+  // The program ignores a file-size limit's signal so that its saves can
+  // report it; the browser gets the usual disposition back.
+  sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);

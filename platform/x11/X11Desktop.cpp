@@ -4,8 +4,11 @@
 #include <optional>
 
 #include "platform/x11/XcbConnection.h"
+#include "platform/x11/XcbDesktopWatch.h"
+#include "platform/x11/XcbWindowDetails.h"
 #include "platform/x11/XcbWindowHierarchy.h"
 #include "platform/x11/XcbWindowManagerHints.h"
+#include "platform/x11/XcbWindowPick.h"
 #include "platform/x11/XcbWindowPictures.h"
 #include "platform/x11/XcbWindowQueries.h"
 
@@ -26,13 +29,26 @@ constexpr int kDrawingLimitMs = 1500;
 
 class XcbDesktop final : public Desktop {
  public:
-  XcbDesktop(std::unique_ptr<XcbConnection> connection, std::unique_ptr<Clipboard> clipboard, bool redirectAtOpen)
-      : connection_(std::move(connection)),
+  XcbDesktop(std::unique_ptr<XcbConnection> connection, std::unique_ptr<Clipboard> clipboard, bool redirectAtOpen,
+             std::string displayName)
+      : displayName_(std::move(displayName)),
+        connection_(std::move(connection)),
         pictures_(redirectAtOpen ? OpenWindowPictures(*connection_) : nullptr),
         clipboard_(clipboard ? std::move(clipboard) : std::make_unique<UnavailableClipboard>()) {}
 
   std::unique_ptr<WindowHierarchy> CaptureHierarchy(HWND applicationWindow) override {
-    return CaptureWindowHierarchy(*connection_, applicationWindow);
+    if (!prepared_) return CaptureWindowHierarchy(*connection_, applicationWindow);
+    const std::unique_ptr<XcbWindowHierarchy> early = prepared_->Finish();
+    prepared_.reset();
+    return XcbWindowHierarchy::Capture(*connection_, applicationWindow, {}, XcbWindowHierarchy::Search::kClientList,
+                                       early.get());
+  }
+  void PrepareHierarchy() override {
+    if (!prepared_) {
+      prepared_ = std::make_unique<XcbWindowHierarchy::Reading>(*connection_, 0);
+    } else if (!prepared_->Done()) {
+      prepared_->Step();
+    }
   }
   WindowPictures& Pictures() override {
     if (!pictures_) pictures_ = OpenWindowPictures(*connection_);
@@ -41,6 +57,16 @@ class XcbDesktop final : public Desktop {
   void RefuseFocus(HWND window) override { vitrine::RefuseFocus(*connection_, window); }
   void SetStaysAbove(HWND window, bool above) override { vitrine::SetStaysAbove(*connection_, window, above); }
   Clipboard& SystemClipboard() override { return *clipboard_; }
+  std::unique_ptr<WindowPick> BeginPick(HWND applicationWindow, ListedRule listed) override {
+    return BeginXcbPick(*connection_, applicationWindow, std::move(listed));
+  }
+  std::vector<WindowIdentity> ReadIdentities(const std::vector<HWND>& windows) override {
+    return ReadWindowIdentities(*connection_, windows);
+  }
+  WindowDetails ReadDetails(HWND window) override { return ReadWindowDetails(*connection_, window); }
+  std::unique_ptr<DesktopWatch> WatchDesktop(HWND applicationWindow) override {
+    return WatchXcbDesktop(displayName_, applicationWindow);
+  }
   bool WindowExists(HWND window) override { return vitrine::WindowExists(*connection_, window); }
   bool WindowShown(HWND window) override { return vitrine::WindowShown(*connection_, window); }
   HWND ActiveWindow() override { return vitrine::ActiveWindow(*connection_); }
@@ -60,12 +86,14 @@ class XcbDesktop final : public Desktop {
   }
 
  private:
+  std::string displayName_;  // empty: DISPLAY's
   std::unique_ptr<XcbConnection> connection_;
   // Opened right after the connection: it keeps the desktop's windows
   // redirected, so their own content can be grabbed even where they are
   // covered or off the screen.
   std::unique_ptr<WindowPictures> pictures_;
   std::unique_ptr<Clipboard> clipboard_;
+  std::unique_ptr<XcbWindowHierarchy::Reading> prepared_;
 };
 
 }  // namespace
@@ -85,7 +113,8 @@ X11DesktopOpening OpenX11Desktop(const char* displayName, std::unique_ptr<Clipbo
     result.error = reason;
     return result;
   }
-  result.desktop = std::make_unique<XcbDesktop>(std::move(connection), std::move(clipboard), redirectAtOpen);
+  result.desktop = std::make_unique<XcbDesktop>(std::move(connection), std::move(clipboard), redirectAtOpen,
+                                                displayName != nullptr ? displayName : "");
   return result;
 }
 

@@ -1,5 +1,8 @@
 #include "platform/x11/XcbConnection.h"
 
+#include <cstring>
+#include <vector>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -71,6 +74,18 @@ std::uint32_t XcbConnection::Atom(const std::string& name) {
   const std::uint32_t atom = reply ? reply->atom : 0;
   if (atom != 0) atoms_.emplace(name, atom);
   return atom;
+}
+
+void XcbConnection::InternAtoms(std::initializer_list<const char*> names) {
+  std::vector<std::pair<const char*, xcb_intern_atom_cookie_t>> asked;
+  for (const char* name : names) {
+    if (atoms_.count(name) != 0) continue;
+    asked.emplace_back(name, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
+  }
+  for (const auto& [name, cookie] : asked) {
+    auto reply = xcb::Fetch(connection_, cookie, xcb_intern_atom_reply);
+    if (reply && reply->atom != 0) atoms_.emplace(name, reply->atom);
+  }
 }
 
 }  // namespace vitrine

@@ -2,6 +2,7 @@
 
 #include "platform/x11/BackendOnly.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -34,6 +35,8 @@ class XcbConnection {
   // The atom for `name`, interned once per connection; 0 when the server
   // refused.
   std::uint32_t Atom(const std::string& name);
+  // Interns those of `names` not interned yet, with one round trip for all.
+  void InternAtoms(std::initializer_list<const char*> names);
 
  private:
   XcbConnection(xcb_connection_t* connection, int screenNumber);

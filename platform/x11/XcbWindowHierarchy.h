@@ -33,15 +33,62 @@ namespace vitrine {
 // the window below it, since the snapshot knows the order.
 class XcbWindowHierarchy final : public WindowHierarchy {
  public:
-  // Reads every window below the root of the screen `applicationWindow` is
-  // on (the default screen for 0). Never fails: a broken connection gives
-  // an empty desktop.
+  // Reads the windows below the root of the screen `applicationWindow` is
+  // on (the default screen for 0): all of them but the frames' decorations
+  // where the window manager's client list names the frames (see `search`).
+  // Never fails: a broken connection gives an empty desktop.
   //
   // `beforeLevel`, when set, is called before the requests of each level go
   // out, with the level's depth (0 asks about the root, 1 about its
   // children): a test changes the desktop there, between the levels.
+  //
+  // `search` says how frames are told from other windows at the top level.
+  // kClientList: with a live window manager (its _NET_SUPPORTING_WM_CHECK
+  // window names itself), each client of its _NET_CLIENT_LIST is asked for
+  // along with the root's children and climbs to the root's child that
+  // frames it; that frame is not walked, only the client's own windows are.
+  // A root child no listed client claims (no manager, a client that
+  // vanished, a list that disagrees with the tree) is searched as kFullSearch
+  // does. kFullSearch: every window below the root is read, and each root
+  // child's client is found by the WM_STATE search. Both give the same
+  // hierarchy on a desktop that holds still.
+  //
+  // `reuse`, when set, is an earlier snapshot of the same screen: a root
+  // child it knew is taken from it with everything below, as it was then,
+  // instead of being asked again; the root's children themselves, their
+  // order and new ones are read afresh. For the first tree at start-up,
+  // whose snapshot was read ahead while the program started.
+  enum class Search { kClientList, kFullSearch };
   static std::unique_ptr<XcbWindowHierarchy> Capture(XcbConnection& connection, HWND applicationWindow,
-                                                     const std::function<void(int depth)>& beforeLevel = {});
+                                                     const std::function<void(int depth)>& beforeLevel = {},
+                                                     Search search = Search::kClientList,
+                                                     const XcbWindowHierarchy* reuse = nullptr);
+
+  // A snapshot being read, one level of the hierarchy a step: the requests
+  // of a level go out at once, and its replies are read at the next step,
+  // so the program can do other work while the server answers. Capture()
+  // is a Reading stepped to its end.
+  class Reading {
+   public:
+    // Sends the first level's requests.
+    Reading(XcbConnection& connection, HWND applicationWindow, Search search = Search::kClientList,
+            const XcbWindowHierarchy* reuse = nullptr, std::function<void(int depth)> beforeLevel = {});
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+    // Reads what is still outstanding, so no reply is left queued.
+    ~Reading();
+
+    bool Done() const;
+    // Reads the replies of the level sent last (waiting for them when they
+    // have not all come) and sends the next level's requests.
+    void Step();
+    // Steps to the end; the snapshot. Once only.
+    std::unique_ptr<XcbWindowHierarchy> Finish();
+
+   private:
+    struct State;
+    std::unique_ptr<State> state_;
+  };
 
   HWND GetWindow(HWND window, unsigned command) override;
   HWND FindWindowExA(HWND parent, HWND childAfter) override;
@@ -68,7 +115,6 @@ class XcbWindowHierarchy final : public WindowHierarchy {
   };
 
   XcbWindowHierarchy() = default;
-  void Read(XcbConnection& connection, HWND root, const std::function<void(int depth)>& beforeLevel);
   void Vanished(std::uint32_t node);
   // Puts the client windows in their frames' places at the top level.
   void AdoptClients();
@@ -78,6 +124,9 @@ class XcbWindowHierarchy final : public WindowHierarchy {
 
   std::vector<Node> nodes_;  // nodes_[0] is the root
   std::unordered_map<HWND, std::uint32_t> index_;
+  // Each root child's window -> the node in its place at the top level (its
+  // own, or its client's).
+  std::unordered_map<HWND, std::uint32_t> topOf_;
   std::string texts_;
 };
 

@@ -94,7 +94,9 @@ class Accessibility : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(client_.Ok());
-    ASSERT_EQ(atspi_init(), 0) << "no accessibility bus: run under scripts/with-accessibility";
+    // 1: set up already, by a test before this one in the same process.
+    const int init = atspi_init();
+    ASSERT_TRUE(init == 0 || init == 1) << "no accessibility bus: run under scripts/with-accessibility";
     const std::string pid = std::to_string(getpid());
     parentTitle_ = "vitrine-a11y parent " + pid;
     childTitle_ = "vitrine-a11y child " + pid;
@@ -182,6 +184,92 @@ TEST_F(Accessibility, TreeRowsCarryCaptionSelectionAndExpandedStateAndTheStatusB
   ASSERT_TRUE(DoAction(parent.get(), "Toggle"));
   EXPECT_FALSE(HasState(parent.get(), ATSPI_STATE_EXPANDED));
   EXPECT_EQ(atspi_accessible_get_child_count(tree.get(), nullptr), rowsBefore);
+}
+
+// A state the program reaches in its own time, asked of it until the bound:
+// each look is a round trip to the program.
+bool Eventually(const std::function<bool()>& reached) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (reached()) return true;
+  }
+  return false;
+}
+
+Accessible FindNamed(AtspiAccessible* root, AtspiRole role, const std::string& name) {
+  return Find(root, [&](AtspiAccessible* object) { return Role(object) == role && Name(object) == name; });
+}
+
+// A menu's item, not the menu bar's entry of the same name.
+Accessible FindMenuItem(AtspiAccessible* root, const std::string& name) {
+  return Find(root, [&](AtspiAccessible* object) {
+    return Role(object) == ATSPI_ROLE_MENU_ITEM && Name(object) == name &&
+           atspi_accessible_get_child_count(object, nullptr) == 0;
+  });
+}
+
+std::string ActionNames(AtspiAccessible* object) {
+  std::string names;
+  AtspiAction* action = atspi_accessible_get_action_iface(object);
+  if (action == nullptr) return "(none)";
+  for (gint i = 0; i < atspi_action_get_n_actions(action, nullptr); ++i) {
+    gchar* name = atspi_action_get_action_name(action, i, nullptr);
+    names += std::string(name != nullptr ? name : "") + ";";
+    g_free(name);
+  }
+  g_object_unref(action);
+  return names;
+}
+
+TEST_F(Accessibility, FindingControlsAreNamedAndThePickButtonPicksTheWindowClickedOn) {
+  // A window of its own on a free stretch of the screen, in the tree
+  // after a Refresh.
+  const std::string title = "vitrine-a11y pick " + std::to_string(getpid());
+  const xcb_window_t target = client_.Create({.x = 40, .y = 960, .width = 80, .height = 60});
+  client_.SetNetWmName(target, title);
+  ASSERT_TRUE(client_.MapAndWait(target));
+  const Accessible refresh = FindMenuItem(app_.get(), "Refresh");
+  ASSERT_TRUE(refresh);
+  ASSERT_TRUE(DoAction(refresh.get(), "Press")) << ActionNames(refresh.get());
+  // The crosshair button, pressed as a screen reader presses it, starts a
+  // pick; the click on the window picks it.
+  const Accessible pick = FindNamed(app_.get(), ATSPI_ROLE_PUSH_BUTTON, "Pick Window");
+  ASSERT_TRUE(pick) << "no button named Pick Window";
+  ASSERT_TRUE(DoAction(pick.get(), "Press"));
+  // The form library presses the button a moment later, as a click shows.
+  xcb_connection_t* c = client_.get();
+  ASSERT_TRUE(Eventually([&] {
+    std::unique_ptr<xcb_grab_pointer_reply_t, decltype(&std::free)> reply(
+        xcb_grab_pointer_reply(c,
+                               xcb_grab_pointer(c, 0, client_.Root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                                                XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                               nullptr),
+        &std::free);
+    if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+  })) << "the pick never took the pointer";
+  ASSERT_TRUE(testing::RunToEnd({"xdotool", "mousemove", "--sync", "70", "990", "click", "1"}));
+  const Accessible bar = FindRole(app_.get(), ATSPI_ROLE_STATUS_BAR);
+  ASSERT_TRUE(bar) << "no status bar";
+  EXPECT_TRUE(Eventually([&] {
+    const std::vector<Accessible> panels = Children(bar.get());
+    return !panels.empty() && Name(panels[0].get()) == title;
+  })) << "the pick did not select "
+      << title;
+
+  // The find box and the details window, opened from the menus.
+  for (const char* item : {"Find Window...", "Window Details"}) {
+    const Accessible menuItem = FindMenuItem(app_.get(), item);
+    ASSERT_TRUE(menuItem) << "no menu item " << item;
+    ASSERT_TRUE(DoAction(menuItem.get(), "Press")) << item;
+  }
+  // Qt reports a one-line field as text, as it does its other editors.
+  EXPECT_TRUE(Eventually([&] { return FindNamed(app_.get(), ATSPI_ROLE_TEXT, "Find") != nullptr; })) << "no find field";
+  EXPECT_TRUE(FindNamed(app_.get(), ATSPI_ROLE_LABEL, "Matches"));
+  EXPECT_TRUE(Eventually([&] { return FindNamed(app_.get(), ATSPI_ROLE_PUSH_BUTTON, "Copy") != nullptr; }))
+      << "no Copy button";
+  EXPECT_TRUE(FindNamed(app_.get(), ATSPI_ROLE_TEXT, "Window Details")) << "no details text";
+  EXPECT_TRUE(FindMenuItem(app_.get(), "Follow Desktop")) << "no Follow Desktop item";
 }
 
 }  // namespace

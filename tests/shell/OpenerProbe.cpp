@@ -1,13 +1,16 @@
 // Stands in for the desktop's opener in the tests (tests/support/
 // OpenerProbe.h): writes to the FIFO "args" in the folder VITRINE_PROBE_DIR
-// names the number of its arguments, each argument, and the descriptors it
-// was started with, each followed by a NUL byte; then waits until the FIFO
+// names the number of its arguments, each argument, the descriptors it
+// was started with and the mask of signals it ignores (SigIgn), each
+// followed by a NUL byte; then waits until the FIFO
 // "hold" there has no writer left (the test lets it go), and exits.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -26,6 +29,17 @@ int main(int argc, char** argv) {
   std::string report = std::to_string(argc - 1) + '\0';
   for (int i = 1; i < argc; ++i) report += std::string(argv[i]) + '\0';
   report += descriptors + '\0';
+  std::string ignored;
+  if (FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::strncmp(line, "SigIgn:", 7) == 0) ignored = std::string(line + 7);
+    }
+    std::fclose(status);
+  }
+  while (!ignored.empty() && (ignored.front() == '\t' || ignored.front() == ' ')) ignored.erase(0, 1);
+  while (!ignored.empty() && ignored.back() == '\n') ignored.pop_back();
+  report += ignored + '\0';
   const int out = open((std::string(folder) + "/args").c_str(), O_WRONLY | O_CLOEXEC);
   if (out < 0) return 3;
   for (std::size_t at = 0; at < report.size();) {

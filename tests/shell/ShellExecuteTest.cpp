@@ -94,6 +94,26 @@ TEST(ShellExecute, TheOpenerGetsNoDescriptorOfOursBeyondTheStandardThree) {
   for (const int fd : {file, ends[0], ends[1], duplicate, high}) close(fd);
 }
 
+TEST(ShellExecute, TheOpenerGetsTheUsualSignalDispositionsBack) {
+  // The program ignores these two so that a save reports them.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction oldPipe {};
+  struct sigaction oldSize {};
+  sigaction(SIGPIPE, &ignore, &oldPipe);
+  sigaction(SIGXFSZ, &ignore, &oldSize);
+  Probe probe;
+  probe.Release();
+  EXPECT_EQ(ShellExecuteA(0, "open", "https://vitrine.example.org", nullptr, nullptr, SW_SHOW), kShellExecuteOk);
+  const std::string ignored = probe.Next().ignored;
+  sigaction(SIGPIPE, &oldPipe, nullptr);
+  sigaction(SIGXFSZ, &oldSize, nullptr);
+  ASSERT_FALSE(ignored.empty());
+  const unsigned long long mask = std::stoull(ignored, nullptr, 16);
+  EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << ignored;
+  EXPECT_EQ(mask & (1ull << (SIGXFSZ - 1)), 0u) << ignored;
+}
+
 TEST(ShellExecute, ReturnsWhileTheOpenerRunsAndTheEndedOpenerIsReaped) {
   Probe probe;
   const pid_t pid = SpawnDetached(DesktopOpener(), "https://vitrine.example.org");

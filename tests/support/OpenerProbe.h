@@ -53,6 +53,7 @@ class OpenerProbe {
   struct Report {
     std::vector<std::string> arguments;
     std::string descriptors;  // "0 1 2": the probe's open descriptors
+    std::string ignored;      // the signals it ignores, /proc's SigIgn mask
   };
   // What the next started probe wrote; empty arguments and descriptors
   // when none wrote within 10 s.
@@ -80,10 +81,10 @@ class OpenerProbe {
         }
         fields.push_back(partial);
         partial.clear();
-        if (fields.size() == 1) wanted = 1 + std::stoul(fields[0]) + 1;
+        if (fields.size() == 1) wanted = 1 + std::stoul(fields[0]) + 2;
       }
     }
-    return {std::vector<std::string>(fields.begin() + 1, fields.end() - 1), fields.back()};
+    return {std::vector<std::string>(fields.begin() + 1, fields.end() - 2), fields[fields.size() - 2], fields.back()};
   }
 
   // Lets every probe started so far end.

@@ -130,11 +130,39 @@ void TestWindowManager::Frame(xcb_window_t client) {
   xcb_change_property(c_, XCB_PROP_MODE_REPLACE, client, wmState, wmState, 32, 2, state);
   xcb_map_window(c_, client);
   for (auto it = frames.rbegin(); it != frames.rend(); ++it) xcb_map_window(c_, *it);
+  clients_.push_back(client);
+  PublishClientList();
 }
 
 void TestWindowManager::Withdrawn(xcb_window_t client) {
   xcb_delete_property(c_, client, Atom("WM_STATE"));
   xcb_unmap_window(c_, frames_[client].front());
+  std::erase(clients_, client);
+  PublishClientList();
+}
+
+void TestWindowManager::AnnounceClientList() {
+  announce_ = true;
+  const xcb_atom_t check = Atom("_NET_SUPPORTING_WM_CHECK");
+  for (const xcb_window_t w : {root_, check_}) {
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, check, XCB_ATOM_WINDOW, 32, 1, &check_);
+  }
+  PublishClientList();
+}
+
+void TestWindowManager::PublishClientList() {
+  if (announce_) SetClientList(clients_);
+}
+
+void TestWindowManager::SetClientList(const std::vector<xcb_window_t>& clients) {
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,
+                      static_cast<std::uint32_t>(clients.size()), clients.data());
+  Sync();
+}
+
+void TestWindowManager::LeaveStaleCheck() {
+  xcb_delete_property(c_, check_, Atom("_NET_SUPPORTING_WM_CHECK"));
+  Sync();
 }
 
 std::vector<xcb_window_t> TestWindowManager::FramesOf(xcb_window_t client) const {

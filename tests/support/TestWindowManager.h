@@ -35,6 +35,16 @@ class TestWindowManager {
   // with the round trips that make sure they have all arrived.
   void Settle();
 
+  // Keeps the EWMH client list on the root (_NET_CLIENT_LIST, the framed
+  // clients in the order they were framed) with a live
+  // _NET_SUPPORTING_WM_CHECK, as real managers do; from now on it is kept up
+  // to date at every framing and withdrawal.
+  void AnnounceClientList();
+  // Writes `clients` as the client list as it is, right or wrong.
+  void SetClientList(const std::vector<xcb_window_t>& clients);
+  // The check window stops naming itself, as one a manager left behind.
+  void LeaveStaleCheck();
+
   xcb_window_t CheckWindow() const { return check_; }
   // Frames of `client`, the outermost first; empty when it has none.
   std::vector<xcb_window_t> FramesOf(xcb_window_t client) const;
@@ -45,6 +55,7 @@ class TestWindowManager {
   void Sync();
   void Frame(xcb_window_t client);
   void Withdrawn(xcb_window_t client);
+  void PublishClientList();
   xcb_window_t Decorated(xcb_window_t parent, int x, int y, int width, int height);
   xcb_atom_t Atom(const std::string& name);
 
@@ -52,6 +63,8 @@ class TestWindowManager {
   xcb_window_t root_ = 0;
   xcb_window_t check_ = 0;
   bool ok_ = false;
+  bool announce_ = false;
+  std::vector<xcb_window_t> clients_;  // framed and not withdrawn, in framing order
   std::map<xcb_window_t, int> depths_;
   std::map<xcb_window_t, std::vector<xcb_window_t>> frames_;
   std::vector<xcb_window_t> nonClient_;

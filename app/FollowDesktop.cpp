@@ -1,0 +1,87 @@
+#include "app/FollowDesktop.h"
+
+#include <QScrollBar>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <unordered_set>
+#include <vector>
+
+#include "inventory/WindowFinder.h"
+#include "platform/qt/ErrorBox.h"
+#include "platform/qt/TreeView.h"
+
+namespace vitrine {
+namespace {
+
+// A burst of changes (a program opening its windows) ends within this; the
+// tree shows it well within the tenth of a second a person notices.
+constexpr int kBurstMs = 15;
+
+}  // namespace
+
+FollowDesktop::FollowDesktop(Parts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts)), watch_(parts_.desktop.WatchDesktop(parts_.applicationWindow())) {
+  pending_ = new QTimer(this);
+  pending_->setSingleShot(true);
+  pending_->setInterval(kBurstMs);
+  connect(pending_, &QTimer::timeout, this, Guarded([this] { Update(); }));
+  if (watch_ && watch_->Descriptor() >= 0) {
+    notifier_ = new QSocketNotifier(watch_->Descriptor(), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, Guarded([this] { Heard(); }));
+  }
+  // What changed between the last rebuild and the first event.
+  Update();
+}
+
+FollowDesktop::~FollowDesktop() = default;
+
+void FollowDesktop::Heard() {
+  if (watch_->Drain() && !pending_->isActive()) pending_->start();
+  if (watch_->Descriptor() < 0 && notifier_ != nullptr) notifier_->setEnabled(false);
+}
+
+void FollowDesktop::Release() {
+  if (waiting_) Update();
+}
+
+void FollowDesktop::Update() {
+  waiting_ = parts_.held && parts_.held();
+  if (waiting_) return;
+  // What a walk would lose: the open nodes, the first row, the selection,
+  // by the windows they stand for.
+  TreeView& view = parts_.tree;
+  TreeNodes& items = view.Items();
+  std::unordered_set<HWND> open;
+  HWND selected = 0;
+  HWND top = 0;
+  {
+    const TreeIndex before(items);
+    for (const TreeNodes::NodeId node : before.Order()) {
+      if (view.Expanded(node)) open.insert(before.WindowOf(node));
+    }
+    selected = before.WindowOf(view.Selected());
+    top = before.WindowOf(view.TopNode());
+  }
+  const int horizontal = view.horizontalScrollBar()->value();
+
+  const HWND own = parts_.applicationWindow();
+  // The desktop as heard costs no round trip; a watch that lost track has
+  // the walk ask the server.
+  std::unique_ptr<WindowHierarchy> windows = watch_ ? watch_->Heard() : nullptr;
+  if (!windows) windows = parts_.desktop.CaptureHierarchy(own);
+  WindowTreeBuilder builder(*windows, items);
+  builder.BuildWindowTree(own, parts_.options());
+  ++updates_;
+
+  const TreeIndex after(items);
+  std::vector<TreeNodes::NodeId> expanded;
+  for (const TreeNodes::NodeId node : after.Order()) {
+    if (open.contains(after.WindowOf(node))) expanded.push_back(node);
+  }
+  const TreeNodes::NodeId selectedNode = after.NodeOf(selected);
+  view.RestoreState(expanded, selectedNode, after.NodeOf(top), horizontal);
+  if (selected != 0 && selectedNode == TreeNodes::kNone && parts_.selectionGone) parts_.selectionGone();
+  if (parts_.walked) parts_.walked(builder.CurrentTop);
+}
+
+}  // namespace vitrine

@@ -1,0 +1,40 @@
+#include "platform/qt/WindowPickDriver.h"
+
+#include <QSocketNotifier>
+
+namespace vitrine {
+
+WindowPickDriver::WindowPickDriver(std::unique_ptr<WindowPick> pick, Finished finished, QObject* parent)
+    : QObject(parent), pick_(std::move(pick)), finished_(std::move(finished)) {
+  if (pick_ && pick_->Descriptor() >= 0) {
+    notifier_ = new QSocketNotifier(pick_->Descriptor(), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { Step(); });
+  }
+  // Events already read off the socket wake no notifier.
+  QMetaObject::invokeMethod(
+      this, [this] { Step(); }, Qt::QueuedConnection);
+}
+
+WindowPickDriver::~WindowPickDriver() = default;
+
+bool WindowPickDriver::Running() const { return pick_ && pick_->Current() == WindowPick::State::Running; }
+
+void WindowPickDriver::Cancel() {
+  finished_ = nullptr;
+  if (notifier_ != nullptr) notifier_->setEnabled(false);
+  if (pick_) pick_->Cancel();
+}
+
+void WindowPickDriver::Step() {
+  if (!finished_) return;
+  const WindowPick::State state = pick_ ? pick_->Process() : WindowPick::State::Failed;
+  if (state == WindowPick::State::Running) return;
+  if (notifier_ != nullptr) notifier_->setEnabled(false);
+  // Run last: the handler may destroy this driver.
+  const Finished finished = std::move(finished_);
+  finished_ = nullptr;
+  const PickedWindow picked = pick_ ? pick_->Result() : PickedWindow{};
+  finished(state, picked);
+}
+
+}  // namespace vitrine

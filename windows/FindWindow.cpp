@@ -1,0 +1,90 @@
+#include "windows/FindWindow.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "inventory/WindowFinder.h"
+#include "platform/qt/TreeView.h"
+
+namespace vitrine {
+namespace {
+
+std::string Fold(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded().toStdString();
+}
+
+}  // namespace
+
+TFindWindowForm::TFindWindowForm(QWidget& owner, TreeView& tree, Desktop& desktop)
+    : QWidget(&owner, Qt::Tool), tree_(tree), desktop_(desktop) {
+  setObjectName(QStringLiteral("FindWindowForm"));
+  setWindowTitle(QStringLiteral("Find Window"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  auto* column = new QVBoxLayout(this);
+  FindText = new QLineEdit(this);
+  FindText->setObjectName(QStringLiteral("FindText"));
+  FindText->setAccessibleName(QStringLiteral("Find"));
+  FindText->setPlaceholderText(QStringLiteral("Title, handle, class or process id"));
+  FindText->setMinimumWidth(FindText->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 24);
+  CountLabel = new QLabel(this);
+  CountLabel->setObjectName(QStringLiteral("CountLabel"));
+  CountLabel->setAccessibleName(QStringLiteral("Matches"));
+  column->addWidget(FindText);
+  column->addWidget(CountLabel);
+  connect(FindText, &QLineEdit::textChanged, this, [this] { Recount(); });
+  connect(FindText, &QLineEdit::returnPressed, this, [this] { FindNext(true); });
+  auto* next = new QShortcut(QKeySequence(Qt::Key_F3), this);
+  connect(next, &QShortcut::activated, this, [this] { FindNext(true); });
+  auto* previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+  connect(previous, &QShortcut::activated, this, [this] { FindNext(false); });
+  auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(close, &QShortcut::activated, this, &QWidget::close);
+  Recount();
+}
+
+const WindowIdentity* TFindWindowForm::IdentityOf(HWND window) {
+  if (!identitiesRead_ || identitiesGeneration_ != tree_.ItemsGeneration()) {
+    identities_.clear();
+    const TreeIndex index(tree_.Items());
+    std::vector<HWND> windows;
+    windows.reserve(index.Order().size());
+    for (const TreeNodes::NodeId node : index.Order()) {
+      if (const HWND w = index.WindowOf(node); w != 0) windows.push_back(w);
+    }
+    const std::vector<WindowIdentity> read = desktop_.ReadIdentities(windows);
+    for (std::size_t i = 0; i < windows.size() && i < read.size(); ++i) identities_.emplace(windows[i], read[i]);
+    identitiesRead_ = true;
+    identitiesGeneration_ = tree_.ItemsGeneration();
+  }
+  const auto it = identities_.find(window);
+  return it == identities_.end() ? nullptr : &it->second;
+}
+
+void TFindWindowForm::Recount() {
+  const WindowQuery query(FindText->text().toStdString(), Fold);
+  if (query.Empty()) {
+    CountLabel->setText(QString());
+    return;
+  }
+  const TreeIndex index(tree_.Items());
+  const auto matches = MatchingNodes(tree_.Items(), index, query, [this](HWND window) { return IdentityOf(window); });
+  const auto n = static_cast<qsizetype>(matches.size());
+  CountLabel->setText(n == 0   ? QStringLiteral("No window matches")
+                      : n == 1 ? QStringLiteral("1 window matches")
+                               : QStringLiteral("%1 windows match").arg(n));
+}
+
+void TFindWindowForm::FindNext(bool forward) {
+  const WindowQuery query(FindText->text().toStdString(), Fold);
+  const TreeIndex index(tree_.Items());
+  const auto matches = MatchingNodes(tree_.Items(), index, query, [this](HWND window) { return IdentityOf(window); });
+  const TreeNodes::NodeId node = NextMatch(index, matches, tree_.Selected(), forward);
+  if (node != TreeNodes::kNone) tree_.SetSelected(node);
+  Recount();
+}
+
+}  // namespace vitrine
