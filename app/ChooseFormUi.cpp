@@ -132,6 +132,8 @@ void TChooseForm::CreateControls() {
   TreeView1 = new TreeView(Panel2);
   TreeView1->setObjectName(QStringLiteral("TreeView1"));
   TreeView1->SetIndent(s(19));
+  // Names for assistive technology, which reads a hint as a description.
+  TreeView1->setAccessibleName(QStringLiteral("Windows"));
   // The tree is where the user starts.
   TreeView1->setFocus();
   treeColumn->addWidget(Panel3, 0);
@@ -149,6 +151,7 @@ void TChooseForm::CreateControls() {
 
   RxSpinEdit1 = new RealSpinEdit(Panel3);
   RxSpinEdit1->setObjectName(QStringLiteral("RxSpinEdit1"));
+  RxSpinEdit1->setAccessibleName(QStringLiteral("Zoom"));
   RxSpinEdit1->setRange(0.0001, 100000.0);
   RxSpinEdit1->setSingleStep(0.1);
   RxSpinEdit1->setValue(1.0);
@@ -165,6 +168,7 @@ void TChooseForm::CreateControls() {
     button->setIcon(QIcon(DrawGlyph(glyph, s(32))));
     button->setIconSize(QSize(s(18), s(18)));
     button->setToolTip(hint);
+    button->setAccessibleName(hint);
     SetVclColors(*button, clBtnFace);
     Place(*button, s, x, 152, 23, 22);
     return button;

@@ -4,7 +4,7 @@
 #include <QCommandLineParser>
 #include <cmath>
 
-#include "inventory/HandleText.h"
+#include "inventory/WindowFinder.h"
 
 #ifndef VITRINE_VERSION
 #error "VITRINE_VERSION is set by the build"
@@ -59,7 +59,7 @@ QString UsageText() {
       "                           .png, .jpg or .jpeg (quality 90), .bmp; \"-\" writes PNG\n"
       "                           to standard output\n"
       "  --frame                  grab the window manager's frame around the window too\n"
-      "  --delay SECONDS          wait before the grab\n"
+      "  --delay SECONDS          wait before the grab (after the pick, for pick)\n"
       "\n"
       "List the windows as the main window's tree would show them:\n"
       "  --list                   one window a line, indented by depth\n"
@@ -154,7 +154,7 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
       request.target = CommandLineRequest::Target::Active;
     } else if (window == QLatin1String("pick")) {
       request.target = CommandLineRequest::Target::Pick;
-    } else if (const std::optional<HWND> handle = ParseHandle(window.toStdString())) {
+    } else if (const std::optional<HWND> handle = ParseHandle(window.toStdString()); handle && *handle != 0) {
       request.handle = *handle;
     } else {
       return refuse(

@@ -12,6 +12,7 @@
 #include "grab/WindowGrab.h"
 #include "inventory/HandleText.h"
 #include "inventory/MyRecordObj.h"
+#include "inventory/WindowFinder.h"
 #include "platform/base/Exceptions.h"
 #include "platform/qt/ShownText.h"
 #include "platform/tree/TreeNodes.h"
@@ -47,6 +48,16 @@ std::string FailureText(HWND window, WindowGrabFailure failure) {
 
 std::string Shown(const std::string& text) { return ShownText(text).toStdString(); }
 
+// What a click picks, by the main window's rule: the deepest window under
+// the pointer that the tree lists with its options as at start (with Shift,
+// the top-level window).
+HWND PickedForGrab(Desktop& desktop, const PickedWindow& picked) {
+  const std::unique_ptr<WindowHierarchy> windows = desktop.CaptureHierarchy(0);
+  TreeNodes tree;
+  WindowTreeBuilder(*windows, tree).BuildWindowTree(0, TreeOptions{});
+  return ChoosePicked(TreeIndex(tree), picked).handle;
+}
+
 }  // namespace
 
 int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors) {
@@ -61,14 +72,19 @@ int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
   if (toStandardOutput && ::isatty(STDOUT_FILENO) == 1) {
     return Fail(errors, "standard output is a terminal: redirect it to a file or a pipe", kExitUsage);
   }
-  if (request.delaySeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(request.delaySeconds));
-
   HWND window = request.handle;
+  // The pick comes first: the delay then gives the time to open a menu on
+  // the window picked.
+  if (request.target == CommandLineRequest::Target::Pick) {
+    const std::optional<PickedWindow> picked = desktop.PickWindow();
+    if (!picked) return Fail(errors, "no window was picked (the pick was cancelled or the pointer was held elsewhere)");
+    window = PickedForGrab(desktop, *picked);
+    if (window == 0) return Fail(errors, "no window was picked (the click was on the bare screen)");
+  }
+  if (request.delaySeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(request.delaySeconds));
   if (request.target == CommandLineRequest::Target::Active) {
     window = desktop.ActiveWindow();
     if (window == 0) return Fail(errors, "no window is active (the window manager names none)");
-  } else if (request.target == CommandLineRequest::Target::Pick) {
-    return Fail(errors, "--grab pick is not available on this desktop");
   }
   if (request.frame) {
     const HWND outermost = desktop.OutermostWindow(window);

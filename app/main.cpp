@@ -1,6 +1,7 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QStringList>
 #include <chrono>
 #include <csignal>
@@ -84,6 +85,12 @@ int main(int argc, char** argv) {
   vitrine::SelectionRequestGuard selectionGuard;
   QApplication application(argc, argv);
   selectionGuard.Install();
+  // The icon of every window: the icon theme's pictures, built in.
+  QIcon icon;
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) icon.addFile(QStringLiteral(":/icons/%1.png").arg(size));
+  QApplication::setWindowIcon(icon);
+  // The desktop entry, by which a desktop matches the windows to the menu.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.example.vitrine"));
   desktop.PrepareHierarchy();
   vitrine::TChooseForm form(desktop);
   desktop.PrepareHierarchy();

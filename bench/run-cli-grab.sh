@@ -10,8 +10,12 @@ cd "$(dirname "$0")/.."
 
 build=${VITRINE_BUILD:-build/release}
 rounds=${REPETITIONS:-7}
-width=${CLI_GRAB_WIDTH:-3840}
-height=${CLI_GRAB_HEIGHT:-2160}
+width=3840
+height=2160
+# VITRINE_BENCH_SMALL: a small window, three rounds; a check that it runs.
+if [ -n "${VITRINE_BENCH_SMALL:-}" ]; then
+  rounds=3 width=640 height=360
+fi
 if [ ! -x "$build/bench/picture_window" ] || [ ! -x "$build/app/vitrine" ]; then
   scripts/install-deps
   cmake --preset release >/dev/null
@@ -61,10 +65,11 @@ m_png=$(median "${t_png[@]}") m_bmp=$(median "${t_bmp[@]}") m_import=$(median "$
 printf '%-44s %9s\n' "whole process, median of $rounds rounds (${width}x$height)" "ms"
 printf '%-44s %9.1f\n' "vitrine --grab ID --output FILE.png" "$m_png" "vitrine --grab ID --output FILE.bmp" "$m_bmp" \
   "import -window ID FILE.png" "$m_import" "xwd -id ID" "$m_xwd"
-awk -v p="$m_png" -v b="$m_bmp" -v i="$m_import" -v x="$m_xwd" 'BEGIN {
+awk -v p="$m_png" -v b="$m_bmp" -v i="$m_import" -v x="$m_xwd" -v small="${VITRINE_BENCH_SMALL:-}" 'BEGIN {
   f = i < x ? i : x; peer = i < x ? "import" : "xwd";
+  verdict = small != "" ? "small case, no goal" : (p / f <= 0.5 ? "met" : "not met");
   printf "to PNG: %.2f x %s, the faster peer (goal <= 0.5: %s); to BMP: %.2f x %s\n",
-         p / f, peer, p / f <= 0.5 ? "met" : "not met", b / f, peer }'
+         p / f, peer, verdict, b / f, peer }'
 
 # The correctness row: a window half covered by another.
 show covered 1600 900 200 200 cover

@@ -14,4 +14,9 @@ if [ ! -x "$build/bench/png_bench" ]; then
 fi
 workdir=$(mktemp -d "$PWD/build/png-bench.XXXXXX")
 trap 'rm -rf "$workdir"' EXIT
-"$build/bench/png_bench" "$workdir" "${REPETITIONS:-7}" ${PNG_BENCH_SIZE:-}
+# VITRINE_BENCH_SMALL: a small picture, three rounds; a check that it runs.
+if [ -n "${VITRINE_BENCH_SMALL:-}" ]; then
+  "$build/bench/png_bench" "$workdir" 3 640 360
+else
+  "$build/bench/png_bench" "$workdir" "${REPETITIONS:-7}"
+fi

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/base/WindowHandle.h"
@@ -105,6 +106,10 @@ class Desktop {
   // the command line) waits here, boundedly, for the window's program to
   // redraw what that has just shown of it; otherwise nothing to do.
   virtual void PrepareToGrab(HWND window) { static_cast<void>(window); }
+  // Runs a whole pick on the screen for a program without an event loop
+  // (the command line) and waits for its end; none when it was cancelled,
+  // failed, or this desktop cannot pick.
+  virtual std::optional<PickedWindow> PickWindow() { return std::nullopt; }
 };
 
 }  // namespace vitrine

@@ -41,14 +41,18 @@ bool IsFile(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// A bare file name is looked for beside the program and beside this
-// module, its installation folders, and nowhere else: never in the current
-// folder. An absolute path is taken as given. "" when it is not found, or
-// when the name is relative to the current folder ("help/Vitrine.chm").
+// A bare file name is looked for in the program's installation folders,
+// and nowhere else: beside the program (the build tree), in its data folder
+// of an installation (../share/vitrine, whatever the prefix), and beside
+// this module; never in the current folder. An absolute path is taken as
+// given. "" when it is not found, or when the name is relative to the
+// current folder ("help/Vitrine.chm").
 std::string Resolve(const std::string& file) {
   if (!file.empty() && file.front() == '/') return file;
   if (file.empty() || file.find('/') != std::string::npos) return {};
-  for (const std::string& folder : {ExecutableFolder(), ModuleFolder()}) {
+  const std::string program = ExecutableFolder();
+  for (const std::string& folder :
+       {program, program.empty() ? program : program + "/../share/vitrine", ModuleFolder()}) {
     if (!folder.empty() && folder.front() == '/' && IsFile(folder + "/" + file)) return folder + "/" + file;
   }
   return {};

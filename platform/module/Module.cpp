@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <string_view>
+
 #include "platform/version/ExecutablePath.h"
 
 namespace vitrine {
@@ -18,7 +20,13 @@ std::vector<std::string> ProgramFolders() {
   const std::size_t slash = executable.rfind('/');
   if (executable.empty() || slash == std::string::npos) return {};
   const std::string folder = executable.substr(0, slash == 0 ? 1 : slash);
-  return {folder, folder + "/../lib"};
+  std::vector<std::string> folders{folder};
+  if (std::string_view(VITRINE_LIBRARY_ARCHITECTURE).empty()) {
+    folders.push_back(folder + "/../lib/vitrine");
+  } else {
+    folders.push_back(folder + "/../lib/" VITRINE_LIBRARY_ARCHITECTURE "/vitrine");
+  }
+  return folders;
 }
 
 std::unique_ptr<Module> LoadLibraryFrom(const std::vector<std::string>& folders, const std::string& name) {

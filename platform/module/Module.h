@@ -26,10 +26,13 @@ class Module {
   std::string path_;
 };
 
-// The program's own installation folders, where its modules and files are
-// looked for: the executable's folder, then the "lib" folder beside it
-// (../lib). Never the current folder or a search path another user could
-// plant a file in.
+// The program's own installation folders, where its modules are looked
+// for: the executable's folder (the build tree), then the program's private
+// module folder of an installation, whatever the prefix: in the multiarch
+// library folder, ../lib/<triplet>/vitrine (../lib/vitrine where the build
+// knows no triplet).
+// Never the current folder or a search path another user could plant a
+// file in.
 std::vector<std::string> ProgramFolders();
 
 // Loads the module file `name` (a bare file name; a name with a "/" is

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <mutex>
 
+#include "platform/qt/ImgView32Accessible.h"
 #include "platform/qt/StatusBarAccessible.h"
 #include "platform/qt/TreeViewAccessible.h"
 
@@ -13,6 +14,7 @@ namespace {
 QAccessibleInterface* Create(const QString& /*className*/, QObject* object) {
   if (auto* tree = qobject_cast<TreeView*>(object)) return new TreeViewAccessible(tree);
   if (auto* bar = qobject_cast<StatusBar*>(object)) return new StatusBarAccessible(bar);
+  if (auto* view = qobject_cast<TImgView32*>(object)) return new ImgView32Accessible(view);
   return nullptr;
 }
 

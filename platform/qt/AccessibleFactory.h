@@ -3,7 +3,7 @@
 namespace vitrine {
 
 // Lets assistive technology reach the controls Qt has no interface for
-// (the tree view, the status bar). Safe to call more than once.
+// (the tree view, the status bar, the image view). Safe to call more than once.
 void InstallAccessibleFactory();
 
 }  // namespace vitrine

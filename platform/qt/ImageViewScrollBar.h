@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "platform/imageview/ImageViewLayout.h"
@@ -57,6 +58,20 @@ class ImageViewScrollBar {
   // The centre of one of the bar's parts (an arrow, the thumb, a track
   // side) in view pixels: where a click through the window system hits it.
   ViewPoint PartCentre(QStyle::SubControl part) const;
+
+  // What the bar shows, for assistive technology: the whole position, its
+  // largest value and a page's length.
+  int Value() const { return value_; }
+  int Maximum() const { return maximum_; }
+  int PageStep() const { return pageStep_; }
+  // A step or a whole position asked for from outside the mouse (assistive
+  // technology), as an arrow click or a thumb drag asks.
+  void Step(ScrollAxis::Step step) const {
+    if (OnStep) OnStep(step);
+  }
+  void MoveTo(int value) const {
+    if (OnDrag) OnDrag(static_cast<float>(std::clamp(value, 0, maximum_)));
+  }
 
   std::function<void(ScrollAxis::Step)> OnStep;
   // The thumb was dragged to this whole position.

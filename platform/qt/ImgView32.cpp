@@ -1,5 +1,7 @@
 #include "platform/qt/ImgView32.h"
 
+#include <QAccessible>
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -11,6 +13,7 @@
 
 #include <cmath>
 
+#include "platform/qt/AccessibleFactory.h"
 #include "platform/qt/ErrorBox.h"
 
 namespace vitrine {
@@ -78,6 +81,7 @@ TImgView32::TImgView32(QWidget* parent)
   // The grip's and the layers' cursors show on hovering, before any button
   // is down.
   setMouseTracking(true);
+  InstallAccessibleFactory();
   TakePaletteColor();
   layers_.OnChange = [this] { Repaint(); };
   horizontalBar_.OnStep = [this](ScrollAxis::Step step) {
@@ -356,6 +360,11 @@ void TImgView32::LayoutChanged() {
   verticalBar_.SetAxis(layout_.VerticalScroll());
   layers_.SetMapping(layout_.Mapping());
   update();
+  // The description names the picture's size and the scale mode.
+  if (QAccessible::isActive()) {
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+  }
 }
 
 void TImgView32::SyncDeviceSize() {

@@ -1,5 +1,7 @@
 #include "platform/qt/TreeView.h"
 
+#include "platform/qt/VclLook.h"
+
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -335,8 +337,11 @@ void TreeView::paintEvent(QPaintEvent* event) {
     const QRect textRect(textX, top, TextWidth(node) + 2 * kTextMarginPx, rowHeight);
     if (node == selected_) {
       const bool focused = hasFocus();
-      p.fillRect(textRect, focused ? pal.color(QPalette::Highlight) : pal.color(QPalette::Button).darker(115));
-      p.setPen(focused ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
+      const QColor fill = focused ? pal.color(QPalette::Highlight) : pal.color(QPalette::Button).darker(115);
+      p.fillRect(textRect, fill);
+      // A palette's highlighted text need not read on its highlight (Qt's
+      // own white on light blue does not).
+      p.setPen(ReadableOn(fill, focused ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text)));
     } else {
       p.setPen(pal.color(QPalette::Text));
     }

@@ -13,37 +13,52 @@ namespace {
 
 constexpr double kDesignDpi = 120.0;
 
-// The system colours of the desktop the layout was designed on.
+// The system colours are the desktop's: each one is the matching role of
+// the application's palette, so a dark desktop theme makes the whole
+// window dark, not half of it.
 QColor SystemColor(TColor color) {
+  const QPalette palette = QGuiApplication::palette();
   switch (color & 0xFFu) {
-    case 0x02:
-      return {0x99, 0xB4, 0xD1};  // active title bar
-    case 0x03:
-      return {0xBF, 0xCD, 0xDB};  // inactive title bar
-    case 0x09:
-      return {0x00, 0x00, 0x00};  // active title text
-    case 0x13:
-      return {0x43, 0x4E, 0x54};  // inactive title text
-    case 0x17:
-      return {0x00, 0x00, 0x00};  // hint text
-    case 0x18:
-      return {0xFF, 0xFF, 0xE1};  // hint background
-    case 0x05:
-      return {0xFF, 0xFF, 0xFF};  // window
-    case 0x08:
-      return {0x00, 0x00, 0x00};  // window text
-    case 0x0D:
-      return {0x00, 0x78, 0xD7};  // highlight
-    case 0x0E:
-      return {0xFF, 0xFF, 0xFF};  // highlight text
-    case 0x10:
-      return {0xA0, 0xA0, 0xA0};  // button shadow
-    case 0x11:
-      return {0x6D, 0x6D, 0x6D};  // grey text
-    case 0x0F:                    // button face
+    case 0x02:  // active title bar
+      return palette.color(QPalette::Active, QPalette::Highlight);
+    case 0x09:  // active title text
+    case 0x0E:  // highlight text
+      // Made readable: Qt's own palette has white on a light blue.
+      return ReadableOn(palette.color(QPalette::Active, QPalette::Highlight),
+                        palette.color(QPalette::Active, QPalette::HighlightedText));
+    case 0x03:  // inactive title bar
+      return palette.color(QPalette::Mid);
+    case 0x13:  // inactive title text
+      return ReadableOn(palette.color(QPalette::Mid), palette.color(QPalette::WindowText));
+    case 0x17:  // hint text
+      return palette.color(QPalette::ToolTipText);
+    case 0x18:  // hint background
+      return palette.color(QPalette::ToolTipBase);
+    case 0x05:  // window (the inside of edits and lists)
+      return palette.color(QPalette::Base);
+    case 0x08:  // window text
+      return palette.color(QPalette::Text);
+    case 0x0D:  // highlight
+      return palette.color(QPalette::Active, QPalette::Highlight);
+    case 0x10:  // button shadow
+      return palette.color(QPalette::Mid);
+    case 0x11:  // grey text
+      return palette.color(QPalette::Disabled, QPalette::Text);
+    case 0x12:  // button text
+      return palette.color(QPalette::ButtonText);
+    case 0x0F:  // button face
     default:
-      return {0xF0, 0xF0, 0xF0};
+      return palette.color(QPalette::Window);
   }
+}
+
+bool IsSystemColor(TColor color) { return (color & 0xFF000000u) != 0; }
+
+// Plain text: a system colour, or the design's black or white. Such text
+// follows its background (ReadableOn); a coloured text (a red notice, a
+// blue link) is the design's own and keeps its colour.
+bool IsPlainText(TColor color) {
+  return IsSystemColor(color) || (color & 0xFFFFFFu) == clBlack || (color & 0xFFFFFFu) == clWhite;
 }
 
 // Linux has neither face; DejaVu Sans is in every Debian install and its
@@ -62,8 +77,29 @@ constexpr FaceMapping kFaces[] = {
 
 }  // namespace
 
+double RelativeLuminance(const QColor& color) {
+  const auto channel = [](int value) {
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(color.red()) + 0.7152 * channel(color.green()) + 0.0722 * channel(color.blue());
+}
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const double la = RelativeLuminance(a);
+  const double lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableOn(const QColor& background, const QColor& text) {
+  if (ContrastRatio(background, text) >= kReadableContrast) return text;
+  const QColor black(0, 0, 0);
+  const QColor white(255, 255, 255);
+  return ContrastRatio(background, black) >= ContrastRatio(background, white) ? black : white;
+}
+
 QColor VclColor(TColor color) {
-  if ((color & 0xFF000000u) != 0) return SystemColor(color);
+  if (IsSystemColor(color)) return SystemColor(color);
   return {static_cast<int>(color & 0xFFu), static_cast<int>((color >> 8) & 0xFFu),
           static_cast<int>((color >> 16) & 0xFFu)};
 }
@@ -98,20 +134,34 @@ QFont VclFont(const QString& face, int height, unsigned styles, const DpiScale& 
 }
 
 void SetVclColors(QWidget& widget, TColor background, TColor text) {
+  const QColor fill = VclColor(background);
+  // The design's black on the desktop's dark window, or a dark theme's
+  // light text on a sky-blue panel of the design's, would not read: plain
+  // text then becomes black or white, whichever reads.
+  QColor ink = VclColor(text);
+  if (IsPlainText(text)) ink = ReadableOn(fill, ink);
   QPalette palette = widget.palette();
-  palette.setColor(QPalette::Window, VclColor(background));
-  palette.setColor(QPalette::Button, VclColor(background));
-  palette.setColor(QPalette::WindowText, VclColor(text));
-  palette.setColor(QPalette::ButtonText, VclColor(text));
+  palette.setColor(QPalette::Window, fill);
+  palette.setColor(QPalette::Button, fill);
+  palette.setColor(QPalette::WindowText, ink);
+  palette.setColor(QPalette::ButtonText, ink);
   widget.setPalette(palette);
   widget.setAutoFillBackground(true);
 }
 
 void SetVclTextColor(QWidget& widget, TColor text) {
   QPalette palette = widget.palette();
-  palette.setColor(QPalette::WindowText, VclColor(text));
-  palette.setColor(QPalette::Text, VclColor(text));
-  palette.setColor(QPalette::ButtonText, VclColor(text));
+  QColor ink = VclColor(text);
+  // Text is also what is drawn on the widget's own inside (Base): an edit's
+  // letters, a check box's mark.
+  QColor inside = ink;
+  if (IsPlainText(text)) {
+    ink = ReadableOn(palette.color(widget.backgroundRole()), ink);
+    inside = ReadableOn(palette.color(QPalette::Base), inside);
+  }
+  palette.setColor(QPalette::WindowText, ink);
+  palette.setColor(QPalette::Text, inside);
+  palette.setColor(QPalette::ButtonText, ink);
   widget.setPalette(palette);
 }
 

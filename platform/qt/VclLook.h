@@ -35,8 +35,19 @@ constexpr TColor clHighlightText = 0xFF00000E;
 constexpr TColor clBtnShadow = 0xFF000010;
 constexpr TColor clGrayText = 0xFF000011;
 
-// The one place where designer colours become screen colours.
+// The one place where designer colours become screen colours: a colour of
+// the design is itself, a system colour the matching role of the
+// application's palette (the desktop's theme).
 QColor VclColor(TColor color);
+
+// WCAG's relative luminance of a colour and the contrast ratio of two (1 to
+// 21); text reads when the ratio is at least kReadableContrast.
+inline constexpr double kReadableContrast = 4.5;
+double RelativeLuminance(const QColor& color);
+double ContrastRatio(const QColor& a, const QColor& b);
+// `text` when it reads on `background`, otherwise black or white, whichever
+// reads better.
+QColor ReadableOn(const QColor& background, const QColor& text);
 
 enum FontStyle : unsigned { fsNone = 0, fsBold = 1, fsItalic = 2, fsUnderline = 4 };
 
@@ -62,7 +73,10 @@ class DpiScale {
 QFont VclFont(const QString& face, int height, unsigned styles, const DpiScale& scale);
 
 // Fills the widget's background with `color` and sets its text colour.
+// Plain text (a system colour, black or white) is made readable on the
+// background (ReadableOn); coloured text keeps its colour.
 void SetVclColors(QWidget& widget, TColor background, TColor text = clWindowText);
+// The text colour alone, on the background the widget has now.
 void SetVclTextColor(QWidget& widget, TColor text);
 
 }  // namespace vitrine

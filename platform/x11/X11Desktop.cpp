@@ -73,14 +73,19 @@ class XcbDesktop final : public Desktop {
   HWND OutermostWindow(HWND window) override { return vitrine::OutermostWindow(*connection_, window); }
   double ScreenDotsPerInch() override { return vitrine::ScreenDotsPerInch(*connection_); }
 
+  std::optional<PickedWindow> PickWindow() override { return PickWindowInteractively(*connection_); }
+
   void PrepareToGrab(HWND window) override {
     if (pictures_) return;
     // Redirecting a window that someone else does not keep redirected
     // shows its covered and off-screen parts to its program, which is
     // asked to draw them: watch its drawing from before the redirection on.
+    // A window wholly in view has nothing new to draw.
     const HWND outermost = vitrine::OutermostWindow(*connection_, window);
     std::optional<DrawingWatch> watch;
-    if (outermost != 0 && !WindowRedirected(*connection_, outermost)) watch.emplace(*connection_, outermost);
+    if (outermost != 0 && !WindowRedirected(*connection_, outermost) && !WhollyInView(*connection_, outermost)) {
+      watch.emplace(*connection_, outermost);
+    }
     pictures_ = OpenWindowPictures(*connection_);
     if (watch) watch->WaitUntilQuiet(kQuietDrawingMs, kDrawingLimitMs);
   }

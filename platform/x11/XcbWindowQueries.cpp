@@ -6,6 +6,8 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <utility>
+#include <vector>
 
 #include "platform/x11/XcbReply.h"
 
@@ -62,6 +64,49 @@ bool WindowRedirected(XcbConnection& connection, HWND window) {
   if (!xcb::Check(c, xcb_composite_name_window_pixmap_checked(c, window, pixmap))) return false;
   xcb_free_pixmap(c, pixmap);
   return true;
+}
+
+bool WhollyInView(XcbConnection& connection, HWND outermost) {
+  xcb_connection_t* c = connection.get();
+  const auto geometry = xcb::Fetch(c, xcb_get_geometry(c, outermost), xcb_get_geometry_reply);
+  if (!geometry) return false;
+  const auto tree = xcb::Fetch(c, xcb_query_tree(c, geometry->root), xcb_query_tree_reply);
+  if (!tree) return false;
+  const xcb_screen_t* screen = connection.ScreenOf(outermost);
+  if (screen == nullptr) return false;
+  // Outer rectangles, borders included, in root pixels.
+  struct Box {
+    int left, top, right, bottom;
+  };
+  const auto box = [](const xcb_get_geometry_reply_t& g) {
+    const int border = g.border_width;
+    return Box{g.x, g.y, g.x + g.width + 2 * border, g.y + g.height + 2 * border};
+  };
+  const Box self = box(*geometry.reply);
+  if (self.left < 0 || self.top < 0 || self.right > screen->width_in_pixels || self.bottom > screen->height_in_pixels) {
+    return false;
+  }
+  // Children come bottom first: those after the window lie above it.
+  const xcb_window_t* children = xcb_query_tree_children(tree.reply.get());
+  const int count = xcb_query_tree_children_length(tree.reply.get());
+  int at = 0;
+  while (at < count && children[at] != outermost) ++at;
+  if (at == count) return false;
+  std::vector<std::pair<xcb_get_geometry_cookie_t, xcb_get_window_attributes_cookie_t>> above;
+  for (int i = at + 1; i < count; ++i) {
+    above.emplace_back(xcb_get_geometry(c, children[i]), xcb_get_window_attributes(c, children[i]));
+  }
+  bool covered = false;
+  for (const auto& [geometryCookie, attributesCookie] : above) {
+    const auto g = xcb::Fetch(c, geometryCookie, xcb_get_geometry_reply);
+    const auto a = xcb::Fetch(c, attributesCookie, xcb_get_window_attributes_reply);
+    if (covered || !g || !a || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class == XCB_WINDOW_CLASS_INPUT_ONLY) {
+      continue;
+    }
+    const Box other = box(*g.reply);
+    covered = other.left < self.right && self.left < other.right && other.top < self.bottom && self.top < other.bottom;
+  }
+  return !covered;
 }
 
 DrawingWatch::DrawingWatch(XcbConnection& connection, HWND window) : connection_(connection) {

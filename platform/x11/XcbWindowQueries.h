@@ -33,6 +33,11 @@ double ScreenDotsPerInch(XcbConnection& connection);
 // pixmap can be named.
 bool WindowRedirected(XcbConnection& connection, HWND window);
 
+// Whether every pixel of `outermost`, a child of its root, is on the screen
+// and under no other shown child of the root: keeping its pixels off the
+// screen then shows its program nothing new to draw.
+bool WhollyInView(XcbConnection& connection, HWND outermost);
+
 // Watches a window's drawing from now on (the Damage extension), so that a
 // grab that has just made the server ask the window's program to redraw
 // its covered parts can wait for that program. Without the extension it

@@ -65,6 +65,23 @@ Accessible FindRole(AtspiAccessible* root, AtspiRole role) {
   return Find(root, [role](AtspiAccessible* object) { return Role(object) == role; });
 }
 
+std::string Description(AtspiAccessible* object) {
+  gchar* text = atspi_accessible_get_description(object, nullptr);
+  std::string result = text != nullptr ? text : "";
+  g_free(text);
+  return result;
+}
+
+// A scroll bar's value interface: current, largest.
+std::pair<double, double> Value(AtspiAccessible* object) {
+  AtspiValue* value = atspi_accessible_get_value_iface(object);
+  if (value == nullptr) return {-1, -1};
+  const std::pair<double, double> result{atspi_value_get_current_value(value, nullptr),
+                                         atspi_value_get_maximum_value(value, nullptr)};
+  g_object_unref(value);
+  return result;
+}
+
 Accessible Row(AtspiAccessible* tree, const std::string& name) {
   for (Accessible& row : Children(tree)) {
     if (Name(row.get()) == name) return std::move(row);
@@ -106,6 +123,11 @@ class Accessibility : public ::testing::Test {
     client_.SetNetWmName(child, childTitle_);
     client_.Map(child);
     client_.Map(parent);
+    // Larger than the image view: its picture scrolls.
+    bigTitle_ = "vitrine-a11y big " + pid;
+    const xcb_window_t big = client_.Create({.x = 0, .y = 0, .width = 1400, .height = 1000});
+    client_.SetNetWmName(big, bigTitle_);
+    client_.Map(big);
     const xcb_window_t disguised = client_.Create({});
     client_.SetNetWmName(disguised, "E2 invoice\u202Egpj.exe " + pid);
     client_.Map(disguised);
@@ -141,6 +163,7 @@ class Accessibility : public ::testing::Test {
   TestClient client_;
   std::string parentTitle_;
   std::string childTitle_;
+  std::string bigTitle_;
   // The program, started as a user starts it.
   std::optional<testing::StartedProgram> program_;
   Accessible app_;
@@ -219,6 +242,60 @@ std::string ActionNames(AtspiAccessible* object) {
   }
   g_object_unref(action);
   return names;
+}
+
+TEST_F(Accessibility, ControlsHaveNamesAndTheImageViewSaysItsPictureAndScrolls) {
+  // Names, not only the hints as descriptions.
+  const Accessible tree = FindRole(app_.get(), ATSPI_ROLE_TREE);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(Name(tree.get()), "Windows");
+  EXPECT_TRUE(FindNamed(app_.get(), ATSPI_ROLE_SPIN_BUTTON, "Zoom")) << "no zoom box named Zoom";
+  EXPECT_TRUE(FindNamed(app_.get(), ATSPI_ROLE_PUSH_BUTTON, "Expand Tree"));
+  EXPECT_TRUE(FindNamed(app_.get(), ATSPI_ROLE_PUSH_BUTTON, "Contract Tree"));
+
+  // The image view: an image that says what it holds.
+  const Accessible image = FindNamed(app_.get(), ATSPI_ROLE_IMAGE, "Picture");
+  ASSERT_TRUE(image) << "the image view is not exposed";
+  // The view starts in Scale; GRAB switches it to Normal.
+  EXPECT_EQ(Description(image.get()), "No picture, scale mode Scale");
+
+  // The focused row has the focused state; GRAB takes its window.
+  const Accessible row = Row(tree.get(), bigTitle_);
+  ASSERT_TRUE(row);
+  ASSERT_TRUE(DoAction(row.get(), "SetFocus"));
+  EXPECT_TRUE(HasState(row.get(), ATSPI_STATE_SELECTED));
+  EXPECT_TRUE(HasState(row.get(), ATSPI_STATE_FOCUSED));
+  const Accessible grab = FindNamed(app_.get(), ATSPI_ROLE_PUSH_BUTTON, "GRAB");
+  ASSERT_TRUE(grab);
+  ASSERT_TRUE(DoAction(grab.get(), "Press"));
+  // A pressed button clicks a moment later, as it shows itself pressed
+  // first.
+  const std::string grabbed = "1400 x 1000 pixels, scale mode Normal";
+  EXPECT_TRUE(Eventually([&] { return Description(image.get()) == grabbed; })) << Description(image.get());
+
+  // Its two scroll bars, which the view draws itself: values, and the
+  // steps a screen reader asks for.
+  const std::vector<Accessible> bars = Children(image.get());
+  ASSERT_EQ(bars.size(), 2u);
+  for (const Accessible& bar : bars) {
+    SCOPED_TRACE(Name(bar.get()));
+    EXPECT_EQ(Role(bar.get()), ATSPI_ROLE_SCROLL_BAR);
+    // The picture starts centred.
+    const auto [start, maximum] = Value(bar.get());
+    EXPECT_GT(maximum, 0);
+    EXPECT_LT(start, maximum);
+    ASSERT_TRUE(DoAction(bar.get(), "Increase"));
+    EXPECT_GT(Value(bar.get()).first, start);
+    AtspiValue* set = atspi_accessible_get_value_iface(bar.get());
+    ASSERT_NE(set, nullptr);
+    for (const double to : {0.0, maximum}) {
+      EXPECT_TRUE(atspi_value_set_current_value(set, to, nullptr));
+      EXPECT_EQ(Value(bar.get()).first, to);
+    }
+    g_object_unref(set);
+  }
+  EXPECT_EQ(Name(bars[0].get()), "Horizontal scroll bar");
+  EXPECT_EQ(Name(bars[1].get()), "Vertical scroll bar");
 }
 
 TEST_F(Accessibility, FindingControlsAreNamedAndThePickButtonPicksTheWindowClickedOn) {

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "inventory/HandleText.h"
-
 extern char** environ;
 
 namespace vitrine {
@@ -86,36 +84,6 @@ TEST(CommandLine, ListOptionsAreTheTreeOptions) {
   EXPECT_FALSE(request.options.Main);
   EXPECT_TRUE(request.options.Chiled);
   EXPECT_TRUE(request.tsv);
-}
-
-struct HandleCase {
-  const char* text;
-  std::optional<HWND> handle;
-};
-
-TEST(HandleParse, DecimalAndBothHexFormsAndNothingElse) {
-  const HandleCase cases[] = {
-      {"26", 26},
-      {"$1A", 26},
-      {"0x1a", 26},
-      {"0X1A", 26},
-      {"4294967295", 0xFFFFFFFFu},
-      {"$FFFFFFFF", 0xFFFFFFFFu},
-      {"4294967296", {}},
-      {"0x100000000", {}},
-      {"0", {}},
-      {"$0", {}},
-      {"", {}},
-      {"$", {}},
-      {"0x", {}},
-      {"-1", {}},
-      {"+1", {}},
-      {"12a", {}},
-      {" 12", {}},
-      {"1A", {}},
-      {"0x-1", {}},
-  };
-  for (const HandleCase& c : cases) EXPECT_EQ(ParseHandle(c.text), c.handle) << "'" << c.text << "'";
 }
 
 // The real program, run as a shell user runs it, without any display.

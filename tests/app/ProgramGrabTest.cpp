@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "inventory/HandleText.h"
 #include "tests/support/ExportFiles.h"
 #include "tests/support/Patterns.h"
+#include "tests/support/RealUser.h"
 #include "tests/support/TestClient.h"
 
 extern char** environ;
@@ -87,8 +89,9 @@ class ProgramGrab : public ::testing::Test {
   }
 
   // Runs the program with `words` to its end, redrawing the test's windows
-  // while it runs.
-  ProgramRun Run(std::vector<std::string> words) {
+  // while it runs; `onEvent` sees every event the test client gets
+  // meanwhile.
+  ProgramRun Run(std::vector<std::string> words, const std::function<void(const xcb_generic_event_t&)>& onEvent = {}) {
     words.insert(words.begin(), std::string(VITRINE_PROGRAM));
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -129,6 +132,7 @@ class ProgramGrab : public ::testing::Test {
         }
       }
       while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        if (onEvent) onEvent(*event);
         if ((event->response_type & 0x7F) == XCB_EXPOSE) {
           const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
           if (const auto it = pictures_.find(expose->window); it != pictures_.end() && expose->count == 0) {
@@ -247,6 +251,36 @@ TEST_F(ProgramGrab, ActiveIsTheWindowTheWindowManagerActivated) {
   const ProgramRun run = Run({"--grab", "active", "--output", path});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(DecodedByImageMagick(path), Opaque(pictures_[window]));
+}
+
+// The crosshair pick: the program holds the pointer (the window under it
+// hears so, a leave of mode Grab), and a click on a window grabs that one.
+TEST_F(ProgramGrab, PickGrabsTheWindowClickedOn) {
+  const xcb_window_t window = Shown(WindowSpec{.x = 300, .y = 200, .width = 200, .height = 150}, 91);
+  client_.SetNetWmName(window, "Pick me");
+  xcb_connection_t* c = client_.get();
+  auto attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+  ASSERT_NE(attributes, nullptr);
+  const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_LEAVE_WINDOW;
+  std::free(attributes);
+  xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+  ASSERT_TRUE(client_.Sync());
+  testing::RealUser user;
+  ASSERT_TRUE(user.Ok());
+  user.MoveTo(window, 50, 50);
+  bool clicked = false;
+  const std::string path = folder_ / "picked.png";
+  const ProgramRun run = Run({"--grab", "pick", "--output", path}, [&](const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7F) != XCB_LEAVE_NOTIFY || clicked) return;
+    const auto& leave = reinterpret_cast<const xcb_leave_notify_event_t&>(event);
+    if (leave.event != window || leave.mode != XCB_NOTIFY_MODE_GRAB) return;
+    clicked = true;
+    user.Click(window, 60, 40);
+  });
+  EXPECT_TRUE(clicked) << "the program never held the pointer";
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(DecodedByImageMagick(path), Opaque(pictures_[window]));
+  EXPECT_TRUE(user.LetGo());
 }
 
 // Each failure is one line on standard error with status 1, and the file

@@ -2,7 +2,9 @@
 # run-session.sh VITRINE: runs scripts/run as a person without a display
 # would (no DISPLAY: a private session), with VITRINE as the program. Checks
 # that the program starts without Qt's runtime-folder warning, in a runtime
-# folder of the session's own (mode 0700), and that kill -TERM on
+# folder of the session's own (mode 0700), that its VNC share asks for the
+# password printed for the session (and offers no way in without one),
+# which is on no command line and in no file, and that kill -TERM on
 # scripts/run's process id ends everything it started by the time it has
 # exited, the runtime folder included.
 set -euo pipefail
@@ -35,9 +37,24 @@ env -u DISPLAY -u XDG_RUNTIME_DIR VITRINE_BINARY="$program" VITRINE_REPORT_FIRST
 run_pid=$!
 exec 3<"$work/out"
 line=""
+said=""
 while [[ "$line" != first-tree* ]]; do
   read -r -t 120 line <&3 || fail "the program did not show its tree; stderr: $(cat "$work/err")"
+  said+="$line"$'\n'
 done
+port=$(sed -n 's/.*shared on 127\.0\.0\.1:\([0-9]*\)\..*/\1/p' <<<"$said")
+password=$(sed -n 's/.*password: \([A-Za-z0-9]*\) .*/\1/p' <<<"$said")
+[ -n "$port" ] || fail "no VNC address in: $said"
+[ ${#password} -eq 8 ] || fail "no eight-character password in: $said"
+# The server's security types (RFB 3.8): one, VNC authentication (2);
+# never None (1).
+exec 4<>"/dev/tcp/127.0.0.1/$port"
+read -r -t 10 version <&4 || fail "no RFB greeting on port $port"
+[[ "$version" == RFB* ]] || fail "port $port said $version"
+printf 'RFB 003.008\n' >&4
+types=$(head -c 2 <&4 | od -An -tu1 | tr -s ' ')
+exec 4>&-
+[ "$types" = " 1 2" ] || fail "the VNC share offers security types (count, types):$types"
 
 started=$(descendants "$run_pid")
 program_pid=""
@@ -49,6 +66,12 @@ runtime=$(tr '\0' '\n' <"/proc/$program_pid/environ" | sed -n 's/^XDG_RUNTIME_DI
 [ -n "$runtime" ] && [ -d "$runtime" ] || fail "the program has no runtime folder"
 [ "$(stat -c '%a %u' "$runtime")" = "700 $(id -u)" ] || fail "runtime folder $runtime is $(stat -c '%a %u' "$runtime")"
 if grep -q XDG_RUNTIME_DIR "$work/err"; then fail "Qt warned: $(grep XDG_RUNTIME_DIR "$work/err")"; fi
+[ -z "$(ls -A "$runtime")" ] || fail "files left in the runtime folder: $(ls -A "$runtime")"
+for pid in $started; do
+  if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- "$password"; then
+    fail "the password is on the command line of $(cat "/proc/$pid/comm")"
+  fi
+done
 
 kill -TERM "$run_pid"
 status=0

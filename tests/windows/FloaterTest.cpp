@@ -67,10 +67,14 @@ class FloaterTest : public testing::WindowsFixture {
     EXPECT_TRUE(Application().Active());
   }
 
-  void ExpectLook(bool active) {
+  // `fresh`: right after creation, when the caption still has the window's
+  // font colour.
+  void ExpectLook(bool active, bool fresh = false) {
     TFloatingForm& preview = Preview();
     EXPECT_EQ(preview.CaptionPanel->Color(), VclColor(active ? clActiveCaption : clInactiveCaption));
-    EXPECT_EQ(preview.CaptionPanel->FontColor(), VclColor(active ? clCaptionText : clInactiveCaptionText));
+    EXPECT_EQ(preview.CaptionPanel->FontColor(), VclColor(fresh    ? clWindowText
+                                                          : active ? clCaptionText
+                                                                   : clInactiveCaptionText));
     EXPECT_EQ(preview.isEnabled(), active);
     // The window manager takes the state change in its own time; a hidden
     // window's state is set when it is shown.
@@ -225,10 +229,9 @@ TEST_F(FloaterTest, LeftDragMovesByThePointersTravelRightDragDoesNot) {
 TEST_F(FloaterTest, AnotherProgramsActivationNormalisesAndDisablesItAndBackRestores) {
   const xcb_window_t other = Shown(Pattern(300, 200, 5), /*managed=*/true);
   CreatePreview();
-  ExpectLook(true);
-  ASSERT_TRUE(StackedAbove(PreviewWindow(), other));
   // The caption keeps the window's font colour until the first change.
-  EXPECT_EQ(Preview().CaptionPanel->FontColor(), VclColor(clWindowText));
+  ExpectLook(true, /*fresh=*/true);
+  ASSERT_TRUE(StackedAbove(PreviewWindow(), other));
 
   for (const bool hidden : {false, true}) {
     ASSERT_TRUE(ActivateOther(other));

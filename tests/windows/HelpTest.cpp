@@ -122,10 +122,12 @@ TEST(HelpModule, IsLoadedFromTheGivenFoldersOnlyByItsBareName) {
   ASSERT_TRUE(module);
   EXPECT_NE(module->GetProcAddress(kHtmlHelpEntry), nullptr);
   EXPECT_EQ(module->GetProcAddress("NoSuchEntry"), nullptr);
-  // The program's own folders: beside the executable, and ../lib.
+  // The program's own folders: beside the executable (the build tree), and
+  // the private module folder of an installation, never a shared one.
   const std::vector<std::string> folders = ProgramFolders();
   ASSERT_EQ(folders.size(), 2u);
-  EXPECT_EQ(folders[1], folders[0] + "/../lib");
+  EXPECT_TRUE(folders[1].starts_with(folders[0] + "/../lib/")) << folders[1];
+  EXPECT_TRUE(folders[1].ends_with("/vitrine")) << folders[1];
 }
 
 // ---- the router and the viewer ----
