@@ -2,8 +2,11 @@
 // in the same run: the JPEG file beside cjpeg on the same pixels as PPM
 // with the same settings, the BMP file beside one write of as many bytes
 // to the same folder, with and without fsync (the save syncs). Each run is
-// checked: the JPEG decodes (by djpeg) to the picture, the BMP holds the
-// bitmap's bytes; a wrong file fails the benchmark.
+// checked: the JPEG decodes (by djpeg) to the picture and holds the same
+// bytes as cjpeg's file (same library, same settings, same rows), the BMP
+// holds the bitmap's bytes; a wrong file fails the benchmark. The runs of
+// all benchmarks may be interleaved: cjpeg's file to compare with is made
+// once before any of them.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -144,23 +147,33 @@ void CheckJpeg(benchmark::State& state, const std::string& path) {
   if (psnr < kLeastPsnr) state.SkipWithError(("the file does not decode to the picture: " + path).c_str());
 }
 
+bool RunCjpeg(const std::string& out) {
+  return RunToEnd({"cjpeg", "-quality", "90", "-dct", "float", "-outfile", out.c_str(), In("picture.ppm").c_str()});
+}
+
+void CheckSameBytesAsCjpeg(benchmark::State& state, const std::string& path) {
+  if (ReadFile(path) != ReadFile(In("reference.jpg"))) {
+    state.SkipWithError(("the bytes differ from cjpeg's: " + path).c_str());
+  }
+}
+
 void BM_WriteJpegFile(benchmark::State& state) {
   const std::string path = In("vitrine.jpg");
   for (auto _ : state) WriteJpegFile(path, Picture());
   CheckJpeg(state, path);
-  // Same library, same settings, same rows: the same bytes are expected.
-  state.counters["same_bytes_as_cjpeg"] = ReadFile(path) == ReadFile(In("cjpeg.jpg")) ? 1 : 0;
+  CheckSameBytesAsCjpeg(state, path);
 }
 
 void BM_Cjpeg(benchmark::State& state) {
-  const std::string in = In("picture.ppm"), out = In("cjpeg.jpg");
+  const std::string out = In("cjpeg.jpg");
   for (auto _ : state) {
-    if (!RunToEnd({"cjpeg", "-quality", "90", "-dct", "float", "-outfile", out.c_str(), in.c_str()})) {
+    if (!RunCjpeg(out)) {
       state.SkipWithError("cjpeg failed");
       return;
     }
   }
   CheckJpeg(state, out);
+  CheckSameBytesAsCjpeg(state, out);
 }
 
 std::size_t BmpBytes() { return 54 + Picture().PixelCount() * 4; }
@@ -214,7 +227,6 @@ void PlainWrite(benchmark::State& state, bool sync) {
 void BM_PlainWrite(benchmark::State& state) { PlainWrite(state, false); }
 void BM_PlainWriteFsync(benchmark::State& state) { PlainWrite(state, true); }
 
-// cjpeg first: the JPEG writer's run compares its bytes with cjpeg's file.
 BENCHMARK(BM_Cjpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WriteJpegFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PlainWrite)
@@ -252,6 +264,10 @@ int main(int argc, char** argv) {
   {
     std::ofstream ppm(vitrine::In("picture.ppm"), std::ios::binary);
     ppm << vitrine::PpmOf(vitrine::Picture());
+  }
+  if (!vitrine::RunCjpeg(vitrine::In("reference.jpg"))) {
+    std::fprintf(stderr, "export_bench: cjpeg failed\n");
+    return 1;
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,17 +1,14 @@
 // Grab of a screen-sized window, beside the floor of one shared-memory
-// GetImage of the same window and beside xwd, in one run. Also the price of
-// keeping the windows redirected: what drawing into a window costs with and
-// without our redirection.
+// GetImage of the same window into one segment, in one run. Also the price
+// of keeping the windows redirected: what drawing into a window costs with
+// and without our redirection.
 //
 // Every benchmark checks what it produced (the grabbed pixels against the
-// window's pattern, the size of xwd's file) and fails with an error when it
-// is wrong, so that a broken fast path cannot pass for a fast one.
+// window's pattern) and fails with an error when it is wrong, so that a
+// broken fast path cannot pass for a fast one.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -28,8 +25,6 @@
 #include "grab/ClientAreaGrab.h"
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbWindowPictures.h"
-
-extern char** environ;
 
 namespace vitrine {
 namespace {
@@ -237,37 +232,6 @@ void BM_RawShmGetImage(benchmark::State& state) {
   shmdt(memory);
 }
 
-// The peer tool, on the same window.
-void BM_Xwd(benchmark::State& state) {
-  Desktop& d = TheDesktop();
-  const std::string id = std::to_string(d.shown);
-  char tmpl[] = "/tmp/vitrine-xwd-XXXXXX";
-  const int fd = mkstemp(tmpl);
-  if (fd >= 0) close(fd);
-  std::string args[] = {"xwd", "-id", id, "-silent", "-out", tmpl};
-  char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
-                  args[4].data(), args[5].data(), nullptr};
-  for (auto _ : state) {
-    pid_t pid;
-    if (posix_spawnp(&pid, "xwd", nullptr, nullptr, argv, environ) != 0) {
-      Fail(state, "xwd is not installed");
-      break;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      Fail(state, "xwd failed");
-      break;
-    }
-  }
-  // Its dump holds a header and the window's pixels, 4 bytes each.
-  struct stat dump {};
-  if (stat(tmpl, &dump) != 0 || static_cast<std::uint64_t>(dump.st_size) < std::uint64_t{d.width} * d.height * 4) {
-    Fail(state, "xwd wrote no whole picture");
-  }
-  std::remove(tmpl);
-}
-
 // What keeping the windows redirected costs every client: a full repaint of
 // the screen-sized window, with our redirection and without.
 // Fails the benchmark unless the shown window holds its pattern.
@@ -320,7 +284,6 @@ BENCHMARK(BM_GrabToView_Shown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GrabToView_Covered)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StretchBlt_Shown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GrabToView_ShownScreenRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Xwd)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Repaint_Redirected)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Repaint_NotRedirected)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RedirectAtStart)->Unit(benchmark::kMillisecond)->UseRealTime();

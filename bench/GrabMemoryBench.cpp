@@ -3,10 +3,25 @@
 // (view: the whole window into the view's bitmap) or the preview's picture
 // (image: the window scaled into a 400 x 300 image). Checks every pixel
 // against the window's pattern, so a grab that reads nothing cannot look
-// thrifty. Prints "peak_extra_kb N floor_kb N ratio R".
+// thrifty. The server writes the picture into memory shared with it, which
+// may be resident in its process only; so the grab's peak is this
+// process's peak growth plus the server's beyond its state before the grab,
+// less the shared pages both map (counted once). Prints "peak_extra_kb N
+// floor_kb N ratio R", then what the X server held: "server_before_kb N
+// server_window_kb N server_peak_kb N server_shared_kb N" (resident memory
+// before the window existed, once it was drawn, its peak during the grab,
+// and the memory it shares with us), or "server unknown" when the server is
+// not a process of this machine, or one whose peak cannot be reset (the
+// peak is then this process's alone).
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <xcb/xcb.h>
 
+#include <fstream>
+
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +41,37 @@ long PeakRssKb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+}
+
+// A field of /proc/PID/status, in kB; -1 when it cannot be read.
+long StatusKb(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string name;
+  long value = -1;
+  while (status >> name) {
+    if (name == field + ":") {
+      status >> value;
+      return value;
+    }
+    status.ignore(1 << 16, '\n');
+  }
+  return -1;
+}
+
+// Starts `pid`'s peak resident memory afresh from what it holds now.
+bool ResetPeak(pid_t pid) {
+  std::ofstream clear("/proc/" + std::to_string(pid) + "/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
+// The X server's process, from the other end of the connection's socket.
+pid_t ServerPid(xcb_connection_t* c) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (getsockopt(xcb_get_file_descriptor(c), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return 0;
+  return peer.pid;
 }
 
 void Sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
@@ -85,6 +131,8 @@ int main(int argc, char** argv) {
   }
   // Before the window exists, as the program is: the window is redirected.
   XcbWindowPictures pictures(*connection, XcbWindowPictures::Options{});
+  const pid_t server = ServerPid(connection->get());
+  const long serverBefore = server > 0 ? StatusKb(server, "VmRSS") : -1;
 
   // The window's own client, on a connection of its own.
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -110,6 +158,7 @@ int main(int argc, char** argv) {
   Sync(c);
   Sync(c);
 
+  const long serverWindow = server > 0 && ResetPeak(server) ? StatusKb(server, "VmRSS") : -1;
   BitmapTarget target = view ? BitmapTarget() : BitmapTarget(400, 300);
   NoNotice notice;
   const long before = PeakRssKb();
@@ -119,7 +168,15 @@ int main(int argc, char** argv) {
   } else {
     GrabToImage(target, window, pictures, notice, mainView);
   }
-  const long peakExtra = PeakRssKb() - before;
+  const long ownExtra = PeakRssKb() - before;
+  // Its peak since just before the grab.
+  const long serverPeak = server > 0 ? StatusKb(server, "VmHWM") : -1;
+  const long serverShared = server > 0 ? StatusKb(server, "RssShmem") : -1;
+  const long ownShared = StatusKb(getpid(), "RssShmem");
+  long peakExtra = ownExtra;
+  if (serverPeak >= 0 && serverWindow >= 0 && serverShared >= 0 && ownShared >= 0) {
+    peakExtra += serverPeak - serverWindow - std::min(ownShared, serverShared);
+  }
 
   const Bitmap32& picture = target.bitmap;
   const int expectWidth = view ? width : 400;
@@ -145,6 +202,12 @@ int main(int argc, char** argv) {
   const long floorKb = static_cast<long>(picture.PixelCount() * 4 / 1024);
   std::printf("peak_extra_kb %ld floor_kb %ld ratio %.3f\n", peakExtra, floorKb,
               static_cast<double>(peakExtra) / static_cast<double>(floorKb));
+  if (serverBefore >= 0 && serverWindow >= 0 && serverPeak >= 0 && serverShared >= 0) {
+    std::printf("server_before_kb %ld server_window_kb %ld server_peak_kb %ld server_shared_kb %ld\n", serverBefore,
+                serverWindow, serverPeak, serverShared);
+  } else {
+    std::printf("server unknown\n");
+  }
   xcb_disconnect(c);
   return 0;
 }

@@ -103,6 +103,8 @@ void BM_Memcpy(benchmark::State& state) {
 
 void BM_RepaintNormal(benchmark::State& state) { Repaint(state, 3840, 2160, ScaleMode::smNormal); }
 void BM_RepaintStretch(benchmark::State& state) { Repaint(state, 1000, 700, ScaleMode::smStretch); }
+// An 8K picture shrunk onto the 4K viewport: 2:1 on both axes.
+void BM_RepaintStretchShrink(benchmark::State& state) { Repaint(state, 7680, 4320, ScaleMode::smStretch); }
 // Shrinking samples every row anew: no row repeats the one above it.
 void BM_RepaintResizeDown(benchmark::State& state) { Repaint(state, 7680, 4320, ScaleMode::smResize); }
 
@@ -157,6 +159,7 @@ void BM_WidgetRepaintNormal(benchmark::State& state) {
 BENCHMARK(BM_Memcpy)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintNormal)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintStretch)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintStretchShrink)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintResizeDown)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WidgetRepaintNormal)->UseRealTime()->Unit(benchmark::kMillisecond);
 

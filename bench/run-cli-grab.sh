@@ -60,16 +60,21 @@ done
 same "$workdir/v.png" "$workdir/plain.ppm" || { echo "run-cli-grab: the PNG is not the window's picture" >&2; exit 1; }
 same "$workdir/v.bmp" "$workdir/plain.ppm" || { echo "run-cli-grab: the BMP is not the window's picture" >&2; exit 1; }
 
+. bench/goals.sh
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 m_png=$(median "${t_png[@]}") m_bmp=$(median "${t_bmp[@]}") m_import=$(median "${t_import[@]}") m_xwd=$(median "${t_xwd[@]}")
 printf '%-44s %9s\n' "whole process, median of $rounds rounds (${width}x$height)" "ms"
 printf '%-44s %9.1f\n' "vitrine --grab ID --output FILE.png" "$m_png" "vitrine --grab ID --output FILE.bmp" "$m_bmp" \
   "import -window ID FILE.png" "$m_import" "xwd -id ID" "$m_xwd"
-awk -v p="$m_png" -v b="$m_bmp" -v i="$m_import" -v x="$m_xwd" -v small="${VITRINE_BENCH_SMALL:-}" 'BEGIN {
-  f = i < x ? i : x; peer = i < x ? "import" : "xwd";
-  verdict = small != "" ? "small case, no goal" : (p / f <= 0.5 ? "met" : "not met");
-  printf "to PNG: %.2f x %s, the faster peer (goal <= 0.5: %s); to BMP: %.2f x %s\n",
-         p / f, peer, verdict, b / f, peer }'
+faster=$(awk -v i="$m_import" -v x="$m_xwd" 'BEGIN { print (i < x ? i : x) }')
+peer=$(awk -v i="$m_import" -v x="$m_xwd" 'BEGIN { print (i < x ? "import -window" : "xwd -id") }')
+if [ -n "${VITRINE_BENCH_SMALL:-}" ]; then
+  echo "to PNG: $(ratio "$m_png" "$faster") x $peer; to BMP: $(ratio "$m_bmp" "$faster") x (small case, no goal)"
+else
+  goal_row "vitrine --grab 4K to PNG, whole process, vs the faster of import and xwd" "$rounds" \
+    "$(ratio "$m_png" "$faster")" 0.5
+  echo "  to BMP: $(ratio "$m_bmp" "$faster") x $peer (no goal)"
+fi
 
 # The correctness row: a window half covered by another.
 show covered 1600 900 200 200 cover

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# The writers on a 3840 x 2160 photographic picture, in one run: the JPEG
-# file beside `cjpeg -quality 90 -dct float` on the same pixels as PPM
-# (goal at most 1.15 x), the BMP file beside one write of as many bytes to
-# the same folder, with fsync as the save does (goal at most 1.3 x) and
-# without, each to a new name and over the file of the last round. The
-# files go to a folder under build/, on the disk, not in
-# memory. Prints medians and ratios; fails when a file was wrong.
+# The writers on a 3840 x 2160 photographic picture, interleaved with their
+# peers in one run: the JPEG file beside `cjpeg -quality 90 -dct float` on
+# the same pixels as PPM (goal at most 1.1 x; its bytes must be cjpeg's, a
+# check), the BMP file beside one write of as many bytes to the same folder
+# with fsync, as the save does (goal at most 1.2 x), each to a new name and
+# over the file of the last round. The files go to a folder under build/,
+# on the disk, not in memory. Fails only when a file was wrong.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/goals.sh
 
 build=${VITRINE_BUILD:-build/release}
-repetitions=${REPETITIONS:-7}
+repetitions=${REPETITIONS:-9}
+bench_quick && repetitions=1
 if [ ! -x "$build/bench/export_bench" ]; then
   scripts/install-deps
   cmake --preset release >/dev/null
@@ -21,37 +23,32 @@ workdir=$(mktemp -d "$PWD/build/export-bench.XXXXXX")
 trap 'rm -rf "$workdir"' EXIT
 out="$workdir/result.json"
 
-"$build/bench/export_bench" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
-  --benchmark_format=json --benchmark_out="$out" --benchmark_out_format=json "$workdir" >/dev/null
-
-if jq -e '[.benchmarks[] | select(.error_occurred == true)] | length > 0' "$out" >/dev/null; then
-  jq -r '.benchmarks[] | select(.error_occurred == true) | "\(.run_name): \(.error_message)"' "$out" | sort -u >&2
+if ! "$build/bench/export_bench" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out="$out" \
+  --benchmark_out_format=json "$workdir" >/dev/null ||
+  jq -e '[.benchmarks[] | select(.error_occurred == true)] | length > 0' "$out" >/dev/null; then
+  echo "run-export: a file was wrong:" >&2
+  jq -r '.benchmarks[] | select(.error_occurred == true) | "  \(.run_name): \(.error_message)"' "$out" 2>/dev/null |
+    sort -u >&2 || true
   exit 1
 fi
 
 median() {
-  jq -r --arg n "$1" '.benchmarks[] | select(.run_name == $n and .aggregate_name == "median") | .real_time' "$out"
-}
-counter() {
-  jq -r --arg n "$1" --arg c "$2" '.benchmarks[] | select(.run_name == $n and .aggregate_name == "median") | .[$c]' "$out"
+  jq -r --arg n "$1/real_time" '[.benchmarks[] | select(.run_name == $n and (.aggregate_name // "median") == "median")][0].real_time' "$out"
 }
 
-printf '%-56s %8s\n' "median of $repetitions runs" "ms"
-for name in $(jq -r '.benchmarks[] | select(.aggregate_name == "median") | .run_name' "$out"); do
-  printf '%-56s %8.1f\n' "$name" "$(median "$name")"
+echo "== writers on a 3840x2160 picture (medians of $repetitions interleaved runs)"
+for name in $(jq -r '[.benchmarks[] | .run_name] | unique | .[]' "$out"); do
+  printf '  %-52s %8.1f ms\n' "${name%/real_time}" "$(median "${name%/real_time}")"
 done
-echo
-awk -v v="$(median BM_WriteJpegFile/iterations:3/real_time)" -v c="$(median BM_Cjpeg/iterations:3/real_time)" \
-  -v pv="$(counter BM_WriteJpegFile/iterations:3/real_time psnr_db)" \
-  -v pc="$(counter BM_Cjpeg/iterations:3/real_time psnr_db)" \
-  -v same="$(counter BM_WriteJpegFile/iterations:3/real_time same_bytes_as_cjpeg)" \
-  'BEGIN { printf "JPEG: %.2f x cjpeg (goal <= 1.15: %s); PSNR %.1f dB (cjpeg %.1f dB); %s\n",
-           v / c, v / c <= 1.15 ? "met" : "MISSED", pv, pc,
-           same == 1 ? "the same bytes as cjpeg" : "bytes differ from cjpeg" }'
+echo "  the JPEG file holds the same bytes as cjpeg's"
+goal_row "JPEG file / cjpeg -quality 90 -dct float" "$repetitions" \
+  "$(ratio "$(median BM_WriteJpegFile/iterations:3)" "$(median BM_Cjpeg/iterations:3)")" 1.1
 for replace in 0 1; do
-  suffix="replace:$replace/iterations:5/real_time"
-  awk -v b="$(median "BM_WriteBmpFile/$suffix")" -v s="$(median "BM_PlainWriteFsync/$suffix")" \
-    -v p="$(median "BM_PlainWrite/$suffix")" -v what="$([ "$replace" = 1 ] && echo "over the old file" || echo "to a new name")" \
-    'BEGIN { printf "BMP %-18s %.2f x write+fsync (goal <= 1.3: %s); %.2f x write alone\n",
-             what ":", b / s, b / s <= 1.3 ? "met" : "MISSED", b / p }'
+  suffix="replace:$replace/iterations:5"
+  what=$([ "$replace" = 1 ] && echo "over the old file" || echo "to a new name")
+  goal_row "BMP file $what / one write + fsync" "$repetitions" \
+    "$(ratio "$(median "BM_WriteBmpFile/$suffix")" "$(median "BM_PlainWriteFsync/$suffix")")" 1.2
+  printf '  BMP file %s: %.2f x one write without fsync\n' "$what" \
+    "$(ratio "$(median "BM_WriteBmpFile/$suffix")" "$(median "BM_PlainWrite/$suffix")")"
 done

@@ -1,39 +1,57 @@
 #!/usr/bin/env bash
-# Grab of a 3840 x 2160 window beside xwd and beside one shared-memory
-# GetImage of the same window, all in one run on the current DISPLAY
-# (scripts/bench provides a 4K one). Prints medians and the ratios against
-# the two goals: at most 0.1 x xwd and at most 2 x the raw GetImage.
+# The grab of a screen-sized window on the current DISPLAY (scripts/bench
+# provides a 4K one), against its floor and its peer, each interleaved with
+# the program's runs:
+#   - in process, GrabToView against one shared-memory GetImage of the same
+#     window into one segment (goal <= 1.15 x);
+#   - the GRAB click until the view's picture is painted, flushed and handled
+#     by the server, against `xwd -id` of the same window (goal <= 0.04 x).
+# Prints medians, ratios and a verdict per goal; fails only when a benchmark
+# found its result wrong.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/goals.sh
 
-bench=${GRAB_BENCH:-build/release/bench/grab_bench}
+build=${VITRINE_BUILD:-build/release}
 repetitions=${REPETITIONS:-9}
+clicks=${CLICK_RUNS:-15}
+flags=(--benchmark_repetitions="$repetitions")
+if bench_quick; then
+  repetitions=1 clicks=1
+  flags=(--benchmark_repetitions=1 --benchmark_min_time=0.01)
+fi
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 
-if ! "$bench" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
-  --benchmark_format=json --benchmark_out="$out" --benchmark_out_format=json >/dev/null; then
+if ! "$build/bench/grab_bench" "${flags[@]}" --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out="$out" \
+  --benchmark_out_format=json >/dev/null; then
   echo "run-grab: a benchmark failed its check:" >&2
   jq -r '.benchmarks[] | select(.error_occurred == true) | "  \(.name): \(.error_message)"' "$out" >&2 || true
   exit 1
 fi
 
 median() {
-  jq -r --arg n "$1" '.benchmarks[] | select(.run_name == $n and .aggregate_name == "median") | .real_time' "$out"
+  jq -r --arg n "$1/real_time" '[.benchmarks[] | select(.run_name == $n and (.aggregate_name // "median") == "median")][0].real_time' "$out"
 }
 
-printf '%-44s %10s\n' "median of $repetitions runs" "ms"
-for name in $(jq -r '.benchmarks[] | select(.aggregate_name == "median") | .run_name' "$out"); do
-  printf '%-44s %10.3f\n' "$name" "$(median "$name")"
+echo "== grab of a $(xdpyinfo | awk '/dimensions:/ { print $2 }') window, in process (medians of $repetitions interleaved runs)"
+for name in $(jq -r '[.benchmarks[] | .run_name] | unique | .[]' "$out"); do
+  printf '  %-40s %8.3f ms\n' "${name%/real_time}" "$(median "${name%/real_time}")"
 done
+floor=$(median BM_RawShmGetImage)
+for name in BM_GrabToView_Covered BM_StretchBlt_Shown BM_GrabToView_ShownScreenRead; do
+  printf '  %-40s %8.3f x the floor\n' "$name" "$(ratio "$(median "$name")" "$floor")"
+done
+goal_row "grab in process / one SHM GetImage" "$repetitions" "$(ratio "$(median BM_GrabToView_Shown)" "$floor")" 1.15
+awk -v a="$(median BM_Repaint_Redirected)" -v b="$(median BM_Repaint_NotRedirected)" \
+  'BEGIN { printf "  full repaint by a client: %.3f ms redirected, %.3f ms not (%+.3f ms)\n", a, b, a - b }'
 
-raw=$(median BM_RawShmGetImage/real_time)
-xwd=$(median BM_Xwd/real_time)
-echo
-for grab in BM_GrabToView_Shown/real_time BM_GrabToView_Covered/real_time BM_StretchBlt_Shown/real_time; do
-  t=$(median "$grab")
-  awk -v n="$grab" -v t="$t" -v x="$xwd" -v r="$raw" \
-    'BEGIN { printf "%-34s %6.3f x xwd (goal <= 0.1)   %5.2f x raw GetImage (goal <= 2)\n", n, t / x, t / r }'
-done
-awk -v a="$(median BM_Repaint_Redirected/real_time)" -v b="$(median BM_Repaint_NotRedirected/real_time)" \
-  'BEGIN { printf "full 4K repaint by a client: %.3f ms redirected, %.3f ms not (%+.3f ms)\n", a, b, a - b }'
+if ! result=$("$build/bench/grab_click_bench" "$clicks"); then
+  echo "run-grab: the GRAB click failed its check" >&2
+  exit 1
+fi
+read -r _ click _ xwd _ _ <<<"$result"
+echo "== GRAB click to the painted view, beside xwd -id (medians of $clicks runs in turn)"
+printf '  GRAB click %.3f ms, xwd -id %.3f ms\n' "$click" "$xwd"
+goal_row "GRAB click to the painted view / xwd -id" "$clicks" "$(ratio "$click" "$xwd")" 0.04

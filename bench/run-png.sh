@@ -18,5 +18,11 @@ trap 'rm -rf "$workdir"' EXIT
 if [ -n "${VITRINE_BENCH_SMALL:-}" ]; then
   "$build/bench/png_bench" "$workdir" 3 640 360
 else
-  "$build/bench/png_bench" "$workdir" "${REPETITIONS:-7}"
+  rounds=${REPETITIONS:-7}
+  "$build/bench/png_bench" "$workdir" "$rounds" | tee "$workdir/out.txt"
+  . bench/goals.sh
+  # The program's two ratio lines: "PNG time: R x ..." and "PNG size: R x ...".
+  goal_row "PNG file 4K, time vs the faster of pnmtopng and convert" "$rounds" \
+    "$(awk '/^PNG time:/ { print $3 }' "$workdir/out.txt")" 1.0
+  goal_row "PNG file 4K, size vs the faster tool's file" "$rounds" "$(awk '/^PNG size:/ { print $3 }' "$workdir/out.txt")" 1.1
 fi

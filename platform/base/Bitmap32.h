@@ -8,78 +8,87 @@
 
 namespace vitrine {
 
-namespace detail {
-// Leaves new elements uninitialised, so a bitmap that is about to be
-// overwritten whole (a grab) does not pay for zeroing it first.
-template <typename T>
-struct DefaultInitAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = DefaultInitAllocator<U>;
-  };
-  using std::allocator<T>::allocator;
-  template <typename U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
+// Memory for a bitmap's pixels. A bitmap allocates its own on the heap; the
+// window system can hand it memory that it writes into directly (shared
+// with the X server), released by the subclass's destructor.
+class PixelMemory {
+ public:
+  PixelMemory(const PixelMemory&) = delete;
+  PixelMemory& operator=(const PixelMemory&) = delete;
+  virtual ~PixelMemory() = default;
+
+  // Room for Capacity() pixels, from Pixels() on.
+  std::uint32_t* Pixels() const { return pixels_; }
+  std::size_t Capacity() const { return capacity_; }
+
+ protected:
+  PixelMemory(std::uint32_t* pixels, std::size_t capacity) : pixels_(pixels), capacity_(capacity) {}
+
+ private:
+  std::uint32_t* pixels_;
+  std::size_t capacity_;
 };
-}  // namespace detail
 
 // A 32-bit bitmap: rows from the top down, each pixel the bytes blue, green,
 // red, alpha in memory order (so 0xAARRGGBB as a little-endian 32-bit value).
+//
+// Like a vector, a bitmap keeps its memory when it shrinks or is cleared,
+// so a picture of the same size as the last one (the next grab of a window)
+// is made in memory that is already there.
 class Bitmap32 {
  public:
   Bitmap32() = default;
   Bitmap32(int width, int height) { SetSize(width, height); }
+  // Copies live on the heap, whatever memory the original has.
+  Bitmap32(const Bitmap32& other);
+  Bitmap32& operator=(const Bitmap32& other);
+  Bitmap32(Bitmap32&& other) noexcept;
+  Bitmap32& operator=(Bitmap32&& other) noexcept;
+  ~Bitmap32() = default;
 
   int Width() const { return width_; }
   int Height() const { return height_; }
   bool Empty() const { return width_ == 0 || height_ == 0; }
 
   // A negative size becomes 0. New pixels are 0; the content is not kept.
-  void SetSize(int width, int height) {
-    SetSizeForOverwrite(width, height);
-    std::fill(pixels_.begin(), pixels_.end(), 0u);
-  }
+  void SetSize(int width, int height);
   // As SetSize, but the pixels are left undefined: for a caller that writes
-  // every one of them next.
-  void SetSizeForOverwrite(int width, int height) {
-    const int w = width > 0 ? width : 0;
-    const int h = height > 0 ? height : 0;
-    // Resized first: if the memory cannot be had, the bitmap keeps a size
-    // that matches its pixels.
-    pixels_.resize(w == 0 || h == 0 ? 0 : static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    width_ = w;
-    height_ = h;
-  }
+  // every one of them next. Throws std::length_error for a size no memory
+  // can hold and std::bad_alloc when the memory cannot be had; the bitmap is
+  // then as it was.
+  void SetSizeForOverwrite(int width, int height);
   // Same size rules as SetSize, one axis at a time.
   void SetWidth(int width) { SetSize(width, height_); }
   void SetHeight(int height) { SetSize(width_, height); }
   void Clear() { SetSize(0, 0); }
 
-  std::uint32_t* ScanLine(int y) {
-    return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-  }
+  // Takes `memory` as the bitmap's memory in place of the one it has, at
+  // the same size; the pixels are then undefined. `memory` must hold at
+  // least PixelCount() pixels.
+  void AdoptMemory(std::unique_ptr<PixelMemory> memory);
+  // The memory the pixels live in (null while the bitmap has none).
+  const PixelMemory* Memory() const { return memory_.get(); }
+
+  std::uint32_t* ScanLine(int y) { return Bits() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
   const std::uint32_t* ScanLine(int y) const {
-    return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+    return Bits() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
   }
   std::uint32_t Pixel(int x, int y) const { return ScanLine(y)[x]; }
   void SetPixel(int x, int y, std::uint32_t value) { ScanLine(y)[x] = value; }
 
-  std::uint32_t* Bits() { return pixels_.data(); }
-  const std::uint32_t* Bits() const { return pixels_.data(); }
-  std::size_t PixelCount() const { return pixels_.size(); }
+  std::uint32_t* Bits() { return pixels_; }
+  const std::uint32_t* Bits() const { return pixels_; }
+  std::size_t PixelCount() const { return count_; }
 
-  friend bool operator==(const Bitmap32&, const Bitmap32&) = default;
+  // Same size and the same pixels.
+  friend bool operator==(const Bitmap32& a, const Bitmap32& b);
 
  private:
   int width_ = 0;
   int height_ = 0;
-  std::vector<std::uint32_t, detail::DefaultInitAllocator<std::uint32_t>> pixels_;
+  std::size_t count_ = 0;
+  std::unique_ptr<PixelMemory> memory_;
+  std::uint32_t* pixels_ = nullptr;  // memory_'s, kept at hand
 };
 
 // Builds a pixel value from its channels.

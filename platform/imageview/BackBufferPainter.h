@@ -13,8 +13,9 @@ namespace vitrine {
 // blending), then the visible layers in order.
 //
 // Which bitmap column and row each view column and row shows is computed
-// once per layout and kept, so a repaint is whole-row copies and one table
-// lookup per pixel at most.
+// once per layout and kept, so a repaint is whole-row copies, every n-th
+// pixel of a row for a shrink by a whole ratio, and one table lookup per
+// pixel otherwise.
 class BackBufferPainter {
  public:
   // Paints the viewport part (0, 0, vw, vh) of `buffer`; a buffer smaller
@@ -41,6 +42,9 @@ class BackBufferPainter {
   // Bitmap row for each visible view row, from the visible part's top.
   std::vector<int> rows_;
   bool columnsIdentity_ = false;
+  // The whole-number step between the columns shown, when every one is that
+  // far from the last (a shrink by a whole ratio); else 0.
+  int columnsStep_ = 0;
 };
 
 }  // namespace vitrine

@@ -123,4 +123,9 @@ void PixelDecoder::DecodeRow(const std::uint8_t* src, std::uint32_t* dest, int c
   }
 }
 
+void PixelDecoder::FinishInPlace(std::uint32_t* pixels, std::size_t count) const {
+  if (kind_ != Kind::kOpaqueCopy) return;
+  for (std::size_t i = 0; i < count; ++i) pixels[i] |= 0xFF000000u;
+}
+
 }  // namespace vitrine

@@ -40,6 +40,16 @@ class PixelDecoder {
   // depth-24 image never leaks into the picture.
   void DecodeRow(const std::uint8_t* src, std::uint32_t* dest, int count) const;
 
+  // Whether rows in this layout are Bitmap32 rows already but for the alpha
+  // byte, which FinishInPlace sets: the server can write them straight into
+  // a picture's memory.
+  // Whether the pixels carry their own alpha (depth 32).
+  bool HasAlpha() const { return alpha_.max != 0; }
+  bool ReadableInPlace() const { return kind_ == Kind::kCopy || kind_ == Kind::kOpaqueCopy; }
+  // Turns `count` pixels of this layout, written by the server into a
+  // picture, into what DecodeRow gives. Only for ReadableInPlace layouts.
+  void FinishInPlace(std::uint32_t* pixels, std::size_t count) const;
+
  private:
   enum class Kind { kCopy, kOpaqueCopy, kTable, kMasks };
   struct Channel {

@@ -235,7 +235,7 @@ class XcbPick final : public WindowPick {
         }
       }
     }
-    if (topLevel && chain.size() > 1) chain.resize(1);
+    if (topLevel && chain.size() > 1) chain.erase(chain.begin() + 1, chain.end());
     picked.chain = std::move(chain);
     return picked;
   }

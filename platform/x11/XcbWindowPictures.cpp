@@ -1,6 +1,8 @@
 #include "platform/x11/XcbWindowPictures.h"
 
+#include <sys/socket.h>
 #include <xcb/composite.h>
+#include <xcb/render.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -27,6 +29,30 @@ constexpr std::size_t kBandBytes = std::size_t{1} << 20;
 // its own: enough that the server always has the next ones to fill while
 // one is converted.
 constexpr int kSharedSlots = 8;
+// Bands written straight into a picture: each is finished (its alpha set)
+// while the server writes the next, and is still in the cache then.
+constexpr std::size_t kInPlaceBandBytes = std::size_t{1} << 20;
+
+// A picture's memory shared with the server.
+class SharedPixels final : public PixelMemory {
+ public:
+  explicit SharedPixels(std::unique_ptr<ShmSegment> segment)
+      : PixelMemory(reinterpret_cast<std::uint32_t*>(segment->Data()), segment->Size() / sizeof(std::uint32_t)),
+        segment_(std::move(segment)) {}
+  const ShmSegment& Segment() const { return *segment_; }
+
+ private:
+  std::unique_ptr<ShmSegment> segment_;
+};
+
+// Whether the connection is on a local socket, which can carry a memory
+// file's descriptor (XCB would fail the connection trying over TCP).
+bool LocalSocket(xcb_connection_t* c) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  return getsockname(xcb_get_file_descriptor(c), reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+         address.ss_family == AF_UNIX;
+}
 
 // Frees a pixmap named for one read.
 class PixmapGuard {
@@ -34,7 +60,8 @@ class PixmapGuard {
   PixmapGuard(xcb_connection_t* c, xcb_pixmap_t pixmap) : c_(c), pixmap_(pixmap) {}
   PixmapGuard(const PixmapGuard&) = delete;
   PixmapGuard& operator=(const PixmapGuard&) = delete;
-  ~PixmapGuard() { xcb::Check(c_, xcb_free_pixmap_checked(c_, pixmap_)); }
+  // Not waited for: nothing depends on its outcome.
+  ~PixmapGuard() { xcb_discard_reply(c_, xcb_free_pixmap_checked(c_, pixmap_).sequence); }
 
  private:
   xcb_connection_t* c_;
@@ -43,10 +70,21 @@ class PixmapGuard {
 
 }  // namespace
 
+// Rows of a copy that live in a shared segment, one after the other: the
+// server can write them there itself.
+struct SharedRows {
+  const ShmSegment& segment;
+  std::size_t offset;     // bytes from the segment's start to row 0
+  std::size_t stride;     // bytes from one row to the next
+  std::uint32_t* pixels;  // row 0, in our mapping
+};
+
 // Where the rows of a copy's source area go, top row first.
 class RowSink {
  public:
   virtual ~RowSink() = default;
+  // Where the server can write the rows itself, else null.
+  virtual const SharedRows* Shared() const { return nullptr; }
   // Room for row `y` of the source area, its whole width, all of which the
   // reader writes before calling Done(y).
   virtual std::uint32_t* Row(int y) = 0;
@@ -58,7 +96,14 @@ namespace {
 // Rows straight into the destination: the copy pixel for pixel.
 class DirectSink final : public RowSink {
  public:
-  DirectSink(Bitmap32& dest, int x, int y) : dest_(dest), x_(x), y_(y) {}
+  // `segment`: the one `dest`'s memory is, or null.
+  DirectSink(Bitmap32& dest, int x, int y, const ShmSegment* segment) : dest_(dest), x_(x), y_(y) {
+    if (segment != nullptr) {
+      const auto stride = static_cast<std::size_t>(dest.Width()) * sizeof(std::uint32_t);
+      shared_.emplace(SharedRows{*segment, static_cast<std::size_t>(y) * stride, stride, dest.ScanLine(y)});
+    }
+  }
+  const SharedRows* Shared() const override { return shared_ ? &*shared_ : nullptr; }
   std::uint32_t* Row(int y) override { return dest_.ScanLine(y_ + y) + x_; }
   void Done(int) override {}
 
@@ -66,6 +111,7 @@ class DirectSink final : public RowSink {
   Bitmap32& dest_;
   int x_;
   int y_;
+  std::optional<SharedRows> shared_;
 };
 
 // Rows through one row of memory into the scaler.
@@ -125,7 +171,17 @@ XcbWindowPictures::XcbWindowPictures(XcbConnection& connection, Options options)
   if (options.sharedMemory) {
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &xcb_shm_id);
     if (ext != nullptr && ext->present != 0) {
-      sharedMemory_ = static_cast<bool>(xcb::Fetch(c_, xcb_shm_query_version(c_), xcb_shm_query_version_reply));
+      const auto version = xcb::Fetch(c_, xcb_shm_query_version(c_), xcb_shm_query_version_reply);
+      sharedMemory_ = static_cast<bool>(version);
+      if (version) {
+        // Memory files came with version 1.2.
+        const bool files = version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2);
+        shm_ = std::make_shared<ShmAttachments>(c_, options.memoryFiles && files && LocalSocket(c_));
+        const xcb_query_extension_reply_t* render = xcb_get_extension_data(c_, &xcb_render_id);
+        sharedPixmaps_ = options.renderCopy && version->shared_pixmaps != 0 &&
+                         version->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP && render != nullptr &&
+                         render->present != 0;
+      }
     }
   }
 }
@@ -255,7 +311,7 @@ bool XcbWindowPictures::Copy(Bitmap32& dest, int dx, int dy, int dw, int dh, Pix
   bool read = false;
   if (dw == sw && dh == sh) {
     const PixelArea area{sx + (destArea.x - dx), sy + (destArea.y - dy), destArea.width, destArea.height};
-    DirectSink sink(dest, destArea.x, destArea.y);
+    DirectSink sink(dest, destArea.x, destArea.y, SharedDestination(dest, destArea));
     read = ReadWindowArea(window, *facts, area, sink, still);
   } else {
     // Scaled: the part of the source inside the window is read row by row
@@ -300,16 +356,40 @@ bool XcbWindowPictures::ReadWindowArea(std::uint32_t window, const WindowFacts& 
   int depth = facts.depth;
   const PixelDecoder* decoder = nullptr;
   std::optional<PixmapGuard> pixmapGuard;
+  const SharedRows* shared = sink.Shared();
+  const auto readsInPlace = [&](PixelArea p, const PixelDecoder& d) {
+    return shared != nullptr && p.x == source.x && p.width == source.width && d.ReadableInPlace() &&
+           d.Stride(p.width) == shared->stride;
+  };
   if (CompositeInUse() && facts.topLevel != 0) {
     decoder = &DecoderFor(facts.topVisual);
+    const PixelArea inPixmap = Intersect(
+        inWindow, PixelArea{-facts.xInTopPixmap, -facts.yInTopPixmap, facts.topPixmapWidth, facts.topPixmapHeight});
     const xcb_pixmap_t pixmap = xcb_generate_id(c_);
     // Fails when the top-level is not redirected (unmapped, or on a screen
-    // whose redirection was refused); the screen is read instead.
-    if (xcb::Check(c_, xcb_composite_name_window_pixmap_checked(c_, facts.topLevel, pixmap))) {
+    // whose redirection was refused); the screen is read instead. Render's
+    // copy checks it with its own requests, one round trip for all.
+    const xcb_void_cookie_t named = xcb_composite_name_window_pixmap_checked(c_, facts.topLevel, pixmap);
+    std::optional<bool> wasNamed;  // once its outcome has been read
+    if (!inPixmap.Empty() && readsInPlace(inPixmap, *decoder) && !decoder->HasAlpha()) {
+      const int top = inPixmap.y - source.y;
+      zeroRows(0, top);
+      const PixelArea inDrawable{inPixmap.x + facts.xInTopPixmap, inPixmap.y + facts.yInTopPixmap, inPixmap.width,
+                                 inPixmap.height};
+      const std::optional<bool> rendered =
+          RenderInPlace(pixmap, inDrawable, facts.topVisual, *shared, top, still, named, wasNamed);
+      if (rendered) {
+        const PixmapGuard freed(c_, pixmap);
+        if (!*rendered) return false;
+        zeroRows(top + inPixmap.height, source.height);
+        return true;
+      }
+    }
+    if (!wasNamed) wasNamed = xcb::Check(c_, named);
+    if (*wasNamed) {
       pixmapGuard.emplace(c_, pixmap);
       drawable = pixmap;
-      part = Intersect(
-          inWindow, PixelArea{-facts.xInTopPixmap, -facts.yInTopPixmap, facts.topPixmapWidth, facts.topPixmapHeight});
+      part = inPixmap;
       originX = facts.xInTopPixmap;
       originY = facts.yInTopPixmap;
       depth = facts.topDepth;
@@ -326,8 +406,12 @@ bool XcbWindowPictures::ReadWindowArea(std::uint32_t window, const WindowFacts& 
   zeroRows(0, top);
   const RowTarget target{sink, top, part.x - source.x, part.width, source.width, *decoder};
   const PixelArea inDrawable{part.x + originX, part.y + originY, part.width, part.height};
-  const bool read = sharedMemory_ ? ReadShared(drawable, inDrawable, depth, *decoder, target, still)
-                                  : ReadPlain(drawable, inDrawable, depth, *decoder, target, still);
+  // Render's copy only ever from the pixmap (above): from a window it
+  // leaves out what covers it, where GetImage gives every pixel.
+  const bool inPlace = readsInPlace(part, *decoder);
+  const bool read = inPlace         ? ReadInPlace(drawable, inDrawable, depth, *decoder, *shared, top, still)
+                    : sharedMemory_ ? ReadShared(drawable, inDrawable, depth, *decoder, target, still)
+                                    : ReadPlain(drawable, inDrawable, depth, *decoder, target, still);
   if (!read) return false;
   zeroRows(top + part.height, source.height);
   return true;
@@ -342,7 +426,7 @@ bool XcbWindowPictures::EnsureSegment(std::size_t bytes) {
   segment_.reset();
   // Rounded up, so that bands of about the same size share one segment.
   constexpr std::size_t kGrain = std::size_t{1} << 20;
-  segment_ = ShmSegment::Create(c_, (bytes + kGrain - 1) / kGrain * kGrain);
+  segment_ = ShmSegment::Create(shm_, (bytes + kGrain - 1) / kGrain * kGrain);
   if (!segment_) {
     // The server cannot share memory with us (another machine, or no
     // System V shared memory): plain requests from now on.
@@ -399,6 +483,138 @@ bool XcbWindowPictures::ReadShared(std::uint32_t drawable, PixelArea area, int d
     }
     if (issued < bands) issue();
   }
+  return ok;
+}
+
+const ShmSegment* XcbWindowPictures::SharedDestination(Bitmap32& dest, PixelArea area) {
+  if (!sharedMemory_ || area.x != 0 || area.width != dest.Width()) return nullptr;
+  // Segment offsets are 32-bit.
+  constexpr std::size_t kMostBytes = 0xFFFFFFFFu;
+  if (const auto* shared = dynamic_cast<const SharedPixels*>(dest.Memory())) {
+    if (shared->Segment().AttachedTo(*shm_) && shared->Segment().Size() <= kMostBytes) return &shared->Segment();
+  }
+  // Memory may only be swapped under a copy that overwrites every pixel.
+  const std::size_t bytes = dest.PixelCount() * sizeof(std::uint32_t);
+  if (area.y != 0 || area.height != dest.Height() || bytes > kMostBytes) return nullptr;
+  auto segment = ShmSegment::Create(shm_, bytes);
+  if (!segment) return nullptr;
+  const ShmSegment* made = segment.get();
+  dest.AdoptMemory(std::make_unique<SharedPixels>(std::move(segment)));
+  return made;
+}
+
+bool XcbWindowPictures::ReadInPlace(std::uint32_t drawable, PixelArea area, int depth, const PixelDecoder& decoder,
+                                    const SharedRows& rows, int firstRow, StillAsBegun& still) {
+  const std::size_t stride = rows.stride;
+  const int rowsPerBand =
+      static_cast<int>(std::clamp<std::size_t>(kInPlaceBandBytes / stride, 1, static_cast<std::size_t>(area.height)));
+  const int bands = (area.height + rowsPerBand - 1) / rowsPerBand;
+  const auto bandRows = [&](int band) { return std::min(rowsPerBand, area.height - band * rowsPerBand); };
+  const auto rowOffset = [&](int band) { return static_cast<std::size_t>(firstRow + band * rowsPerBand) * stride; };
+
+  // Every band is asked for at once: each lands in its own rows, so none
+  // waits for another to be taken out.
+  std::vector<xcb_shm_get_image_cookie_t> cookies(static_cast<std::size_t>(bands));
+  for (int band = 0; band < bands; ++band) {
+    BeforeBand(band);
+    cookies[static_cast<std::size_t>(band)] = xcb_shm_get_image(
+        c_, drawable, static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y + band * rowsPerBand),
+        static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(bandRows(band)), ~0u,
+        XCB_IMAGE_FORMAT_Z_PIXMAP, rows.segment.Id(), static_cast<std::uint32_t>(rows.offset + rowOffset(band)));
+  }
+  still.Ask();
+  xcb_flush(c_);
+
+  // All replies are collected, also after a failure: the server has then
+  // written everything it was asked to before the caller touches the rows.
+  bool ok = true;
+  for (int band = 0; band < bands; ++band) {
+    auto reply = xcb::Fetch(c_, cookies[static_cast<std::size_t>(band)], xcb_shm_get_image_reply);
+    if (!ok) continue;
+    const std::size_t bytes = static_cast<std::size_t>(bandRows(band)) * stride;
+    if (!reply || reply->depth != depth || reply->size != bytes) {
+      ok = false;
+      continue;
+    }
+    decoder.FinishInPlace(rows.pixels + rowOffset(band) / sizeof(std::uint32_t), bytes / sizeof(std::uint32_t));
+  }
+  return ok;
+}
+
+std::uint32_t XcbWindowPictures::RenderFormatFor(std::uint32_t visual) {
+  if (!renderFormatsRead_) {
+    renderFormatsRead_ = true;
+    const auto formats = xcb::Fetch(c_, xcb_render_query_pict_formats(c_), xcb_render_query_pict_formats_reply);
+    if (formats) {
+      for (auto f = xcb_render_query_pict_formats_formats_iterator(formats.reply.get()); f.rem > 0;
+           xcb_render_pictforminfo_next(&f)) {
+        const xcb_render_directformat_t& d = f.data->direct;
+        if (f.data->type == XCB_RENDER_PICT_TYPE_DIRECT && f.data->depth == 32 && d.alpha_shift == 24 &&
+            d.alpha_mask == 0xFF && d.red_shift == 16 && d.red_mask == 0xFF && d.green_shift == 8 &&
+            d.green_mask == 0xFF && d.blue_shift == 0 && d.blue_mask == 0xFF) {
+          argbFormat_ = f.data->id;
+        }
+      }
+      for (auto screen = xcb_render_query_pict_formats_screens_iterator(formats.reply.get()); screen.rem > 0;
+           xcb_render_pictscreen_next(&screen)) {
+        for (auto depth = xcb_render_pictscreen_depths_iterator(screen.data); depth.rem > 0;
+             xcb_render_pictdepth_next(&depth)) {
+          for (auto v = xcb_render_pictdepth_visuals_iterator(depth.data); v.rem > 0; xcb_render_pictvisual_next(&v)) {
+            renderFormats_.emplace(v.data->visual, v.data->format);
+          }
+        }
+      }
+    }
+  }
+  if (argbFormat_ == 0) return 0;
+  const auto found = renderFormats_.find(visual);
+  return found != renderFormats_.end() ? found->second : 0;
+}
+
+std::optional<bool> XcbWindowPictures::RenderInPlace(std::uint32_t drawable, PixelArea area, std::uint32_t visual,
+                                                     const SharedRows& rows, int firstRow, StillAsBegun& still,
+                                                     xcb_void_cookie_t named, std::optional<bool>& wasNamed) {
+  if (!sharedPixmaps_) return std::nullopt;
+  const std::uint32_t format = RenderFormatFor(visual);
+  if (format == 0) return std::nullopt;
+  const std::size_t stride = rows.stride;
+  const int rowsPerBand =
+      static_cast<int>(std::clamp<std::size_t>(kInPlaceBandBytes / stride, 1, static_cast<std::size_t>(area.height)));
+  const int bands = (area.height + rowsPerBand - 1) / rowsPerBand;
+
+  // A 32-bit pixmap over the rows; copying a picture without alpha into one
+  // with it makes every pixel opaque, in the same pass.
+  const xcb_pixmap_t pixmap = xcb_generate_id(c_);
+  const xcb_render_picture_t source = xcb_generate_id(c_);
+  const xcb_render_picture_t target = xcb_generate_id(c_);
+  std::vector<xcb_void_cookie_t> checks;
+  checks.push_back(xcb_shm_create_pixmap_checked(
+      c_, pixmap, drawable, static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(area.height), 32,
+      rows.segment.Id(), static_cast<std::uint32_t>(rows.offset + static_cast<std::size_t>(firstRow) * stride)));
+  checks.push_back(xcb_render_create_picture_checked(c_, source, drawable, format, 0, nullptr));
+  checks.push_back(xcb_render_create_picture_checked(c_, target, pixmap, argbFormat_, 0, nullptr));
+  for (int band = 0; band < bands; ++band) {
+    BeforeBand(band);
+    const int top = band * rowsPerBand;
+    checks.push_back(xcb_render_composite_checked(
+        c_, XCB_RENDER_PICT_OP_SRC, source, XCB_NONE, target, static_cast<std::int16_t>(area.x),
+        static_cast<std::int16_t>(area.y + top), 0, 0, 0, static_cast<std::int16_t>(top),
+        static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(std::min(rowsPerBand, area.height - top))));
+  }
+  still.Ask();
+  for (const std::uint32_t id : {source, target}) {
+    xcb_discard_reply(c_, xcb_render_free_picture_checked(c_, id).sequence);
+  }
+  xcb_discard_reply(c_, xcb_free_pixmap_checked(c_, pixmap).sequence);
+  // Checked in order: the first waits for the server, which has then done
+  // every copy before the caller reads the rows. A pixmap that could not be
+  // named leaves the caller to read the screen.
+  wasNamed = xcb::Check(c_, named);
+  bool ok = true;
+  for (const xcb_void_cookie_t cookie : checks) {
+    if (!xcb::Check(c_, cookie)) ok = false;
+  }
+  if (!*wasNamed) return std::nullopt;
   return ok;
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include <xcb/xcb.h>
+
 #include "platform/desktop/WindowPictures.h"
 #include "platform/x11/PixelFormat.h"
 #include "platform/x11/ShmSegment.h"
@@ -21,6 +23,7 @@ namespace vitrine {
 // Internals of the copy (XcbWindowPictures.cpp): where its rows go.
 class RowSink;
 struct RowTarget;
+struct SharedRows;
 
 // Client-area pictures read from the X server.
 //
@@ -36,10 +39,19 @@ struct RowTarget;
 // cannot be named, the window is read as the screen shows it and the parts
 // off the screen stay 0.
 //
-// Pixels are read in bands, the server filling the next bands while the
-// previous ones are converted: through MIT-SHM into a few slots of one
-// segment kept between grabs, else by plain GetImage. A copy needs its
-// destination and a few bands, never a second picture.
+// A copy pixel for pixel of whole rows whose pixels are already laid out as
+// a picture's (32 bits, the usual masks) is written by the server straight
+// into the destination's memory, which becomes a shared segment (kept by
+// the bitmap, so the next picture of that size is made in it). Pixels
+// without alpha get theirs from the server's own copy: a Render copy into a
+// 32-bit pixmap over that memory, so that every pixel is copied once and
+// never touched again. Without Render or shared pixmaps the server writes
+// bands there by GetImage and each band gets its alpha byte as soon as it
+// is there. Other pixels are read in bands, the
+// server filling the next bands while the previous ones are converted:
+// through MIT-SHM into a few slots of one segment kept between grabs, else
+// by plain GetImage. A copy needs its destination and a few bands, never a
+// second picture.
 //
 // What a grab knows of its window (size, place, visual, state) is read once
 // per context, when first needed, and the copy checks at its end that the
@@ -49,6 +61,12 @@ class XcbWindowPictures final : public WindowPictures {
   struct Options {
     bool composite = true;     // use Composite when the server has it
     bool sharedMemory = true;  // use MIT-SHM when the server has it
+    // Share memory files where the server takes them, else System V
+    // segments.
+    bool memoryFiles = true;
+    // Give pixels without alpha theirs in the server's copy (Render), else
+    // in place after GetImage.
+    bool renderCopy = true;
     // Called before each band of a copy is asked for, with the band's
     // number (0 the top one): a test changes the window there.
     std::function<void(int band)> beforeBand = {};
@@ -64,6 +82,9 @@ class XcbWindowPictures final : public WindowPictures {
 
   bool CompositeInUse() const { return !redirectedRoots_.empty(); }
   bool SharedMemoryInUse() const { return sharedMemory_; }
+  // Shared segments attached to the server and not yet detached: the ring
+  // of bands and the pictures' memory still alive.
+  std::size_t AttachedSegments() const { return shm_ ? shm_->Attached() : 0; }
   // Contexts given out and not yet released.
   int OpenContexts() const { return openContexts_; }
 
@@ -92,6 +113,21 @@ class XcbWindowPictures final : public WindowPictures {
                   const RowTarget& target, StillAsBegun& still);
   bool ReadPlain(std::uint32_t drawable, PixelArea area, int depth, const PixelDecoder& decoder,
                  const RowTarget& target, StillAsBegun& still);
+  bool ReadInPlace(std::uint32_t drawable, PixelArea area, int depth, const PixelDecoder& decoder,
+                   const SharedRows& rows, int firstRow, StillAsBegun& still);
+  // The Render copy from the pixmap `drawable`, being named by the request
+  // `named`, into the rows; nullopt when it cannot be made for this visual
+  // or the pixmap could not be named (the caller reads by GetImage then).
+  // `wasNamed` gets the naming's outcome once this has read it.
+  std::optional<bool> RenderInPlace(std::uint32_t drawable, PixelArea area, std::uint32_t visual,
+                                    const SharedRows& rows, int firstRow, StillAsBegun& still, xcb_void_cookie_t named,
+                                    std::optional<bool>& wasNamed);
+  // Render's picture format for `visual`, 0 when it has none; the opaque
+  // ARGB format comes with it.
+  std::uint32_t RenderFormatFor(std::uint32_t visual);
+  // The segment that `dest`'s memory is, made one if `area` covers the whole
+  // bitmap; null where the server cannot write the rows of `area` in place.
+  const ShmSegment* SharedDestination(Bitmap32& dest, PixelArea area);
   bool EnsureSegment(std::size_t bytes);
   void BeforeBand(int band) const;
 
@@ -104,6 +140,11 @@ class XcbWindowPictures final : public WindowPictures {
   bool sharedMemory_ = false;
   std::size_t bandBytes_;
   std::function<void(int band)> beforeBand_;
+  std::shared_ptr<ShmAttachments> shm_;
+  bool sharedPixmaps_ = false;  // MIT-SHM pixmaps and Render both there
+  bool renderFormatsRead_ = false;
+  std::uint32_t argbFormat_ = 0;
+  std::unordered_map<std::uint32_t, std::uint32_t> renderFormats_;  // visual to picture format
   std::unique_ptr<ShmSegment> segment_;
   std::unordered_map<std::uint32_t, std::optional<PixelDecoder>> decoders_;
   std::unordered_map<std::uint32_t, Context> contexts_;

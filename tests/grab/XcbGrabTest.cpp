@@ -2,15 +2,21 @@
 // with known pictures, read back through the grab operations.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
+#include <string>
 #include <utility>
 
 #include "grab/ClientAreaGrab.h"
 #include "grab/GrabCommand.h"
 #include "platform/base/Exceptions.h"
 #include "platform/x11/XcbConnection.h"
+#include "platform/x11/XcbReply.h"
 #include "platform/x11/XcbWindowPictures.h"
 #include "tests/support/CompositingManager.h"
 #include "tests/support/GrabFakes.h"
@@ -297,10 +303,118 @@ TEST_F(XGrab, PlainRequestsGiveTheSamePicture) {
   EXPECT_TRUE(SamePicture(Grab(window), Pattern(1500, 900, 10)));
 }
 
-TEST_F(XGrab, SharedMemoryBandsGiveTheSamePicture) {
+// A grab has the server write the picture straight into the bitmap, whose
+// memory becomes a shared segment that it keeps: the next grab of that size
+// needs no new one. The pad byte of the depth-24 window's pixels, 0 here,
+// comes out opaque all the same. A copy into part of a bitmap goes through
+// the ring of bands and leaves the rest alone. Released pictures are
+// detached from the server.
+TEST_F(XGrab, SharedMemoryGivesTheSamePictureInPlaceAndThroughBands) {
   ASSERT_TRUE(Pictures().SharedMemoryInUse());
-  const xcb_window_t window = Shown(WindowSpec{.x = 10, .y = 10, .width = 1500, .height = 900}, 11);
-  EXPECT_TRUE(SamePicture(Grab(window), Pattern(1500, 900, 11)));
+  const xcb_window_t window = Shown(WindowSpec{.x = 10, .y = 10, .width = 1500, .height = 900}, 11, /*alpha=*/0);
+  const Bitmap32 expected = Pattern(1500, 900, 11);
+  {
+    FakeTarget view;
+    FakeNotice notice;
+    for (int grab = 0; grab < 2; ++grab) {
+      GrabToView(view, window, Pictures(), notice);
+      EXPECT_TRUE(SamePicture(view.bitmap, expected)) << "grab " << grab;
+      EXPECT_EQ(Pictures().AttachedSegments(), 1u) << "grab " << grab << ": the picture's memory alone";
+    }
+
+    constexpr std::uint32_t kKept = 0x12345678;
+    Bitmap32 wide(1600, 900);
+    std::fill_n(wide.Bits(), wide.PixelCount(), kKept);
+    WindowDC dc = Pictures().GetDC(window);
+    ASSERT_TRUE(Pictures().StretchBlt(wide, 50, 0, 1500, 900, dc, 0, 0, 1500, 900, SRCCOPY));
+    Bitmap32 expectedWide = wide;
+    for (int y = 0; y < 900; ++y) {
+      for (int x = 0; x < 1600; ++x) {
+        expectedWide.SetPixel(x, y, x >= 50 && x < 1550 ? expected.Pixel(x - 50, y) : kKept);
+      }
+    }
+    EXPECT_TRUE(SamePicture(wide, expectedWide));
+    EXPECT_EQ(Pictures().AttachedSegments(), 2u) << "the picture's and the ring's";
+  }
+  EXPECT_EQ(Pictures().AttachedSegments(), 1u) << "the ring's alone";
+}
+
+// Read as the screen shows it, the covered part of a window is what the
+// server gives for it, here the same by shared memory as by plain
+// requests: every pixel is written, none is left of the picture before.
+TEST_F(XGrab, ScreenReadOfACoveredWindowKeepsNothingOfThePictureBefore) {
+  Pictures(XcbWindowPictures::Options{.composite = false});
+  const xcb_window_t window = Shown(WindowSpec{.x = 10, .y = 10, .width = 400, .height = 300}, 17);
+  FakeTarget view;
+  FakeNotice notice;
+  GrabToView(view, window, Pictures(), notice);
+  ASSERT_TRUE(SamePicture(view.bitmap, Pattern(400, 300, 17)));
+
+  Shown(WindowSpec{.x = 110, .y = 60, .width = 100, .height = 100}, 18);
+  GrabToView(view, window, Pictures(), notice);
+  auto connection = XcbConnection::Open();
+  XcbWindowPictures plain(*connection, XcbWindowPictures::Options{.composite = false, .sharedMemory = false});
+  FakeTarget plainView;
+  GrabToView(plainView, window, plain, notice);
+  ASSERT_NE(plainView.bitmap.Pixel(100, 50), Pattern(400, 300, 17).Pixel(100, 50)) << "the cover does not show";
+  EXPECT_TRUE(SamePicture(view.bitmap, plainView.bitmap));
+}
+
+// Without Render's copy the server writes the rows by GetImage and the
+// alpha byte is set in place afterwards.
+TEST_F(XGrab, WithoutRenderThePadByteIsMadeOpaqueInPlace) {
+  Pictures(XcbWindowPictures::Options{.renderCopy = false});
+  const xcb_window_t window = Shown(WindowSpec{.x = 10, .y = 10, .width = 1500, .height = 900}, 16, /*alpha=*/0);
+  FakeTarget view;
+  FakeNotice notice;
+  GrabToView(view, window, Pictures(), notice);
+  EXPECT_TRUE(SamePicture(view.bitmap, Pattern(1500, 900, 16)));
+  EXPECT_EQ(Pictures().AttachedSegments(), 1u) << "the picture's memory alone";
+}
+
+// The view's picture may outlive the grab and its connection: it keeps its
+// pixels, and releasing it afterwards touches neither.
+TEST_F(XGrab, APictureOutlivesTheGrabsConnection) {
+  const xcb_window_t window = Shown(WindowSpec{.x = 10, .y = 10, .width = 640, .height = 480}, 14);
+  FakeTarget view;
+  FakeNotice notice;
+  GrabToView(view, window, Pictures(), notice);
+  pictures_.reset();
+  EXPECT_TRUE(SamePicture(view.bitmap, Pattern(640, 480, 14)));
+  connection_.reset();
+  EXPECT_TRUE(SamePicture(view.bitmap, Pattern(640, 480, 14)));
+  view.bitmap = Bitmap32();
+}
+
+// The segments of this process in the system's table.
+int SystemVSegmentsOfThisProcess() {
+  std::ifstream table("/proc/sysvipc/shm");
+  std::string line;
+  std::getline(table, line);  // the header
+  int count = 0;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    long key = 0, id = 0, perms = 0, size = 0, creator = 0;
+    if (fields >> key >> id >> perms >> size >> creator && creator == getpid()) ++count;
+  }
+  return count;
+}
+
+TEST_F(XGrab, SystemVSegmentsGiveTheSamePictureAndLeaveNoneBehind) {
+  const int before = SystemVSegmentsOfThisProcess();
+  Pictures(XcbWindowPictures::Options{.memoryFiles = false});
+  const xcb_window_t window = Shown(WindowSpec{.x = 10, .y = 10, .width = 1500, .height = 900}, 15);
+  {
+    FakeTarget view;
+    FakeNotice notice;
+    GrabToView(view, window, Pictures(), notice);
+    EXPECT_TRUE(SamePicture(view.bitmap, Pattern(1500, 900, 15)));
+    EXPECT_GT(SystemVSegmentsOfThisProcess(), before);
+  }
+  pictures_.reset();
+  // Once the server has handled the detaching, nothing is left.
+  EXPECT_TRUE(xcb::Check(connection_->get(), xcb_no_operation_checked(connection_->get())));
+  EXPECT_EQ(SystemVSegmentsOfThisProcess(), before);
 }
 
 TEST_F(XGrab, DestroyedWindowTakesTheZeroSizePath) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "tests/support/ImageViewTestSupport.h"
@@ -93,6 +96,52 @@ TEST(BackBufferPainter, ResizeSamplesByTheFloatRatio) {
   EXPECT_TRUE(view.Mismatches(expected).empty()) << ::testing::PrintToString(view.Mismatches(expected));
   EXPECT_EQ(view.buffer.Pixel(523, 428), Tag(1916, 1076));
 }
+
+// The bitmap index that view position `v` shows on one axis, worked out for
+// that pixel alone by the painting rule: trunc((v − start) × (bitmap /
+// displayed)) with the ratio as a 32-bit float.
+int RuleIndex(int v, int start, int displayed, int bitmap) {
+  const float ratio = static_cast<float>(bitmap) / static_cast<float>(displayed);
+  return std::min(static_cast<int>(static_cast<float>(v - start) * ratio), bitmap - 1);
+}
+
+struct ShrinkCase {
+  const char* name;
+  int width;
+  int height;
+  ScaleMode mode;
+};
+
+void PrintTo(const ShrinkCase& c, std::ostream* os) { *os << c.name; }
+
+class ScaledPaint : public ::testing::TestWithParam<ShrinkCase> {};
+
+// Shrinks by whole ratios take every n-th pixel in a loop of their own;
+// near-whole, uneven and magnifying ratios go through the table. Every view
+// pixel must show what the rule gives for it alone.
+TEST_P(ScaledPaint, EveryPixelFollowsTheRule) {
+  const ShrinkCase& c = GetParam();
+  Painted view(TaggedPicture(c.width, c.height), c.mode);
+  const ClipRect shown = view.layout.PictureRect();
+  const auto expected = [&](int x, int y) {
+    if (!shown.Contains(x, y)) return kBackground;
+    return Tag(RuleIndex(x, shown.left, shown.Width(), c.width), RuleIndex(y, shown.top, shown.Height(), c.height));
+  };
+  EXPECT_TRUE(view.Mismatches(expected).empty()) << ::testing::PrintToString(view.Mismatches(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, ScaledPaint,
+                         ::testing::Values(ShrinkCase{"TwoToOneBoth", 1048, 1128, SM::smStretch},
+                                           ShrinkCase{"ThreeToOneBoth", 1572, 1692, SM::smStretch},
+                                           ShrinkCase{"FourToOneAcrossOnlyOneToOneDown", 2096, 564, SM::smStretch},
+                                           ShrinkCase{"TwoToOneAcrossUnevenDown", 1048, 700, SM::smStretch},
+                                           ShrinkCase{"JustOverTwo", 1049, 1129, SM::smStretch},
+                                           ShrinkCase{"JustUnderTwo", 1047, 1127, SM::smStretch},
+                                           ShrinkCase{"FiveToOneOddWidth", 2620, 2820, SM::smStretch},
+                                           ShrinkCase{"Magnified", 300, 200, SM::smStretch},
+                                           ShrinkCase{"ResizeTwoToOneCentred", 1048, 564, SM::smResize},
+                                           ShrinkCase{"ResizeEightK", 7680, 4320, SM::smResize}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BackBufferPainter, DisplayedSizeOfOneShowsTheMiddle) {
   // Resize turns 2000 × 3 into 524 × 1 (0.786 rounds to 1): row 1 shows.

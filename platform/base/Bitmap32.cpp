@@ -1,0 +1,83 @@
+#include "platform/base/Bitmap32.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+namespace vitrine {
+
+namespace {
+
+// Pixels on the heap, left uninitialised: a bitmap about to be overwritten
+// whole (a grab) does not pay for zeroing it first.
+class HeapPixels final : public PixelMemory {
+ public:
+  explicit HeapPixels(std::size_t count)
+      : PixelMemory(static_cast<std::uint32_t*>(::operator new(count * sizeof(std::uint32_t))), count) {}
+  ~HeapPixels() override { ::operator delete(Pixels()); }
+};
+
+// As a vector of 32-bit values could hold at most.
+constexpr std::size_t kMaxPixels = static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(std::uint32_t);
+
+}  // namespace
+
+Bitmap32::Bitmap32(const Bitmap32& other) { *this = other; }
+
+Bitmap32& Bitmap32::operator=(const Bitmap32& other) {
+  if (this == &other) return *this;
+  SetSizeForOverwrite(other.width_, other.height_);
+  if (count_ != 0) std::memcpy(Bits(), other.Bits(), count_ * sizeof(std::uint32_t));
+  return *this;
+}
+
+Bitmap32::Bitmap32(Bitmap32&& other) noexcept { *this = std::move(other); }
+
+Bitmap32& Bitmap32::operator=(Bitmap32&& other) noexcept {
+  if (this == &other) return *this;
+  width_ = other.width_;
+  height_ = other.height_;
+  count_ = other.count_;
+  memory_ = std::move(other.memory_);
+  pixels_ = other.pixels_;
+  other.width_ = other.height_ = 0;
+  other.count_ = 0;
+  other.pixels_ = nullptr;
+  return *this;
+}
+
+void Bitmap32::SetSize(int width, int height) {
+  SetSizeForOverwrite(width, height);
+  if (count_ != 0) std::memset(Bits(), 0, count_ * sizeof(std::uint32_t));
+}
+
+void Bitmap32::SetSizeForOverwrite(int width, int height) {
+  const int w = width > 0 ? width : 0;
+  const int h = height > 0 ? height : 0;
+  const std::size_t count = w == 0 || h == 0 ? 0 : static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  if (count > kMaxPixels) throw std::length_error("Bitmap32: size too large");
+  // The new memory is had first: if it cannot be, the bitmap keeps a size
+  // that matches its pixels.
+  if (count > (memory_ ? memory_->Capacity() : 0)) {
+    memory_ = std::make_unique<HeapPixels>(count);
+    pixels_ = memory_->Pixels();
+  }
+  width_ = w;
+  height_ = h;
+  count_ = count;
+}
+
+void Bitmap32::AdoptMemory(std::unique_ptr<PixelMemory> memory) {
+  if (!memory || memory->Capacity() < count_) throw std::logic_error("Bitmap32: adopted memory too small");
+  memory_ = std::move(memory);
+  pixels_ = memory_->Pixels();
+}
+
+bool operator==(const Bitmap32& a, const Bitmap32& b) {
+  return a.width_ == b.width_ && a.height_ == b.height_ &&
+         (a.count_ == 0 || std::memcmp(a.Bits(), b.Bits(), a.count_ * sizeof(std::uint32_t)) == 0);
+}
+
+}  // namespace vitrine
