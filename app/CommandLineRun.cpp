@@ -92,7 +92,8 @@ int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
     window = outermost;
   }
 
-  desktop.PrepareToGrab(window);
+  // A pick's outline lay over the window until the click.
+  desktop.PrepareToGrab(window, request.target == CommandLineRequest::Target::Pick);
   const WindowGrabResult grabbed = GrabWindowPicture(desktop, window);
   if (grabbed.failure != WindowGrabFailure::None) return Fail(errors, FailureText(window, grabbed.failure));
   try {

@@ -105,7 +105,12 @@ class Desktop {
   // desktop that starts keeping windows' own pixels only now (a grab from
   // the command line) waits here, boundedly, for the window's program to
   // redraw what that has just shown of it; otherwise nothing to do.
-  virtual void PrepareToGrab(HWND window) { static_cast<void>(window); }
+  // `uncovered`: something over the window went away just now (a pick's
+  // outline), so its program may still be redrawing there.
+  virtual void PrepareToGrab(HWND window, bool uncovered) {
+    static_cast<void>(window);
+    static_cast<void>(uncovered);
+  }
   // Runs a whole pick on the screen for a program without an event loop
   // (the command line) and waits for its end; none when it was cancelled,
   // failed, or this desktop cannot pick.

@@ -75,15 +75,17 @@ class XcbDesktop final : public Desktop {
 
   std::optional<PickedWindow> PickWindow() override { return PickWindowInteractively(*connection_); }
 
-  void PrepareToGrab(HWND window) override {
+  void PrepareToGrab(HWND window, bool uncovered) override {
     if (pictures_) return;
     // Redirecting a window that someone else does not keep redirected
     // shows its covered and off-screen parts to its program, which is
     // asked to draw them: watch its drawing from before the redirection on.
-    // A window wholly in view has nothing new to draw.
+    // A window wholly in view has nothing new to draw, unless what covered
+    // it has only just gone.
     const HWND outermost = vitrine::OutermostWindow(*connection_, window);
     std::optional<DrawingWatch> watch;
-    if (outermost != 0 && !WindowRedirected(*connection_, outermost) && !WhollyInView(*connection_, outermost)) {
+    if (outermost != 0 && !WindowRedirected(*connection_, outermost) &&
+        (uncovered || !WhollyInView(*connection_, outermost))) {
       watch.emplace(*connection_, outermost);
     }
     pictures_ = OpenWindowPictures(*connection_);
