@@ -45,6 +45,17 @@ xcb_connection_t* FormLibraryConnection() {
 
 }  // namespace
 
+bool SelectionRequestGuard::FromClipboardManager(void* connection, std::uint32_t requestor) const {
+  auto* c = static_cast<xcb_connection_t*>(connection);
+  Owned<xcb_get_selection_owner_reply_t> owner(
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboardManager_), nullptr));
+  if (!owner || owner->owner == XCB_WINDOW_NONE) return false;
+  // The server gives each client its own range of resource ids: the same
+  // bits above the mask name the same client.
+  const std::uint32_t mask = xcb_get_setup(c)->resource_id_mask;
+  return (requestor & ~mask) == (owner->owner & ~mask);
+}
+
 void KeepTransientFor(QWindow& window, QWindow& owner) {
   xcb_connection_t* c = FormLibraryConnection();
   if (c == nullptr) return;
@@ -62,11 +73,14 @@ void SelectionRequestGuard::Install() {
   connection_ = c;
   const xcb_intern_atom_cookie_t multiple = xcb_intern_atom(c, 0, 8, "MULTIPLE");
   const xcb_intern_atom_cookie_t atomPair = xcb_intern_atom(c, 0, 9, "ATOM_PAIR");
+  const xcb_intern_atom_cookie_t manager = xcb_intern_atom(c, 0, 17, "CLIPBOARD_MANAGER");
   Owned<xcb_intern_atom_reply_t> m(xcb_intern_atom_reply(c, multiple, nullptr));
   Owned<xcb_intern_atom_reply_t> p(xcb_intern_atom_reply(c, atomPair, nullptr));
-  if (!m || !p) return;
+  Owned<xcb_intern_atom_reply_t> cm(xcb_intern_atom_reply(c, manager, nullptr));
+  if (!m || !p || !cm) return;
   multiple_ = m->atom;
   atomPair_ = p->atom;
+  clipboardManager_ = cm->atom;
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -77,7 +91,7 @@ bool SelectionRequestGuard::nativeEventFilter(const QByteArray& eventType, void*
   const auto& request = *static_cast<const xcb_selection_request_event_t*>(message);
   if (request.target != multiple_) return false;
   auto* c = static_cast<xcb_connection_t*>(connection_);
-  if (request.property == XCB_ATOM_NONE) {
+  if (request.property == XCB_ATOM_NONE || !FromClipboardManager(c, request.requestor)) {
     Refuse(c, request);
     return true;
   }

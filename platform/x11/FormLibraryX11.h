@@ -6,16 +6,21 @@
 // connection.
 
 #include <QAbstractNativeEventFilter>
+#include <cstdint>
 
 class QWindow;
 
 namespace vitrine {
 
 // Answers the clipboard requests that the form library's X11 clipboard
-// would mishandle, before it sees them: a MULTIPLE request whose ATOM_PAIR
-// list is not an even number of atoms (or is missing, unreadable or
-// absurdly long) is refused, as the ICCCM lets an owner refuse any
-// conversion. Well-formed ones go on to the form library.
+// would mishandle, before it sees them. MULTIPLE is served only to the
+// clipboard manager (a window of the client that owns CLIPBOARD_MANAGER),
+// which asks with it when it takes the clipboard over; anyone else is
+// refused, as the ICCCM lets an owner refuse any conversion: the form
+// library reads the list a second time itself, and a requestor that
+// changed it in between could hand it one that it mishandles. From the
+// manager too, a list that is not an even number of atoms (or is missing,
+// unreadable or absurdly long) is refused.
 //
 // Make it before the application object and install it once that exists:
 // it must outlive the application, whose last act on X11 is to hand the
@@ -32,9 +37,13 @@ class SelectionRequestGuard final : public QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
+  // Whether `requestor` is a window of the clipboard manager's client.
+  bool FromClipboardManager(void* connection, std::uint32_t requestor) const;
+
   void* connection_ = nullptr;  // the form library's xcb_connection_t
   unsigned multiple_ = 0;       // the MULTIPLE and ATOM_PAIR atoms
   unsigned atomPair_ = 0;
+  unsigned clipboardManager_ = 0;  // CLIPBOARD_MANAGER
 };
 
 // Tells the window manager that `window` belongs above `owner`

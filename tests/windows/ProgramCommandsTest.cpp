@@ -351,6 +351,12 @@ class ClipboardRequester {
         c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   }
+  // Takes CLIPBOARD_MANAGER, as a clipboard manager does; done when this
+  // returns.
+  void BecomeClipboardManager() {
+    xcb_set_selection_owner(c_, window_, Atom("CLIPBOARD_MANAGER"), XCB_CURRENT_TIME);
+    xcb::Owned<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+  }
   xcb_window_t Owner() {
     xcb::Owned<xcb_get_selection_owner_reply_t> reply(
         xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, Atom("CLIPBOARD")), nullptr));
@@ -395,7 +401,7 @@ class ClipboardRequester {
   xcb_window_t window_ = 0;
 };
 
-TEST_F(ProgramCommandsTest, AMalformedMultipleClipboardRequestIsRefusedAndAWellFormedOneServed) {
+TEST_F(ProgramCommandsTest, MultipleIsServedOnlyToTheClipboardManagerAndOnlyWellFormed) {
   // A grab of the first window listed, then Utils > Send To ClipBoard.
   ASSERT_TRUE(Xdo({"key", "Home"}));
   ASSERT_TRUE(ClickAt(OnProgram(*twin_->cyBitBtn1, twin_->cyBitBtn1->rect().center())));
@@ -415,7 +421,12 @@ TEST_F(ProgramCommandsTest, AMalformedMultipleClipboardRequestIsRefusedAndAWellF
   const xcb_atom_t p1 = requester.Atom("VITRINE_P1");
   const xcb_atom_t p2 = requester.Atom("VITRINE_P2");
   const xcb_atom_t p3 = requester.Atom("VITRINE_P3");
-  // Seven atoms: the last pair has no property.
+  // Any client but the clipboard manager is refused MULTIPLE, well formed
+  // or not: the form library reads the list again itself, after us.
+  EXPECT_EQ(requester.Multiple(owner, {targets, p1, targets, p2}), xcb_atom_t{XCB_ATOM_NONE});
+  // The manager is served a well-formed list and refused a malformed one:
+  // seven atoms, the last pair without a property; a lone atom.
+  requester.BecomeClipboardManager();
   EXPECT_EQ(requester.Multiple(owner, {png, p1, targets, p2, 0x3FFFFFF, p3, png}), xcb_atom_t{XCB_ATOM_NONE});
   EXPECT_EQ(requester.Multiple(owner, {targets}), xcb_atom_t{XCB_ATOM_NONE});
   int status = 0;
