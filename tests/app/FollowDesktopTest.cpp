@@ -42,8 +42,8 @@ class FollowDesktopTest : public MainWindowFixture {
     MainWindowFixture::TearDown();
   }
 
-  xcb_window_t Make(const std::string& title, TestClient::WindowSpec spec) {
-    const xcb_window_t window = client_.Create(spec);
+  xcb_window_t Make(const std::string& title, TestClient::WindowSpec shape) {
+    const xcb_window_t window = client_.Create(shape);
     if (!title.empty()) client_.SetNetWmName(window, title);
     client_.Map(window);
     return window;
