@@ -1,14 +1,11 @@
 #include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/StartedProgram.h"
 
 namespace vitrine {
 namespace {
@@ -87,54 +84,16 @@ TEST(CommandLine, ListOptionsAreTheTreeOptions) {
 }
 
 // The real program, run as a shell user runs it, without any display.
-struct ProgramRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-ProgramRun RunProgram(const std::vector<std::string>& words) {
-  std::string program = VITRINE_PROGRAM;
-  std::vector<std::string> rest = words;
-  std::vector<char*> argv{program.data()};
-  for (std::string& word : rest) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  int out[2];
-  int err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, err[0]);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  close(err[1]);
-  ProgramRun run;
-  // The texts are small: standard error is read after standard output has
-  // ended without either pipe filling up.
-  const auto drain = [](int fd, std::string& into) {
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) into.append(buffer, static_cast<std::size_t>(n));
-    close(fd);
-  };
-  drain(out[0], run.out);
-  drain(err[0], run.err);
-  int status = 0;
-  if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  return run;
+testing::CapturedRun RunProgram(std::vector<std::string> words) {
+  return testing::RunCapturing(VITRINE_PROGRAM, std::move(words));
 }
 
 TEST(ProgramCommandLine, HelpAndVersionAnswerOnStandardOutput) {
-  const ProgramRun help = RunProgram({"--help"});
+  const testing::CapturedRun help = RunProgram({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out, UsageText().toStdString());
   EXPECT_TRUE(help.err.empty());
-  const ProgramRun version = RunProgram({"--version"});
+  const testing::CapturedRun version = RunProgram({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "vitrine " VITRINE_PROGRAM_VERSION "\n");
 }
@@ -146,7 +105,7 @@ TEST(ProgramCommandLine, AUsageErrorIsOneLineAndTheUsageOnStandardErrorWithStatu
     for (const char* word : words) {
       if (word != nullptr) argv.emplace_back(word);
     }
-    const ProgramRun run = RunProgram(argv);
+    const testing::CapturedRun run = RunProgram(argv);
     EXPECT_EQ(run.status, 2) << words[0];
     EXPECT_TRUE(run.out.empty());
     const std::string usage = UsageText().toStdString();
@@ -159,7 +118,7 @@ TEST(ProgramCommandLine, AUsageErrorIsOneLineAndTheUsageOnStandardErrorWithStatu
 }
 
 TEST(ProgramCommandLine, WithoutADisplayTheGrabSaysSoWithStatus1) {
-  const ProgramRun run = RunProgram({"--grab", "26", "--output", "a.png"});
+  const testing::CapturedRun run = RunProgram({"--grab", "26", "--output", "a.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "vitrine: needs an X11 display: DISPLAY is not set\n");
 }

@@ -2,10 +2,6 @@
 // of a test client with known pictures, the file read back by other
 // programs' decoders.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -19,9 +15,8 @@
 #include "tests/support/ExportFiles.h"
 #include "tests/support/Patterns.h"
 #include "tests/support/RealUser.h"
+#include "tests/support/StartedProgram.h"
 #include "tests/support/TestClient.h"
-
-extern char** environ;
 
 namespace vitrine {
 namespace {
@@ -31,12 +26,6 @@ using testing::ReadBytes;
 using testing::ScratchFolder;
 using testing::TestClient;
 using WindowSpec = TestClient::WindowSpec;
-
-struct ProgramRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 // A picture decoded by ImageMagick, opaque.
 Bitmap32 DecodedByImageMagick(const std::string& path) {
@@ -92,46 +81,11 @@ class ProgramGrab : public ::testing::Test {
   // Runs the program with `words` to its end, redrawing the test's windows
   // while it runs; `onEvent` sees every event the test client gets
   // meanwhile.
-  ProgramRun Run(std::vector<std::string> words, const std::function<void(const xcb_generic_event_t&)>& onEvent = {}) {
-    words.insert(words.begin(), std::string(VITRINE_PROGRAM));
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int out[2];
-    int err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, err[0]);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
-    ProgramRun run;
-    if (spawned != 0) return run;
+  testing::CapturedRun Run(std::vector<std::string> words,
+                           const std::function<void(const xcb_generic_event_t&)>& onEvent = {}) {
     xcb_connection_t* c = client_.get();
     xcb_flush(c);
-    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {xcb_get_file_descriptor(c), POLLIN, 0}};
-    int open = 2;
-    while (open > 0) {
-      // Bounded: a program that hangs fails the test's time-out, not this.
-      if (poll(fds, 3, 60000) <= 0) break;
-      for (int i = 0; i < 2; ++i) {
-        if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
-        char buffer[65536];
-        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-        if (n > 0) {
-          (i == 0 ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
-        } else {
-          close(fds[i].fd);
-          fds[i].fd = -1;
-          --open;
-        }
-      }
+    return testing::RunCapturing(VITRINE_PROGRAM, std::move(words), xcb_get_file_descriptor(c), [&] {
       while (const xcb::Owned<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
         if (onEvent) onEvent(*event);
         if ((event->response_type & 0x7F) == XCB_EXPOSE) {
@@ -141,10 +95,7 @@ class ProgramGrab : public ::testing::Test {
           }
         }
       }
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    return run;
+    });
   }
 
   TestClient client_;
@@ -170,7 +121,7 @@ TEST_P(ProgramGrabPlaced, WritesTheWindowsOwnPicturePixelForPixel) {
   for (const char* name : {"grab.png", "grab.bmp"}) {
     SCOPED_TRACE(name);
     const std::string path = folder_ / name;
-    const ProgramRun run = Run({"--grab", Hex(window), "--output", path});
+    const testing::CapturedRun run = Run({"--grab", Hex(window), "--output", path});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.err.empty()) << run.err;
     EXPECT_EQ(DecodedByImageMagick(path), Opaque(pictures_[window]));
@@ -193,7 +144,7 @@ TEST_F(ProgramGrab, AChildWindowByItsHandleInDecimalOrDollarHex) {
   const xcb_window_t child = Shown(WindowSpec{.x = 30, .y = 20, .width = 120, .height = 80, .parent = parent}, 22);
   for (const std::string& handle : {HandleDecimal(child), "$" + HandleHex(child)}) {
     const std::string path = folder_ / "child.png";
-    const ProgramRun run = Run({"--grab", handle, "--output", path});
+    const testing::CapturedRun run = Run({"--grab", handle, "--output", path});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(DecodedByImageMagick(path), Opaque(pictures_[child])) << handle;
   }
@@ -203,7 +154,7 @@ TEST_F(ProgramGrab, JpegAtTheWritersQualityWithinItsError) {
   const xcb_window_t window = Shown(WindowSpec{.x = 30, .y = 40, .width = 160, .height = 120}, 31);
   for (const char* name : {"grab.jpg", "grab.JPEG"}) {
     const std::string path = folder_ / name;
-    const ProgramRun run = Run({"--grab", Hex(window), "--output", path});
+    const testing::CapturedRun run = Run({"--grab", Hex(window), "--output", path});
     ASSERT_EQ(run.status, 0) << run.err;
     const testing::DecodedJpeg decoded = testing::DecodeJpeg(ReadBytes(path));
     ASSERT_TRUE(decoded.ok) << decoded.error;
@@ -213,7 +164,7 @@ TEST_F(ProgramGrab, JpegAtTheWritersQualityWithinItsError) {
 
 TEST_F(ProgramGrab, StandardOutputTakesPng) {
   const xcb_window_t window = Shown(WindowSpec{.x = 30, .y = 40, .width = 90, .height = 70}, 41);
-  const ProgramRun run = Run({"--grab", Hex(window), "--output", "-"});
+  const testing::CapturedRun run = Run({"--grab", Hex(window), "--output", "-"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string path = folder_ / "out.png";
   testing::WriteBytes(path, run.out);
@@ -232,7 +183,7 @@ TEST_F(ProgramGrab, FrameTakesTheWindowManagersFrameWithTheClientInside) {
   ASSERT_NE(geometry, nullptr);
   ASSERT_NE(inFrame, nullptr);
   const std::string path = folder_ / "framed.png";
-  const ProgramRun run = Run({"--grab", Hex(window), "--frame", "--output", path});
+  const testing::CapturedRun run = Run({"--grab", Hex(window), "--frame", "--output", path});
   ASSERT_EQ(run.status, 0) << run.err;
   const Bitmap32 picture = DecodedByImageMagick(path);
   EXPECT_EQ(picture.Width(), geometry->width);
@@ -247,7 +198,7 @@ TEST_F(ProgramGrab, ActiveIsTheWindowTheWindowManagerActivated) {
   client_.RequestActivation(window);
   ASSERT_TRUE(client_.SyncWithWindowManager());
   const std::string path = folder_ / "active.png";
-  const ProgramRun run = Run({"--grab", "active", "--output", path});
+  const testing::CapturedRun run = Run({"--grab", "active", "--output", path});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(DecodedByImageMagick(path), Opaque(pictures_[window]));
 }
@@ -269,7 +220,7 @@ TEST_F(ProgramGrab, PickGrabsTheWindowClickedOn) {
   user.MoveTo(window, 50, 50);
   bool clicked = false;
   const std::string path = folder_ / "picked.png";
-  const ProgramRun run = Run({"--grab", "pick", "--output", path}, [&](const xcb_generic_event_t& event) {
+  const testing::CapturedRun run = Run({"--grab", "pick", "--output", path}, [&](const xcb_generic_event_t& event) {
     if ((event.response_type & 0x7F) != XCB_LEAVE_NOTIFY || clicked) return;
     const auto& leave = reinterpret_cast<const xcb_leave_notify_event_t&>(event);
     if (leave.event != window || leave.mode != XCB_NOTIFY_MODE_GRAB) return;
@@ -305,13 +256,13 @@ TEST_F(ProgramGrab, FailuresSayWhichAndKeepTheOldFile) {
        "vitrine: Cannot create file \"" + folder_ / "no/such/folder.png" + "\". No such file or directory\n"},
   };
   for (const FailureCase& c : cases) {
-    const ProgramRun run = Run(c.words);
+    const testing::CapturedRun run = Run(c.words);
     EXPECT_EQ(run.status, 1) << c.message;
     EXPECT_EQ(run.err, c.message);
     const std::vector<std::uint8_t> kept = ReadBytes(old);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "old");
   }
-  const ProgramRun format = Run({"--grab", Hex(shown), "--output", folder_ / "picture.gif"});
+  const testing::CapturedRun format = Run({"--grab", Hex(shown), "--output", folder_ / "picture.gif"});
   EXPECT_EQ(format.status, 2);
   EXPECT_EQ(testing::Names(folder_.Path()), std::vector<std::string>{"old.png"});
 }
@@ -322,7 +273,7 @@ TEST_F(ProgramGrab, Depth16ScreenConvertsThroughItsMasks) {
   if (client_.Screen().root_depth != 16) GTEST_SKIP() << "needs a depth-16 screen";
   const xcb_window_t window = Shown(WindowSpec{.x = 30, .y = 30, .width = 64, .height = 48}, 81);
   const std::string path = folder_ / "deep.png";
-  const ProgramRun run = Run({"--grab", Hex(window), "--output", path});
+  const testing::CapturedRun run = Run({"--grab", Hex(window), "--output", path});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(DecodedByImageMagick(path), Opaque(testing::As565(pictures_[window])));
 }

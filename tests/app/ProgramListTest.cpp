@@ -1,9 +1,6 @@
 // `vitrine --list` on the real program against the tree of the real main
 // window, on one desktop, for every combination of the five tree options.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCheckBox>
 #include <sstream>
@@ -15,9 +12,8 @@
 #include "platform/qt/ShownText.h"
 #include "platform/qt/TreeView.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/StartedProgram.h"
 #include "tests/support/TreeText.h"
-
-extern char** environ;
 
 namespace vitrine {
 namespace {
@@ -25,28 +21,9 @@ namespace {
 using WindowSpec = testing::TestClient::WindowSpec;
 
 std::string Output(std::vector<std::string> words, int* status) {
-  words.insert(words.begin(), std::string(VITRINE_PROGRAM));
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  int out[2];
-  if (pipe(out) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string text;
-  char buffer[65536];
-  ssize_t n = 0;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  int wait = 0;
-  *status = spawned == 0 && waitpid(pid, &wait, 0) == pid && WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-  return text;
+  const testing::CapturedRun run = testing::RunCapturing(VITRINE_PROGRAM, std::move(words));
+  *status = run.status;
+  return run.out;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
