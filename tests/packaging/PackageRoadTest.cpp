@@ -1,5 +1,6 @@
 // The road of one grab on the program as the Debian package installs it
-// (extracted from the package the build made), started as an ordinary user
+// (extracted from the package the build made, and copied where an ordinary
+// user can reach it whatever folder the build is in), started as that user
 // in a folder of no importance, and driven only as a person would: pointer
 // and keys through the X server, the results read from the files, the
 // clipboard and the screen. Where the controls are is read from a twin of
@@ -102,7 +103,7 @@ class PackageRoad : public testing::WindowsFixture {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(WindowsFixture::SetUp());
     ASSERT_TRUE(user_.Ok());
-    ASSERT_TRUE(std::filesystem::is_regular_file(VITRINE_PACKAGED_PROGRAM)) << VITRINE_PACKAGED_PROGRAM;
+    ASSERT_TRUE(std::filesystem::is_directory(VITRINE_PACKAGE_ROOT)) << VITRINE_PACKAGE_ROOT;
     // The twin has shown where its controls are; it makes way for the
     // program.
     twin_ = form_.get();
@@ -121,6 +122,16 @@ class PackageRoad : public testing::WindowsFixture {
     std::filesystem::create_directory(closed_);
     ASSERT_EQ(chmod(closed_.c_str(), 0555), 0);
     ASSERT_EQ(chmod(scratch_.Path().c_str(), 0755), 0);
+    // The build may sit in a folder only its owner enters (a home, say):
+    // the installed tree is copied, modes kept, beside the user's folders.
+    const std::string installed = scratch_ / "installed";
+    std::error_code copied;
+    std::filesystem::copy(VITRINE_PACKAGE_ROOT, installed,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+                          copied);
+    ASSERT_FALSE(copied) << copied.message();
+    const std::string program = installed + "/usr/bin/vitrine";
+    ASSERT_TRUE(std::filesystem::is_regular_file(program));
     const std::string start = scratch_ / "start";
     {
       std::ofstream script(start);
@@ -130,7 +141,7 @@ class PackageRoad : public testing::WindowsFixture {
       } else {
         script << "exec ";
       }
-      script << VITRINE_PACKAGED_PROGRAM << "\n";
+      script << program << "\n";
     }
     ASSERT_EQ(chmod(start.c_str(), 0755), 0);
     program_ = std::make_unique<testing::StartedProgram>(
