@@ -130,8 +130,8 @@ class PackageRoad : public testing::WindowsFixture {
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
                           copied);
     ASSERT_FALSE(copied) << copied.message();
-    const std::string program = installed + "/usr/bin/vitrine";
-    ASSERT_TRUE(std::filesystem::is_regular_file(program));
+    program_path_ = installed + "/usr/bin/vitrine";
+    ASSERT_TRUE(std::filesystem::is_regular_file(program_path_));
     const std::string start = scratch_ / "start";
     {
       std::ofstream script(start);
@@ -141,7 +141,7 @@ class PackageRoad : public testing::WindowsFixture {
       } else {
         script << "exec ";
       }
-      script << program << "\n";
+      script << program_path_ << "\n";
     }
     ASSERT_EQ(chmod(start.c_str(), 0755), 0);
     program_ = std::make_unique<testing::StartedProgram>(
@@ -251,7 +251,7 @@ class PackageRoad : public testing::WindowsFixture {
 
   testing::RealUser user_;
   testing::ScratchFolder scratch_;
-  std::string home_, tmp_, runtime_, saves_, closed_;
+  std::string home_, tmp_, runtime_, saves_, closed_, program_path_;
   TChooseForm* twin_ = nullptr;
   std::unique_ptr<testing::StartedProgram> program_;
   xcb_window_t main_ = 0;
@@ -421,7 +421,7 @@ TEST_F(PackageRoad, OneGrabFromTheTreeToTheFilesTheClipboardAndTheWindowsAround)
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(testing::Names(tmp_), std::vector<std::string>{});
   EXPECT_EQ(testing::Names(saves_), (std::vector<std::string>{"exact.bmp", "lens.bmp", "photo.jpg"}));
-  const std::filesystem::path packaged = std::filesystem::canonical(VITRINE_PACKAGED_PROGRAM);
+  const std::filesystem::path packaged = std::filesystem::canonical(program_path_);
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink(entry.path() / "exe", error);
