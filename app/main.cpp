@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 #include <QStringList>
 #include <chrono>
 #include <csignal>
@@ -85,10 +86,6 @@ int main(int argc, char** argv) {
   vitrine::SelectionRequestGuard selectionGuard;
   QApplication application(argc, argv);
   selectionGuard.Install();
-  // The icon of every window: the icon theme's pictures, built in.
-  QIcon icon;
-  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) icon.addFile(QStringLiteral(":/icons/%1.png").arg(size));
-  QApplication::setWindowIcon(icon);
   // The desktop entry, by which a desktop matches the windows to the menu.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.vitrine"));
   desktop.PrepareHierarchy();
@@ -121,6 +118,16 @@ int main(int argc, char** argv) {
   }
 
   form.show();
+  // The icon of every window: the icon theme's pictures, built in. Set
+  // while the window manager maps the window: the image readers' start-up
+  // would otherwise come before the first tree.
+  QTimer::singleShot(0, [] {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+      icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    }
+    QApplication::setWindowIcon(icon);
+  });
   desktop.PrepareHierarchy();
   return QApplication::exec();
 }

@@ -7,7 +7,9 @@
 // walk of the same desktop. A failed run of the peer is an error, as is a
 // wrong tree; a slow run is only a figure.
 //
-// Usage: mainwindow_bench startup PATH-OF-VITRINE RUNS
+// Usage: mainwindow_bench startup PATH-OF-VITRINE RUNS [PATH-OF-QT-FLOOR]
+//        (the floor, a bare Qt window of one tree node, is started run for
+//        run beside the program: the toolkit's own share of a start-up)
 //        mainwindow_bench rebuild RUNS unticked|all LAYOUT
 //        (`all` ticks the five tree options first, so every window gets a
 //        node; LAYOUT is make_desktop's layout file)
@@ -130,9 +132,9 @@ class RootWatch {
 };
 
 // Process start to the first tree with its nodes painted and on the
-// server, as the program reports it; nullopt when it did not, or painted
-// another tree than a walk of the same desktop gives.
-std::optional<double> StartOnce(const char* program, std::size_t& nodes) {
+// server, as the program reports it; nullopt when it did not, or (with
+// `checkTree`) painted another tree than a walk of the same desktop gives.
+std::optional<double> StartOnce(const char* program, std::size_t& nodes, bool checkTree = true) {
   const auto startWall = std::chrono::system_clock::now();
   vitrine::testing::StartedProgram started(program, {"VITRINE_REPORT_FIRST_TREE=1"}, /*readOutput=*/true);
   if (started.Pid() == 0) return std::nullopt;
@@ -140,11 +142,11 @@ std::optional<double> StartOnce(const char* program, std::size_t& nodes) {
   unsigned long long digest = 0;
   const std::optional<std::string> report = started.NextLineStartingWith("first-tree ");
   if (!report || std::sscanf(report->c_str(), "first-tree %lld %zu %llx", &paintUs, &nodes, &digest) != 3) {
-    std::fprintf(stderr, "mainwindow_bench: the program reported no first tree\n");
+    std::fprintf(stderr, "mainwindow_bench: %s reported no first tree\n", program);
     return std::nullopt;
   }
   // While the program still runs, so that its own window is in the walk.
-  const auto [walked, walkedNodes] = AWalk();
+  const auto [walked, walkedNodes] = checkTree ? AWalk() : std::pair<std::uint64_t, std::size_t>{digest, nodes};
   if (digest != walked) {
     std::fprintf(stderr,
                  "mainwindow_bench: start-up painted a tree of %zu nodes, a walk of the desktop gives another of %zu\n",
@@ -159,9 +161,11 @@ std::optional<double> StartOnce(const char* program, std::size_t& nodes) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "startup" && argc == 4) {
+  if (mode == "startup" && (argc == 4 || argc == 5)) {
+    const char* floorProgram = argc == 5 ? argv[4] : nullptr;
     std::vector<double> startups;
     std::vector<double> peers;
+    std::vector<double> floors;
     std::size_t nodes = 0;
     RootWatch watch;
     const std::vector<xcb_window_t> desktop = watch.Children();
@@ -175,9 +179,16 @@ int main(int argc, char** argv) {
       if (!startup || !peer) return 1;
       startups.push_back(*startup);
       peers.push_back(*peer);
+      if (floorProgram != nullptr) {
+        std::size_t floorNodes = 0;
+        const auto floor = StartOnce(floorProgram, floorNodes, /*checkTree=*/false);
+        if (!floor || !watch.WaitFor(desktop)) return 1;
+        floors.push_back(*floor);
+      }
     }
-    std::printf("startup_median_ms %.2f xwininfo_median_ms %.2f nodes %zu runs %zu\n", Median(startups), Median(peers),
-                nodes, startups.size());
+    std::printf("startup_median_ms %.2f xwininfo_median_ms %.2f", Median(startups), Median(peers));
+    if (!floors.empty()) std::printf(" qt_floor_median_ms %.2f", Median(floors));
+    std::printf(" nodes %zu runs %zu\n", nodes, startups.size());
     return 0;
   }
   const auto made = mode == "rebuild" && argc == 5 ? vitrine::bench::MadeDesktop::Load(argv[4]) : std::nullopt;

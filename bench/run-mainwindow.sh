@@ -26,10 +26,10 @@ framed_sizes=(5000 20000)
 if [ -n "${VITRINE_BENCH_SMALL:-}" ]; then
   runs=1 starts=1 framed_sizes=(300) frameless_tops=20
 fi
-if [ ! -x "$build/bench/mainwindow_bench" ] || [ ! -x "$build/bench/make_desktop" ]; then
+if [ ! -x "$build/bench/mainwindow_bench" ] || [ ! -x "$build/bench/make_desktop" ] || [ ! -x "$build/bench/qt_floor" ]; then
   scripts/install-deps
   cmake --preset release >/dev/null
-  cmake --build --preset release -j "$(nproc)" --target vitrine mainwindow_bench make_desktop
+  cmake --build --preset release -j "$(nproc)" --target vitrine mainwindow_bench make_desktop qt_floor
 fi
 
 workdir=$(mktemp -d)
@@ -41,9 +41,12 @@ program="$PWD/$build/app/vitrine"
 placement
 table=()
 startup() {  # LIMIT-MS: start-up on the desktop as it is
-  "$bench" startup "$program" "$starts" >"$workdir/bench.out"
+  "$bench" startup "$program" "$starts" "$build/bench/qt_floor" >"$workdir/bench.out"
   echo "  $windows windows: $(cat "$workdir/bench.out")"
   table+=("$(goal "start-up to the painted tree, $windows windows" "$starts" "$(field startup_median_ms "$workdir/bench.out")" "$1" ms)")
+  # The toolkit's share: a bare Qt window of one tree node, started run for
+  # run beside the program.
+  table+=("$(figure "start-up of a bare Qt tree window, $windows windows" "$starts" "$(field qt_floor_median_ms "$workdir/bench.out")" ms)")
 }
 rebuild() {  # LIMIT|none SHAPE: the Refresh rebuild, all options ticked
   "$bench" rebuild "$runs" all "$layout" >"$workdir/bench.out"

@@ -26,12 +26,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/Exceptions.h"
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/ImgView32.h"
 #include "platform/qt/TreeView.h"
+#include "platform/x11/XcbReply.h"
 #include "tests/support/ExportFiles.h"
 #include "tests/support/LensBand.h"
 #include "tests/support/OtherClient.h"
@@ -157,6 +159,24 @@ class PackageRoad : public testing::WindowsFixture {
     WindowsFixture::TearDown();
   }
 
+  // The sizes of the pictures in a window's _NET_WM_ICON, in their order.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> IconSizes(xcb_window_t window) {
+    xcb_connection_t* c = client_.get();
+    const xcb::Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, client_.Atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 0, 1u << 20), nullptr));
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;
+    if (!reply || reply->format != 32) return sizes;
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const std::size_t count = static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4;
+    for (std::size_t at = 0; at + 2 <= count;) {
+      const std::uint64_t pixels = std::uint64_t{values[at]} * values[at + 1];
+      if (at + 2 + pixels > count) break;
+      sizes.emplace_back(values[at], values[at + 1]);
+      at += 2 + static_cast<std::size_t>(pixels);
+    }
+    return sizes;
+  }
+
   // The program's managed window whose title starts with `title`, 0 when
   // it has none shown.
   xcb_window_t Find(const std::string& title) {
@@ -260,6 +280,16 @@ class PackageRoad : public testing::WindowsFixture {
 TEST_F(PackageRoad, OneGrabFromTheTreeToTheFilesTheClipboardAndTheWindowsAround) {
   // The version the package's program carries survived its stripping.
   EXPECT_NE(TextProperty(main_, "_NET_WM_NAME").find("    Ver 1.0.0.1"), std::string::npos);
+  // The window's icon comes in every size of the icon theme's pictures.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> icons;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !(icons = IconSizes(main_)).empty(); }, kWaitMs)) << "no window icon";
+  std::vector<std::uint32_t> widths;
+  for (const auto& [width, height] : icons) {
+    EXPECT_EQ(width, height);
+    widths.push_back(width);
+  }
+  std::sort(widths.begin(), widths.end());
+  EXPECT_EQ(widths, (std::vector<std::uint32_t>{16, 22, 24, 32, 48, 64, 128, 256}));
 
   // Two windows of another client left of the main window; the first one
   // on top of the stack, so it heads the tree.
