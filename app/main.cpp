@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QTimer>
 #include <QStringList>
+#include <QTimer>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
