@@ -67,7 +67,11 @@ int main(int argc, char** argv) {
   // the form library would end the program with a message of its own.
   // The clipboard is the form library's: it answers other programs from
   // its event loop. Used only once the application object exists.
-  vitrine::X11DesktopOpening opening = vitrine::OpenX11Desktop(nullptr, vitrine::MakeQtClipboard());
+  // The windows are kept off the screen (redirected) only once the first
+  // tree is shown, below: the server then copies every top-level window,
+  // milliseconds on a full desktop that would hold up the start.
+  vitrine::X11DesktopOpening opening =
+      vitrine::OpenX11Desktop(nullptr, vitrine::MakeQtClipboard(), /*redirectAtOpen=*/false);
   if (!opening.desktop) {
     std::fprintf(stderr, "Vitrine needs an X11 display: %s\n", opening.error.c_str());
     return EXIT_FAILURE;
@@ -92,30 +96,35 @@ int main(int argc, char** argv) {
   vitrine::TChooseForm form(desktop);
   desktop.PrepareHierarchy();
 
-  // For the start-up benchmark: the wall clock once the first tree with
-  // its nodes has been painted and the picture has reached the X server
-  // (the paint's flush and a round trip behind it), the node count, and the
-  // tree's digest, which the benchmark holds to a walk of its own.
-  if (std::getenv("VITRINE_REPORT_FIRST_TREE") != nullptr) {
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(form.TreeView1, &vitrine::TreeView::Painted, [connection, &form] {
-      if (form.TreeView1->Items().Count() == 0) return;
-      QObject::disconnect(*connection);
-      // Queued: the window's backing store is flushed after the paint.
-      QMetaObject::invokeMethod(
-          &form,
-          [&form] {
-            QGuiApplication::sync();
-            const auto now = std::chrono::system_clock::now().time_since_epoch();
-            const vitrine::TreeNodes& nodes = form.TreeView1->Items();
-            std::printf("first-tree %lld %zu %llx\n",
-                        static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()),
-                        nodes.Count(), static_cast<unsigned long long>(vitrine::TreeDigest(nodes)));
-            std::fflush(stdout);
-          },
-          Qt::QueuedConnection);
-    });
-  }
+  // Once the first tree with its nodes is painted: for the start-up
+  // benchmark, the wall clock when the picture has reached the X server (the
+  // paint's flush and a round trip behind it), the node count and the tree's
+  // digest, which the benchmark holds to a walk of its own; then the
+  // windows are redirected, so that a grab finds the content of covered and
+  // off-screen windows. Nothing can be grabbed before the tree is shown.
+  const bool reportFirstTree = std::getenv("VITRINE_REPORT_FIRST_TREE") != nullptr;
+  auto firstTree = std::make_shared<QMetaObject::Connection>();
+  *firstTree =
+      QObject::connect(form.TreeView1, &vitrine::TreeView::Painted, [firstTree, &form, &desktop, reportFirstTree] {
+        if (form.TreeView1->Items().Count() == 0) return;
+        QObject::disconnect(*firstTree);
+        // Queued: the window's backing store is flushed after the paint.
+        QMetaObject::invokeMethod(
+            &form,
+            [&form, &desktop, reportFirstTree] {
+              if (reportFirstTree) {
+                QGuiApplication::sync();
+                const auto now = std::chrono::system_clock::now().time_since_epoch();
+                const vitrine::TreeNodes& nodes = form.TreeView1->Items();
+                std::printf("first-tree %lld %zu %llx\n",
+                            static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()),
+                            nodes.Count(), static_cast<unsigned long long>(vitrine::TreeDigest(nodes)));
+                std::fflush(stdout);
+              }
+              desktop.Pictures();
+            },
+            Qt::QueuedConnection);
+      });
 
   form.show();
   // The icon of every window: the icon theme's pictures, built in. Set
@@ -128,6 +137,12 @@ int main(int argc, char** argv) {
     }
     QApplication::setWindowIcon(icon);
   });
-  desktop.PrepareHierarchy();
+  // While the window manager maps the window, the read-ahead goes on, a
+  // level at each turn of the event loop, until the first rebuild takes it.
+  QTimer readAhead;
+  QObject::connect(&readAhead, &QTimer::timeout, [&readAhead, &desktop] {
+    if (!desktop.PrepareHierarchy()) readAhead.stop();
+  });
+  readAhead.start(0);
   return QApplication::exec();
 }

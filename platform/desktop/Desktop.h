@@ -34,8 +34,10 @@ class Desktop {
   // What was read ahead stands for the windows that were there then; the
   // root's children are read afresh, so windows made since (the program's
   // own among them) are in the snapshot, those gone are not. For the first
-  // tree at start-up; a desktop that cannot read ahead does nothing.
-  virtual void PrepareHierarchy() {}
+  // tree at start-up: once a capture has taken it (or any capture has
+  // been made), further calls do nothing. True while something is left to
+  // read ahead; a desktop that cannot read ahead does nothing.
+  virtual bool PrepareHierarchy() { return false; }
 
   // Client-area pictures of the desktop's windows; lives as long as the
   // desktop.

@@ -37,18 +37,22 @@ class XcbDesktop final : public Desktop {
         clipboard_(clipboard ? std::move(clipboard) : std::make_unique<UnavailableClipboard>()) {}
 
   std::unique_ptr<WindowHierarchy> CaptureHierarchy(HWND applicationWindow) override {
+    // A read-ahead begun later would stand for the windows of its own time.
+    readAheadOver_ = true;
     if (!prepared_) return CaptureWindowHierarchy(*connection_, applicationWindow);
     const std::unique_ptr<XcbWindowHierarchy> early = prepared_->Finish();
     prepared_.reset();
     return XcbWindowHierarchy::Capture(*connection_, applicationWindow, {}, XcbWindowHierarchy::Search::kClientList,
                                        early.get());
   }
-  void PrepareHierarchy() override {
+  bool PrepareHierarchy() override {
+    if (readAheadOver_) return false;
     if (!prepared_) {
       prepared_ = std::make_unique<XcbWindowHierarchy::Reading>(*connection_, 0);
     } else if (!prepared_->Done()) {
       prepared_->Step();
     }
+    return !prepared_->Done();
   }
   WindowPictures& Pictures() override {
     if (!pictures_) pictures_ = OpenWindowPictures(*connection_);
@@ -101,6 +105,7 @@ class XcbDesktop final : public Desktop {
   std::unique_ptr<WindowPictures> pictures_;
   std::unique_ptr<Clipboard> clipboard_;
   std::unique_ptr<XcbWindowHierarchy::Reading> prepared_;
+  bool readAheadOver_ = false;
 };
 
 }  // namespace

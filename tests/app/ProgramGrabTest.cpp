@@ -2,12 +2,16 @@
 // of a test client with known pictures, the file read back by other
 // programs' decoders.
 #include <gtest/gtest.h>
+#include <xcb/composite.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "inventory/HandleText.h"
@@ -102,6 +106,35 @@ class ProgramGrab : public ::testing::Test {
   std::map<xcb_window_t, Bitmap32> pictures_;
   ScratchFolder folder_;
 };
+
+// Whether the server keeps `window`'s content off the screen: only then
+// does it name a pixmap for it.
+bool Redirected(xcb_connection_t* c, xcb_window_t window) {
+  const xcb_pixmap_t pixmap = xcb_generate_id(c);
+  xcb_generic_error_t* error = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, window, pixmap));
+  if (error != nullptr) {
+    std::free(error);
+    return false;
+  }
+  xcb_free_pixmap(c, pixmap);
+  return true;
+}
+
+// The main window redirects the desktop's windows once its first tree is
+// shown (not before, to start sooner), so that GRAB finds the content of
+// covered and off-screen windows; nothing else in this test redirects.
+TEST_F(ProgramGrab, TheMainWindowKeepsTheWindowsRedirectedOnceItsTreeIsShown) {
+  const xcb_window_t window = Shown(WindowSpec{.x = 40, .y = 40, .width = 120, .height = 80}, 3);
+  ASSERT_FALSE(Redirected(client_.get(), window));
+  testing::StartedProgram program(VITRINE_PROGRAM, {"VITRINE_REPORT_FIRST_TREE=1"}, /*readOutput=*/true);
+  ASSERT_NE(program.Pid(), 0);
+  ASSERT_TRUE(program.NextLineStartingWith("first-tree "));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!Redirected(client_.get(), window) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(Redirected(client_.get(), window));
+}
 
 // Where the window is and what lies over it changes nothing: the picture is
 // the window's own.
