@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "inventory/WindowTreeBuilder.h"
+#include "platform/x11/X11Desktop.h"
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbWindowHierarchy.h"
 #include "tests/support/PrivateServer.h"
@@ -252,6 +253,31 @@ TEST_F(ClientListWalkPrivate, ASnapshotReadAheadIsFinishedWithTheTopLevelAsItIsN
     ASSERT_TRUE(client_->Sync());
     manager.Settle();
   }
+}
+
+// The start-up read-ahead ends for good at the first capture: a read-ahead
+// begun after it would stand for the windows of its own time, and the next
+// Refresh would miss a window made since below a top-level window.
+TEST(DesktopReadAhead, EndsAtTheFirstCaptureSoNoLaterSnapshotIsStale) {
+  TestClient client;
+  const xcb_window_t top = client.Create({.width = 60, .height = 40});
+  client.SetNetWmName(top, "Read-ahead top");
+  client.Map(top);
+  ASSERT_TRUE(client.Sync());
+  const auto desktop = OpenX11Desktop(nullptr, nullptr, /*redirectAtOpen=*/false).desktop;
+  ASSERT_TRUE(desktop);
+  int steps = 0;
+  while (desktop->PrepareHierarchy()) ASSERT_LT(++steps, 100);
+  EXPECT_THAT(Everything(*desktop->CaptureHierarchy(0)), ::testing::Contains(::testing::HasSubstr("Read-ahead top")));
+
+  for (int call = 0; call < 20; ++call) EXPECT_FALSE(desktop->PrepareHierarchy());
+  const xcb_window_t child = client.Create({.width = 10, .height = 10, .parent = top});
+  client.SetNetWmName(child, "Read-ahead child");
+  client.Map(child);
+  ASSERT_TRUE(client.Sync());
+  EXPECT_THAT(Everything(*desktop->CaptureHierarchy(0)), ::testing::Contains(::testing::HasSubstr("Read-ahead child")));
+  client.Destroy(top);
+  ASSERT_TRUE(client.Sync());
 }
 
 }  // namespace
