@@ -25,6 +25,8 @@
 namespace vitrine {
 namespace {
 
+using testing::Part;
+
 using testing::Pattern;
 using testing::ReadBytes;
 using testing::ScratchFolder;
@@ -58,14 +60,6 @@ Bitmap32 DecodedByImageMagick(const std::string& path) {
 Bitmap32 Opaque(Bitmap32 picture) {
   for (std::size_t i = 0; i < picture.PixelCount(); ++i) picture.Bits()[i] |= 0xFF000000u;
   return picture;
-}
-
-Bitmap32 Part(const Bitmap32& picture, int x, int y, int width, int height) {
-  Bitmap32 part(width, height);
-  for (int row = 0; row < height; ++row) {
-    for (int column = 0; column < width; ++column) part.SetPixel(column, row, picture.Pixel(x + column, y + row));
-  }
-  return part;
 }
 
 std::string Hex(xcb_window_t window) { return "0x" + HandleHex(window); }

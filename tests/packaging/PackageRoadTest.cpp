@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,8 @@
 namespace vitrine {
 namespace {
 
+using testing::Part;
+
 constexpr int kWaitMs = 15000;
 constexpr uid_t kNobody = 65534;
 constexpr xcb_keysym_t kControl = 0xffe3;
@@ -58,14 +61,6 @@ Bitmap32 Decoded(const QImage& read) {
     for (int x = 0; x < image.width(); ++x) pixels.SetPixel(x, y, image.pixel(x, y) | 0xFF000000u);
   }
   return pixels;
-}
-
-Bitmap32 Part(const Bitmap32& picture, int left, int top, int width, int height) {
-  Bitmap32 part(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) part.SetPixel(x, y, picture.Pixel(left + x, top + y));
-  }
-  return part;
 }
 
 // Where `part` is found in `picture`, pixel for pixel; none when nowhere.
@@ -233,6 +228,16 @@ class PackageRoad : public testing::WindowsFixture {
     return dialog;
   }
 
+  // The program's window titled `title` becomes active after `open`, and
+  // goes when `closeKey` is pressed; the main window is active again.
+  void OpensAndCloses(const std::string& title, const std::function<void()>& open, const std::string& closeKey) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find(title) != 0 && ActiveWindow() == Find(title); }, kWaitMs)) << title;
+    ASSERT_TRUE(Xdo({"key", closeKey}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find(title) == 0; }, kWaitMs)) << title;
+    ASSERT_TRUE(MainActiveAgain());
+  }
+
   bool MainActiveAgain() {
     return QTest::qWaitFor([&] { return ActiveWindow() == main_; }, kWaitMs);
   }
@@ -363,19 +368,12 @@ TEST_F(PackageRoad, OneGrabFromTheTreeToTheFilesTheClipboardAndTheWindowsAround)
   ASSERT_TRUE(MainActiveAgain());
 
   // Viewer opens and closes (the window manager's close, Alt+F4).
-  ASSERT_TRUE(ClickAt(OnProgram(*twin_->cyBitBtn3)));
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return Find("ViewerForm") != 0 && ActiveWindow() == Find("ViewerForm"); }, kWaitMs));
-  ASSERT_TRUE(Xdo({"key", "alt+F4"}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Find("ViewerForm") == 0; }, kWaitMs));
-  ASSERT_TRUE(MainActiveAgain());
+  ASSERT_NO_FATAL_FAILURE(OpensAndCloses(
+      "ViewerForm", [&] { ASSERT_TRUE(ClickAt(OnProgram(*twin_->cyBitBtn3))); }, "alt+F4"));
 
   // About > About opens; Return closes it.
-  ASSERT_NO_FATAL_FAILURE(Choose(twin_->About, twin_->About1));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Find("About") != 0 && ActiveWindow() == Find("About"); }, kWaitMs));
-  ASSERT_TRUE(Xdo({"key", "Return"}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Find("About") == 0; }, kWaitMs));
-  ASSERT_TRUE(MainActiveAgain());
+  ASSERT_NO_FATAL_FAILURE(OpensAndCloses(
+      "About", [&] { Choose(twin_->About, twin_->About1); }, "Return"));
 
   // A save into a folder the person may not write in: the error box with
   // the system's reason, and the program goes on. The box reads as the
@@ -410,12 +408,8 @@ TEST_F(PackageRoad, OneGrabFromTheTreeToTheFilesTheClipboardAndTheWindowsAround)
   // About > Help: the help viewer with the user guide's contents (its
   // title is the guide's), found from the program's own place, not the
   // folder it was started in. Alt+F4 closes it.
-  ASSERT_NO_FATAL_FAILURE(Choose(twin_->About, twin_->Help1));
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return Find("Vitrine Help") != 0 && ActiveWindow() == Find("Vitrine Help"); }, kWaitMs));
-  ASSERT_TRUE(Xdo({"key", "alt+F4"}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Find("Vitrine Help") == 0; }, kWaitMs));
-  ASSERT_TRUE(MainActiveAgain());
+  ASSERT_NO_FATAL_FAILURE(OpensAndCloses(
+      "Vitrine Help", [&] { Choose(twin_->About, twin_->Help1); }, "alt+F4"));
 
   // View > Floating Image follows the selection. The program's windows
   // opened since are above the client's in the stack: raised again, and

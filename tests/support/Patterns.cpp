@@ -29,4 +29,12 @@ Bitmap32 As565(const Bitmap32& picture) {
   return shown;
 }
 
+Bitmap32 Part(const Bitmap32& picture, int left, int top, int width, int height) {
+  Bitmap32 part(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) part.SetPixel(x, y, picture.Pixel(left + x, top + y));
+  }
+  return part;
+}
+
 }  // namespace vitrine::testing

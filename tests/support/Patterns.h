@@ -17,4 +17,7 @@ Bitmap32 Pattern(int width, int height, int seed, std::uint8_t alpha = 255);
 // `picture`, each channel widened back to 8 bits.
 Bitmap32 As565(const Bitmap32& picture);
 
+// The width x height pixels of `picture` from (left, top) on.
+Bitmap32 Part(const Bitmap32& picture, int left, int top, int width, int height);
+
 }  // namespace vitrine::testing
