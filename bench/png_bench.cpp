@@ -1,8 +1,9 @@
-// The PNG writer on a 3840 x 2160 screenshot-like picture beside the two
-// common tools at their default settings on the same pixels (PPM in), in
-// interleaved rounds: time and file size against the faster of them.
-// Exits non-zero when a file does not decode to the picture or a tool
-// fails.
+// The PNG writer on a 3840 x 2160 screenshot-like picture beside a
+// single-threaded libpng writer at the same level (the floor it is cut
+// into bands to beat) and the two common tools at their default settings
+// on the same pixels (PPM in), in interleaved rounds: time and file size
+// against each. Exits non-zero when a file does not decode to the picture
+// or a tool fails.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/LibpngWriter.h"
 #include "bench/ScreenshotPicture.h"
 #include "export/PngWriter.h"
 
@@ -86,7 +88,9 @@ int main(int argc, char** argv) {
   const std::string ours = folder + "/ours.png";
   const std::string pnm = folder + "/pnmtopng.png";
   const std::string magick = folder + "/convert.png";
+  const std::string single = folder + "/libpng.png";
   std::vector<double> tOurs;
+  std::vector<double> tSingle;
   std::vector<double> tPnm;
   std::vector<double> tMagick;
   const auto timed = [](const auto& body) {
@@ -99,15 +103,21 @@ int main(int argc, char** argv) {
       vitrine::WritePngFile(ours, picture, 96);
       return true;
     }));
+    tSingle.push_back(timed([&] {
+      const std::vector<std::uint8_t> bytes = vitrine::bench::LibpngLevel3(picture);
+      std::ofstream out(single, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      return !bytes.empty() && out.good();
+    }));
     tPnm.push_back(timed([&] { return Run({"pnmtopng", ppm}, pnm); }));
     tMagick.push_back(timed([&] { return Run({"convert", ppm, magick}, ""); }));
-    if (tPnm.back() < 0 || tMagick.back() < 0) {
+    if (tPnm.back() < 0 || tMagick.back() < 0 || tSingle.back() < 0) {
       std::fprintf(stderr, "png_bench: a peer tool failed\n");
       return 1;
     }
   }
   const std::string scratch = folder + "/decoded.rgb";
-  for (const std::string& file : {ours, pnm, magick}) {
+  for (const std::string& file : {ours, single, pnm, magick}) {
     if (!DecodesTo(file, rgb, scratch)) {
       std::fprintf(stderr, "png_bench: %s does not decode to the picture\n", file.c_str());
       return 1;
@@ -116,17 +126,25 @@ int main(int argc, char** argv) {
   const double mOurs = Median(tOurs);
   const double mPnm = Median(tPnm);
   const double mMagick = Median(tMagick);
+  const double mSingle = Median(tSingle);
   const bool pnmFaster = mPnm <= mMagick;
   const double fastest = pnmFaster ? mPnm : mMagick;
   const auto size = [](const std::string& f) { return static_cast<double>(std::filesystem::file_size(f)); };
   const double sizeRatio = size(ours) / size(pnmFaster ? pnm : magick);
   std::printf("%-40s %10s %12s\n", "median of rounds", "ms", "bytes");
   std::printf("%-40s %10.1f %12.0f\n", "WritePngFile (level 3, adaptive filters)", mOurs, size(ours));
+  std::printf("%-40s %10.1f %12.0f\n", "libpng level 3, one thread", mSingle, size(single));
   std::printf("%-40s %10.1f %12.0f\n", "pnmtopng", mPnm, size(pnm));
   std::printf("%-40s %10.1f %12.0f\n", "convert", mMagick, size(magick));
   std::printf("PNG time: %.2f x %s, the faster peer (goal <= 1.0: %s)\n", mOurs / fastest,
               pnmFaster ? "pnmtopng" : "convert", mOurs / fastest <= 1.0 ? "met" : "not met");
   std::printf("PNG size: %.3f x %s's file (goal <= 1.1: %s); every file decodes to the picture\n", sizeRatio,
               pnmFaster ? "pnmtopng" : "convert", sizeRatio <= 1.1 ? "met" : "not met");
+  const double singleTime = mOurs / mSingle;
+  const double singleSize = size(ours) / size(single);
+  std::printf("PNG vs one thread time: %.3f x libpng level 3 (goal <= 0.15: %s)\n", singleTime,
+              singleTime <= 0.15 ? "met" : "not met");
+  std::printf("PNG vs one thread size: %.3f x libpng level 3's file (goal <= 1.05: %s)\n", singleSize,
+              singleSize <= 1.05 ? "met" : "not met");
   return 0;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The PNG writer on a 3840 x 2160 screenshot-like picture beside pnmtopng
-# and ImageMagick's convert at their defaults, interleaved: goal at most
-# 1.0 x the faster one's time, with a file at most 1.1 x its size. Fails
-# when a file does not decode to the picture.
+# The PNG writer on a 3840 x 2160 screenshot-like picture beside a
+# single-threaded libpng writer at the same level, and beside pnmtopng and
+# ImageMagick's convert at their defaults, interleaved: goals at most
+# 0.15 x the single thread's time with a file at most 1.05 x its size, and
+# at most 1.0 x the faster tool's time with a file at most 1.1 x its size.
+# Fails when a file does not decode to the picture.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,5 +26,10 @@ else
   # The program's two ratio lines: "PNG time: R x ..." and "PNG size: R x ...".
   goal_row "PNG file 4K, time vs the faster of pnmtopng and convert" "$rounds" \
     "$(awk '/^PNG time:/ { print $3 }' "$workdir/out.txt")" 1.0
+  goal_row "PNG encode 4K, time vs libpng level 3 on one thread" "$rounds" \
+    "$(awk '/^PNG vs one thread time:/ { print $6 }' "$workdir/out.txt")" 0.15
+  goal_row "PNG encode 4K, size vs libpng level 3's file" "$rounds" \
+    "$(awk '/^PNG vs one thread size:/ { print $6 }' "$workdir/out.txt")" 1.05
+  echo "  (load: $(cut -d' ' -f1-3 /proc/loadavg); processors: $(nproc))"
   goal_row "PNG file 4K, size vs the faster tool's file" "$rounds" "$(awk '/^PNG size:/ { print $3 }' "$workdir/out.txt")" 1.1
 fi

@@ -1,10 +1,12 @@
 #include "export/PngWriter.h"
 
-#include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "export/ExportFailures.h"
 #include "export/ReplacingFile.h"
@@ -17,115 +19,110 @@ namespace {
 // with the adaptive filters gives files as small as the common tools' at
 // their defaults in half their time; higher levels only cost time.
 constexpr int kCompressionLevel = 3;
-constexpr std::size_t kFirstBlockBytes = 256 * 1024;
-// The deflate stream is handed out in pieces of this size.
-constexpr std::size_t kCompressionBufferBytes = 1024 * 1024;
-constexpr std::size_t kReasonLength = 160;
+// A chunk's length is a 31-bit count.
+constexpr std::size_t kMostChunkBytes = std::size_t{1} << 30;
 
-enum class EncoderFailure { None, Codec, OutOfMemory };
-
-// Everything the codec touches, kept outside the function that calls
-// setjmp: after a longjmp its own changed locals would be indeterminate.
-struct EncoderSession {
-  detail::PngBlockRealloc grow = nullptr;
-  unsigned char* block = nullptr;
-  std::size_t capacity = 0;
-  std::size_t size = 0;
-  EncoderFailure failure = EncoderFailure::None;
-  char reason[kReasonLength] = {};
-};
-
-EncoderSession& Session(png_structp png) { return *static_cast<EncoderSession*>(png_get_error_ptr(png)); }
-
-// The codec's C frames are unwound by its own longjmp, never by a C++
-// exception: the writer raises once it is back in its own frame.
-void ErrorExit(png_structp png, png_const_charp message) {
-  EncoderSession& s = Session(png);
-  if (s.failure == EncoderFailure::None) {
-    s.failure = EncoderFailure::Codec;
-    std::strncpy(s.reason, message != nullptr ? message : "unknown", kReasonLength - 1);
-  }
-  png_longjmp(png, 1);
-}
-void Warning(png_structp, png_const_charp) {}
-
-void WriteData(png_structp png, png_bytep data, png_size_t length) {
-  auto& s = *static_cast<EncoderSession*>(png_get_io_ptr(png));
-  if (s.capacity - s.size < length) {
-    std::size_t capacity = s.capacity == 0 ? kFirstBlockBytes : s.capacity;
-    while (capacity - s.size < length) capacity *= 2;
-    void* grown = s.grow(s.block, capacity);
-    if (grown == nullptr) {
-      s.failure = EncoderFailure::OutOfMemory;
-      png_longjmp(png, 1);
-    }
-    s.block = static_cast<unsigned char*>(grown);
-    s.capacity = capacity;
-  }
-  std::memcpy(s.block + s.size, data, length);
-  s.size += length;
-}
-void Flush(png_structp) {}
-
-png_uint_32 PixelsPerMetre(double dotsPerInch) {
+std::uint32_t PixelsPerMetre(double dotsPerInch) {
   const double perMetre = std::round(dotsPerInch / 0.0254);
-  return perMetre >= 1 && perMetre <= 0x7FFFFFFF ? static_cast<png_uint_32>(perMetre) : 0;
+  return perMetre >= 1 && perMetre <= 0x7FFFFFFF ? static_cast<std::uint32_t>(perMetre) : 0;
 }
 
-// The codec's part of the work, from creation to destruction. Holds no
-// object with a destructor: a longjmp from the codec lands in it.
-bool RunEncoder(EncoderSession* s, const Bitmap32* picture, double dotsPerInch) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, s, ErrorExit, Warning);
-  if (png == nullptr) {
-    s->failure = EncoderFailure::OutOfMemory;
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
-    if (info == nullptr) s->failure = EncoderFailure::OutOfMemory;
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, s, WriteData, Flush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture->Width()), static_cast<png_uint_32>(picture->Height()), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (const png_uint_32 perMetre = PixelsPerMetre(dotsPerInch); perMetre != 0) {
-    png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
-  }
-  png_set_compression_level(png, kCompressionLevel);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-  png_set_compression_buffer_size(png, kCompressionBufferBytes);
-  png_write_info(png, info);
-  // The bitmap's bytes are blue, green, red, alpha: the codec takes them
-  // as they are and drops the fourth.
-  png_set_bgr(png);
-  png_set_filler(png, 0, PNG_FILLER_AFTER);
-  for (int y = 0; y < picture->Height(); ++y) {
-    // The codec reads the row and never writes it.
-    png_write_row(png, reinterpret_cast<png_const_bytep>(picture->ScanLine(y)));
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
+void PutBigEndian(unsigned char* at, std::uint32_t value) {
+  at[0] = static_cast<unsigned char>(value >> 24);
+  at[1] = static_cast<unsigned char>(value >> 16);
+  at[2] = static_cast<unsigned char>(value >> 8);
+  at[3] = static_cast<unsigned char>(value);
 }
+
+// Lays chunks into one block sized in advance.
+class ChunkWriter {
+ public:
+  explicit ChunkWriter(unsigned char* block) : at_(block) {}
+
+  void Raw(const void* bytes, std::size_t size) {
+    std::memcpy(at_, bytes, size);
+    at_ += size;
+  }
+  // A chunk whose payload is the concatenation of `pieces`.
+  void Chunk(const char type[4], std::initializer_list<std::pair<const void*, std::size_t>> pieces) {
+    std::size_t length = 0;
+    for (const auto& piece : pieces) length += piece.second;
+    PutBigEndian(at_, static_cast<std::uint32_t>(length));
+    unsigned char* typeAt = at_ + 4;
+    std::memcpy(typeAt, type, 4);
+    at_ += 8;
+    for (const auto& piece : pieces) Raw(piece.first, piece.second);
+    const uLong crc = crc32(0, typeAt, static_cast<uInt>(4 + length));
+    PutBigEndian(at_, static_cast<std::uint32_t>(crc));
+    at_ += 4;
+  }
+
+ private:
+  unsigned char* at_;
+};
 
 }  // namespace
 
 namespace detail {
 
-EncodedPng EncodePng(const Bitmap32& picture, double dotsPerInch, PngBlockRealloc grow) {
+EncodedPng EncodePng(const Bitmap32& picture, double dotsPerInch, PngBlockRealloc grow, PngBanding banding) {
   if (picture.Empty()) throw Exception(std::string(kNoPictureToSave));
-  auto session = std::make_unique<EncoderSession>();
-  session->grow = grow;
-  const bool done = RunEncoder(session.get(), &picture, dotsPerInch);
-
-  EncodedPng encoded;
-  encoded.data.reset(session->block);
-  encoded.size = done ? session->size : 0;
-  if (!done) {
-    if (session->failure == EncoderFailure::OutOfMemory) throw EStreamError(std::string(kOutOfMemoryExpanding));
-    throw Exception("PNG error: " + std::string(session->reason));
+  constexpr bool alpha = false;  // the pictures leave the program opaque
+  PngBandsResult deflated = DeflateRows(picture, alpha, kCompressionLevel, banding);
+  if (!deflated.ok) {
+    if (deflated.outOfMemory) throw EStreamError(std::string(kOutOfMemoryExpanding));
+    throw Exception("PNG error: " + deflated.reason);
   }
+
+  const std::uint32_t perMetre = PixelsPerMetre(dotsPerInch);
+  // One image-data chunk a band (a band past a chunk's length in pieces):
+  // the zlib header opens the first, the joined checksum closes the last.
+  std::size_t idatChunks = 0;
+  std::size_t streamBytes = sizeof kZlibHeader + 4;
+  for (const DeflatedBand& band : deflated.bands) {
+    idatChunks += std::max<std::size_t>(1, (band.bytes.size() + kMostChunkBytes - 1) / kMostChunkBytes);
+    streamBytes += band.bytes.size();
+  }
+  const std::size_t total = 8 + (12 + 13) + (perMetre != 0 ? 12 + 9 : 0) + 12 * (idatChunks + 1) + streamBytes;
+  auto* block = static_cast<unsigned char*>(grow(nullptr, total));
+  if (block == nullptr) throw EStreamError(std::string(kOutOfMemoryExpanding));
+  EncodedPng encoded;
+  encoded.data.reset(block);
+  encoded.size = total;
+
+  ChunkWriter out(block);
+  out.Raw("\x89PNG\r\n\x1a\n", 8);
+  unsigned char header[13];
+  PutBigEndian(header, static_cast<std::uint32_t>(picture.Width()));
+  PutBigEndian(header + 4, static_cast<std::uint32_t>(picture.Height()));
+  header[8] = 8;                             // bits a sample
+  header[9] = alpha ? 6 : 2;                 // truecolour, with or without alpha
+  header[10] = header[11] = header[12] = 0;  // deflate, adaptive filters, not interlaced
+  out.Chunk("IHDR", {{header, sizeof header}});
+  if (perMetre != 0) {
+    unsigned char physical[9];
+    PutBigEndian(physical, perMetre);
+    PutBigEndian(physical + 4, perMetre);
+    physical[8] = 1;  // the metre
+    out.Chunk("pHYs", {{physical, sizeof physical}});
+  }
+  unsigned char checksum[4];
+  PutBigEndian(checksum, JoinedAdler(deflated.bands));
+  for (std::size_t b = 0; b < deflated.bands.size(); ++b) {
+    std::vector<std::uint8_t>& bytes = deflated.bands[b].bytes;
+    std::size_t done = 0;
+    do {
+      const std::size_t piece = std::min(kMostChunkBytes, bytes.size() - done);
+      const bool opening = b == 0 && done == 0;
+      const bool closing = b + 1 == deflated.bands.size() && done + piece == bytes.size();
+      out.Chunk("IDAT", {{kZlibHeader, opening ? sizeof kZlibHeader : 0},
+                         {bytes.data() + done, piece},
+                         {checksum, closing ? sizeof checksum : 0}});
+      done += piece;
+    } while (done < bytes.size());
+    std::vector<std::uint8_t>().swap(bytes);  // give the band back as it is laid out
+  }
+  out.Chunk("IEND", {});
   return encoded;
 }
 
@@ -133,7 +130,7 @@ EncodedPng EncodePng(const Bitmap32& picture, double dotsPerInch, PngBlockReallo
 
 EncodedPng EncodePng(const Bitmap32& picture, double dotsPerInch) {
   return detail::EncodePng(picture, dotsPerInch,
-                           [](void* block, std::size_t size) { return std::realloc(block, size); });
+                           [](void* block, std::size_t size) { return std::realloc(block, size); }, {});
 }
 
 void WritePngStream(ByteSink& sink, const Bitmap32& picture, double dotsPerInch) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "export/ByteSink.h"
+#include "export/PngBands.h"
 #include "platform/base/Bitmap32.h"
 
 namespace vitrine {
@@ -25,7 +26,9 @@ struct EncodedPng {
 // gives back every pixel's red, green and blue. Raises a plain failure
 // ("There is no picture to save") for an empty picture, which the format
 // cannot hold, "PNG error: <reason>" when the codec refuses, and
-// EStreamError when the memory block cannot grow.
+// EStreamError when the memory block cannot be had. The rows are filtered
+// and deflated in bands on worker threads (one a processor), joined into
+// one stream; the call returns when all of them have ended.
 EncodedPng EncodePng(const Bitmap32& picture, double dotsPerInch);
 
 // Writes `picture` as PNG to `sink` in one write. Raises as EncodePng, and
@@ -38,9 +41,10 @@ void WritePngStream(ByteSink& sink, const Bitmap32& picture, double dotsPerInch)
 void WritePngFile(const std::string& path, const Bitmap32& picture, double dotsPerInch);
 
 namespace detail {
-// EncodePng with the memory block's allocator given: realloc semantics.
+// EncodePng with the memory block's allocator given (realloc semantics)
+// and the bands chosen.
 using PngBlockRealloc = void* (*)(void* block, std::size_t size);
-EncodedPng EncodePng(const Bitmap32& picture, double dotsPerInch, PngBlockRealloc grow);
+EncodedPng EncodePng(const Bitmap32& picture, double dotsPerInch, PngBlockRealloc grow, PngBanding banding);
 }  // namespace detail
 
 }  // namespace vitrine

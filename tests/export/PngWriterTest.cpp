@@ -1,6 +1,7 @@
 #include "export/PngWriter.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <cstring>
@@ -63,35 +64,70 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Chunks(const std:
   return chunks;
 }
 
+// What libpng's simplified reader makes of a file: packed red, green,
+// blue, or nothing when it refuses it.
+std::vector<std::uint8_t> DecodedByLibpng(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  const bool read = png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return read ? rgb : std::vector<std::uint8_t>{};
+}
+
 struct DecoderCase {
   const char* name;
-  const char* command;  // %s: the file
+  const char* command;  // %s: the file; none: libpng in this process
 };
 
 class PngDecodedBy : public ::testing::TestWithParam<DecoderCase> {};
 
 // Shapes that meet the filters' edges (one row, one column) and a picture
-// whose alpha varies, which must not reach the file.
+// whose alpha varies, which must not reach the file; each as the encoder
+// bands it by itself, and cut into bands of one and of seven rows on
+// several threads, so the joined stream's seams and checksum are read.
 TEST_P(PngDecodedBy, EveryShapeComesBackExactly) {
   const ScratchFolder folder;
+  const auto grow = [](void* block, std::size_t size) { return std::realloc(block, size); };
   for (const auto& [width, height] : std::vector<std::pair<int, int>>{{1, 1}, {1, 37}, {53, 1}, {301, 203}}) {
-    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-    const Bitmap32 picture = testing::Pattern(width, height, width + height, 77);
-    const std::string path = folder / "picture.png";
-    WritePngFile(path, picture, 96);
-    char command[512];
-    std::snprintf(command, sizeof command, GetParam().command, path.c_str());
-    EXPECT_EQ(Decoded(command), Rgb(picture));
+    for (const detail::PngBanding banding :
+         {detail::PngBanding{}, detail::PngBanding{1, 4}, detail::PngBanding{7, 3}}) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " in bands of " +
+                   std::to_string(banding.rowsPerBand) + " rows");
+      const Bitmap32 picture = testing::Pattern(width, height, width + height, 77);
+      const std::string path = folder / "picture.png";
+      const EncodedPng png = detail::EncodePng(picture, 96, grow, banding);
+      testing::WriteBytes(path, std::string(reinterpret_cast<const char*>(png.data.get()), png.size));
+      if (GetParam().command == nullptr) {
+        EXPECT_EQ(DecodedByLibpng(path), Rgb(picture));
+        continue;
+      }
+      char command[512];
+      std::snprintf(command, sizeof command, GetParam().command, path.c_str());
+      EXPECT_EQ(Decoded(command), Rgb(picture));
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(OtherPrograms, PngDecodedBy,
-                         ::testing::Values(DecoderCase{"ImageMagick", "convert '%s' -depth 8 RGB:- 2>/dev/null"},
+                         ::testing::Values(DecoderCase{"libpng", nullptr},
+                                           DecoderCase{"ImageMagick", "convert '%s' -depth 8 RGB:- 2>/dev/null"},
                                            DecoderCase{"Pillow",
                                                        "/usr/bin/python3 -c \"import sys; from PIL import Image; "
                                                        "im = Image.open(sys.argv[1]); assert im.mode == 'RGB'; "
                                                        "sys.stdout.buffer.write(im.tobytes())\" '%s'"}),
                          [](const ::testing::TestParamInfo<DecoderCase>& row) { return std::string(row.param.name); });
+
+// The file as written from the save commands, end to end.
+TEST(PngFile, WrittenFileDecodesToThePicture) {
+  const ScratchFolder folder;
+  const Bitmap32 picture = testing::Pattern(640, 480, 5, 200);
+  const std::string path = folder / "saved.png";
+  WritePngFile(path, picture, 96);
+  EXPECT_EQ(DecodedByLibpng(path), Rgb(picture));
+}
 
 TEST(PngFile, EightBitRgbNotInterlacedWithTheScreensResolution) {
   const EncodedPng png = EncodePng(testing::Pattern(20, 10, 3), 120);
@@ -144,7 +180,7 @@ TEST(PngFile, AnEmptyPictureIsAPlainFailureAndTouchesNoFile) {
 
 TEST(PngStream, AMemoryBlockThatCannotGrowIsAStreamError) {
   const auto refuse = [](void*, std::size_t) -> void* { return nullptr; };
-  EXPECT_THROW(detail::EncodePng(testing::Pattern(64, 64, 2), 96, refuse), EStreamError);
+  EXPECT_THROW(detail::EncodePng(testing::Pattern(64, 64, 2), 96, refuse, {}), EStreamError);
 }
 
 // A sink that takes only part of what it is given.
