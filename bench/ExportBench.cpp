@@ -1,4 +1,5 @@
-// The writers on a 3840 x 2160 photographic picture, each beside its floor
+// The writers on a photographic picture (3840 x 2160, or the size the
+// command line names), each beside its floor
 // in the same run: the JPEG file beside cjpeg on the same pixels as PPM
 // with the same settings, the BMP file beside one write of as many bytes
 // to the same folder, with and without fsync (the save syncs). Each run is
@@ -30,8 +31,9 @@ namespace {
 
 using testing::RunToEnd;
 
-constexpr int kWidth = 3840;
-constexpr int kHeight = 2160;
+// The picture's size: 3840 x 2160 unless the command line names another.
+int pictureWidth = 3840;
+int pictureHeight = 2160;
 
 std::string folder;  // where every file goes: one file system for all
 
@@ -41,9 +43,9 @@ std::string In(const char* name) { return folder + "/" + name; }
 // blended with a smooth step.
 class ValueNoise {
  public:
-  ValueNoise(int cell, std::uint32_t seed) : cell_(cell), columns_(kWidth / cell + 2) {
+  ValueNoise(int cell, std::uint32_t seed) : cell_(cell), columns_(pictureWidth / cell + 2) {
     std::mt19937 random(seed);
-    values_.resize(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(kHeight / cell + 2));
+    values_.resize(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(pictureHeight / cell + 2));
     for (float& v : values_) v = static_cast<float>(random()) / 4294967296.0f;
   }
   float At(int x, int y) const {
@@ -67,12 +69,12 @@ class ValueNoise {
 // What a photograph has: broad light, soft shapes at several scales, hard
 // edges, and grain.
 Bitmap32 PhotographicPicture() {
-  Bitmap32 picture(kWidth, kHeight);
+  Bitmap32 picture(pictureWidth, pictureHeight);
   const ValueNoise broad(480, 1), middle(96, 2), fine(12, 3), texture(3, 6), tint(240, 4);
   std::mt19937 grain(5);
-  for (int y = 0; y < kHeight; ++y) {
+  for (int y = 0; y < pictureHeight; ++y) {
     std::uint32_t* row = picture.ScanLine(y);
-    for (int x = 0; x < kWidth; ++x) {
+    for (int x = 0; x < pictureWidth; ++x) {
       const float light =
           0.2f + 0.45f * broad.At(x, y) + 0.2f * middle.At(x, y) + 0.08f * fine.At(x, y) + 0.16f * texture.At(x, y);
       // Hard edges: the light steps where the middle scale crosses a level.
@@ -123,7 +125,8 @@ double DecodedPsnr(const std::string& jpeg) {
   if (!RunToEnd({"djpeg", "-ppm", "-outfile", ppmPath.c_str(), jpeg.c_str()})) return 0;
   const std::vector<std::uint8_t> ppm = ReadFile(ppmPath);
   std::remove(ppmPath.c_str());
-  const std::string expectedHeader = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+  const std::string expectedHeader =
+      "P6\n" + std::to_string(pictureWidth) + " " + std::to_string(pictureHeight) + "\n255\n";
   if (ppm.size() != expectedHeader.size() + Picture().PixelCount() * 3 ||
       std::memcmp(ppm.data(), expectedHeader.data(), expectedHeader.size()) != 0) {
     return 0;
@@ -256,8 +259,9 @@ BENCHMARK(BM_WriteBmpFile)
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: export_bench [benchmark options] FOLDER\n");
+  if (argc != 2 && !(argc == 3 && std::sscanf(argv[2], "%dx%d", &vitrine::pictureWidth, &vitrine::pictureHeight) == 2 &&
+                     vitrine::pictureWidth > 0 && vitrine::pictureHeight > 0)) {
+    std::fprintf(stderr, "usage: export_bench [benchmark options] FOLDER [WIDTHxHEIGHT]\n");
     return 2;
   }
   vitrine::folder = argv[1];

@@ -177,12 +177,13 @@ EncodedJpeg EncodeJpeg(const Bitmap32& picture) {
 void WriteJpegFile(const std::string& path, const Bitmap32& picture) {
   // No JPEG holds an empty picture; a file of length 0 would be no image.
   if (picture.Empty()) throw Exception(std::string(kNoPictureToSave));
-  // The codec reads a working copy of its own.
-  const Bitmap32 working = picture;
+  // The codec takes its working copy row by row (RunEncoder's row
+  // buffer): nothing else runs while it encodes, and a whole copy of an
+  // 8K picture cost more than the encoding itself.
   // A path that cannot be written fails before the encoding; the file is
   // touched only once the whole stream is made.
   ReplacingFile file(path);
-  const EncodedJpeg encoded = EncodeJpeg(working);
+  const EncodedJpeg encoded = EncodeJpeg(picture);
   file.Replace(ByteBlock(encoded.data.get(), encoded.size));
 }
 
