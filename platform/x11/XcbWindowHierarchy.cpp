@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -136,6 +137,7 @@ struct XcbWindowHierarchy::Reading::State {
   void Absorb(std::uint32_t i, const Answers& a);
   void AdoptChildren(std::uint32_t i, const Answers& a);
   void AdoptFrames(std::vector<std::pair<std::uint32_t, Answers>>& topLevel);
+  void ReadClientList(const xcb::Result<xcb_get_property_reply_t>& list);
   std::uint32_t CopyFromReuse(std::uint32_t from, std::uint32_t into);
 };
 
@@ -198,7 +200,6 @@ void XcbWindowHierarchy::Reading::State::Send() {
     return;
   }
   if (beforeLevel) beforeLevel(depth);
-  const auto& index = hierarchy->index_;
   for (Visit& v : level) {
     // At depth 1 a root child the earlier snapshot knew is taken from it.
     if (depth == 1 && reuse != nullptr && reuse->topOf_.count(nodes()[v.node].window) != 0) {
@@ -224,9 +225,7 @@ void XcbWindowHierarchy::Reading::State::Send() {
   if (depth == 1 && checkWindow != XCB_WINDOW_NONE) {
     checkAgainCookie = xcb_get_property(c, 0, checkWindow, checkAtom, XCB_ATOM_WINDOW, 0, 1);
     for (const xcb_window_t client : clients) {
-      // A client that is a child of the root is visited as one; one the
-      // earlier snapshot knew comes with its frame.
-      if (index.count(client) != 0) continue;
+      // One the earlier snapshot knew comes with its frame.
       if (reuse != nullptr && reuse->Find(client) != nullptr) continue;
       Visit v{0, true, {}, {}, {}};
       Ask(c, client, v);
@@ -264,7 +263,7 @@ void XcbWindowHierarchy::Reading::State::Receive() {
     const std::vector<xcb_window_t> checks = WindowsIn(check);
     if (checks.size() == 1) {
       checkWindow = checks.front();
-      clients = WindowsIn(list);
+      ReadClientList(list);
     }
   }
   if (depth == 1) AdoptFrames(topLevel);
@@ -321,6 +320,28 @@ void XcbWindowHierarchy::Reading::State::AdoptChildren(std::uint32_t i, const An
     }
     previous = childIndex;
     nextLevel.push_back({childIndex, nodes()[i].viewable, {}, {}, {}});
+  }
+}
+
+// The clients worth a visit, from the manager's list once the root's
+// children are known. The list is anybody's to write: a root child is
+// visited as one already, a client named twice is visited once, and each
+// client needs a root child of its own to frame it, so more clients than
+// root children cannot all be right; those past that many are left out and
+// their frames, if any, are searched. A forged list of a million entries
+// then costs what the desktop holds, not a visit each.
+void XcbWindowHierarchy::Reading::State::ReadClientList(const xcb::Result<xcb_get_property_reply_t>& list) {
+  clients.clear();
+  if (!list || list->type != XCB_ATOM_WINDOW || list->format != 32) return;
+  const auto* entries = static_cast<const xcb_window_t*>(xcb_get_property_value(list.reply.get()));
+  const auto count = static_cast<std::size_t>(xcb_get_property_value_length(list.reply.get()) / 4);
+  const auto& index = hierarchy->index_;
+  const std::size_t room = index.size() - 1;  // the root's children
+  std::unordered_set<xcb_window_t> seen;
+  for (std::size_t k = 0; k < count && clients.size() < room; ++k) {
+    const xcb_window_t client = entries[k];
+    if (client == XCB_WINDOW_NONE || index.count(client) != 0 || !seen.insert(client).second) continue;
+    clients.push_back(client);
   }
 }
 

@@ -86,8 +86,10 @@ class XcbPick final : public WindowPick {
             const auto* release = reinterpret_cast<const xcb_button_release_event_t*>(event.get());
             if (release->detail != pressedButton_) break;
             if (pressedButton_ == 1) {
+              // A click on the bare root is a pick too, of no window: the
+              // caller tells it from a cancel by the empty chain.
               result_ = Resolve(ChainAt(pressX_, pressY_), pressShift_);
-              Finish(result_.chain.empty() ? State::Cancelled : State::Picked);
+              Finish(State::Picked);
             } else if (pressedButton_ == 3) {
               Finish(State::Cancelled);
             }

@@ -19,8 +19,8 @@ std::unique_ptr<WindowPick> BeginXcbPick(XcbConnection& connection, HWND applica
 
 // Runs a whole pick on `connection` and waits for its end, for a program
 // without an event loop of its own. The picked window (the deepest under
-// the pointer, or its top-level window with Shift held), or none when the
-// pick was cancelled or failed.
+// the pointer, or its top-level window with Shift held; an empty chain for
+// a click on the bare root), or none when the pick was cancelled or failed.
 std::optional<PickedWindow> PickWindowInteractively(XcbConnection& connection, HWND applicationWindow = 0);
 
 }  // namespace vitrine

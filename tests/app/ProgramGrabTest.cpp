@@ -231,8 +231,9 @@ TEST_F(ProgramGrab, ActiveIsTheWindowTheWindowManagerActivated) {
 }
 
 // The crosshair pick: the program holds the pointer (the window under it
-// hears so, a leave of mode Grab), and a click on a window grabs that one.
-TEST_F(ProgramGrab, PickGrabsTheWindowClickedOn) {
+// hears so, a leave of mode Grab), and a click on a window grabs that one; a
+// click on the bare root grabs nothing and says so.
+TEST_F(ProgramGrab, PickGrabsTheWindowClickedOnAndNothingOnTheBareScreen) {
   const xcb_window_t window = Shown(WindowSpec{.x = 300, .y = 200, .width = 200, .height = 150}, 91);
   client_.SetNetWmName(window, "Pick me");
   xcb_connection_t* c = client_.get();
@@ -241,23 +242,53 @@ TEST_F(ProgramGrab, PickGrabsTheWindowClickedOn) {
   ASSERT_NE(attributes, nullptr);
   const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_LEAVE_WINDOW;
   xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+  // A corner of the screen that no window covers.
+  const xcb_window_t root = client_.Root();
+  const int bareX = client_.Screen().width_in_pixels - 3;
+  const int bareY = client_.Screen().height_in_pixels - 3;
+  const xcb::Owned<xcb_translate_coordinates_reply_t> under(xcb_translate_coordinates_reply(
+      c, xcb_translate_coordinates(c, root, root, static_cast<std::int16_t>(bareX), static_cast<std::int16_t>(bareY)),
+      nullptr));
+  ASSERT_NE(under, nullptr);
+  ASSERT_EQ(under->child, XCB_WINDOW_NONE) << "a window covers the screen's corner";
   ASSERT_TRUE(client_.Sync());
   testing::RealUser user;
   ASSERT_TRUE(user.Ok());
-  user.MoveTo(window, 50, 50);
-  bool clicked = false;
-  const std::string path = folder_ / "picked.png";
-  const testing::CapturedRun run = Run({"--grab", "pick", "--output", path}, [&](const xcb_generic_event_t& event) {
-    if ((event.response_type & 0x7F) != XCB_LEAVE_NOTIFY || clicked) return;
-    const auto& leave = reinterpret_cast<const xcb_leave_notify_event_t&>(event);
-    if (leave.event != window || leave.mode != XCB_NOTIFY_MODE_GRAB) return;
-    clicked = true;
-    user.Click(window, 60, 40);
-  });
-  EXPECT_TRUE(clicked) << "the program never held the pointer";
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(DecodedByImageMagick(path), Opaque(pictures_[window]));
-  EXPECT_TRUE(user.LetGo());
+  struct Case {
+    const char* name;
+    xcb_window_t clickIn;
+    int x;
+    int y;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"on the bare screen", root, bareX, bareY, 1,
+       "vitrine: no window was picked (the click was on the bare screen)\n"},
+      {"on the window", window, 60, 40, 0, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    user.MoveTo(window, 50, 50);
+    bool clicked = false;
+    const std::string path = folder_ / "picked.png";
+    const testing::CapturedRun run = Run({"--grab", "pick", "--output", path}, [&](const xcb_generic_event_t& event) {
+      if ((event.response_type & 0x7F) != XCB_LEAVE_NOTIFY || clicked) return;
+      const auto& leave = reinterpret_cast<const xcb_leave_notify_event_t&>(event);
+      if (leave.event != window || leave.mode != XCB_NOTIFY_MODE_GRAB) return;
+      clicked = true;
+      user.Click(k.clickIn, k.x, k.y);
+    });
+    EXPECT_TRUE(clicked) << "the program never held the pointer";
+    ASSERT_EQ(run.status, k.status) << run.err;
+    EXPECT_EQ(run.err, k.err);
+    if (k.status == 0) {
+      EXPECT_EQ(DecodedByImageMagick(path), Opaque(pictures_[window]));
+    } else {
+      EXPECT_TRUE(testing::Names(folder_.Path()).empty());
+    }
+    EXPECT_TRUE(user.LetGo());
+  }
 }
 
 // Each failure is one line on standard error with status 1, and the file

@@ -16,6 +16,7 @@
 #include "inventory/WindowTreeBuilder.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/XcbConnection.h"
+#include "platform/x11/XcbReply.h"
 #include "platform/x11/XcbWindowHierarchy.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestClient.h"
@@ -214,6 +215,62 @@ TEST_F(ClientListWalkPrivate, AClientThatVanishesBeforeItIsAskedLeavesItsFrameTo
   ExpectSameHierarchy(*connection_, [&](int depth) {
     if (depth == 1) other.Destroy(victim);  // done when it returns
   });
+}
+
+// The requests a capture sends: the sequence numbers of two round trips
+// around it.
+std::uint32_t RequestsOf(XcbConnection& connection, Search search) {
+  xcb_connection_t* c = connection.get();
+  const xcb_get_input_focus_cookie_t before = xcb_get_input_focus(c);
+  xcb_discard_reply(c, before.sequence);
+  XcbWindowHierarchy::Capture(connection, 0, {}, search);
+  const xcb_get_input_focus_cookie_t after = xcb_get_input_focus(c);
+  xcb_discard_reply(c, after.sequence);
+  return after.sequence - before.sequence - 1;
+}
+
+// The client list is anybody's to write. A forged one of a million
+// entries (windows that do not exist, clients named again, the frames
+// themselves, a decoration, None) gives the same hierarchy, and its walk
+// asks no more than the full search plus one visit for each root child:
+// never a visit for each entry.
+TEST_F(ClientListWalkPrivate, AForgedClientListOfAMillionEntriesCostsWhatTheDesktopHolds) {
+  TestWindowManager manager;
+  ASSERT_TRUE(manager.Ok());
+  manager.AnnounceClientList();
+  const std::vector<xcb_window_t> honest = {Framed(manager, "One"), Framed(manager, "Two", 2),
+                                            Framed(manager, "Three")};
+  const xcb_window_t menu = client_->Create({});
+  client_->SetNetWmName(menu, "Menu");
+  client_->Map(menu);
+  ASSERT_TRUE(client_->Sync());
+  xcb_connection_t* c = connection_->get();
+  const xcb::Owned<xcb_query_tree_reply_t> rootTree(
+      xcb_query_tree_reply(c, xcb_query_tree(c, client_->Root()), nullptr));
+  ASSERT_NE(rootTree, nullptr);
+  const auto rootChildren = static_cast<std::uint32_t>(xcb_query_tree_children_length(rootTree.get()));
+
+  RequestsOf(*connection_, Search::kClientList);  // the atoms interned
+  const std::uint32_t full = RequestsOf(*connection_, Search::kFullSearch);
+  const std::vector<xcb_window_t> junk = {honest[0], manager.FramesOf(honest[1]).front(), menu,
+                                          manager.FramesOf(honest[1]).back(), XCB_WINDOW_NONE};
+  std::vector<xcb_window_t> forged;
+  for (std::uint32_t k = 0; forged.size() < 1'000'000; ++k) {
+    // Half of them in no client's range of identifiers.
+    forged.push_back(k % 2 == 0 ? 0x7F000000u + k : junk[k / 2 % junk.size()]);
+  }
+  struct Case {
+    const char* name;
+    bool honestFirst;
+  };
+  for (const Case& k : {Case{"the real clients first", true}, Case{"the real clients last", false}}) {
+    SCOPED_TRACE(k.name);
+    std::vector<xcb_window_t> list = forged;
+    list.insert(k.honestFirst ? list.begin() : list.end(), honest.begin(), honest.end());
+    manager.SetClientList(list);
+    ExpectSameHierarchy(*connection_);
+    EXPECT_LE(RequestsOf(*connection_, Search::kClientList), full + 3 * rootChildren);
+  }
 }
 
 // The first tree's snapshot is read ahead at start-up and finished later:
