@@ -4,7 +4,9 @@
 # QT_QPA_PLATFORM) with a stand-in Wayland platform plugin that reports
 # being loaded, and checks that the program comes up on X without ever
 # trying it. Then once more with the user's own choice of platform, which
-# must be kept.
+# must be kept. Qt's plugin log tells which platform plugins were loaded,
+# so the check holds whether or not a real Wayland plugin is installed
+# (Qt takes the system's plugin folder before the stand-in's).
 set -euo pipefail
 program=$1
 plugins=$2
@@ -22,7 +24,7 @@ trap cleanup EXIT
 start() {
   mkfifo "$work/out"
   env -u QT_QPA_PLATFORM WAYLAND_DISPLAY=wayland-vitrine-test XDG_SESSION_TYPE=wayland \
-    QT_QPA_PLATFORM_PLUGIN_PATH="$plugins" VITRINE_REPORT_FIRST_TREE=1 "$@" "$program" \
+    QT_QPA_PLATFORM_PLUGIN_PATH="$plugins" QT_DEBUG_PLUGINS=1 VITRINE_REPORT_FIRST_TREE=1 "$@" "$program" \
     >"$work/out" 2>"$work/err" &
   pid=$!
   local line=""
@@ -37,8 +39,13 @@ start() {
   rm -f "$work/out"
 }
 
+# Whether a Wayland platform plugin, the stand-in or a real one, was loaded.
+tried_wayland() {
+  grep -Eq 'fake wayland platform plugin loaded|platforms/[^"]*wayland[^"]*\.so" loaded library' "$work/err"
+}
+
 start
-if grep -q "fake wayland platform plugin loaded" "$work/err"; then
+if tried_wayland; then
   echo "platform-choice: on a Wayland session the program tried the Wayland platform" >&2
   exit 1
 fi
@@ -46,7 +53,7 @@ fi
 # The user's choice stands: asked for Wayland first, Qt tries it (the
 # stand-in fails, so Qt goes on to xcb).
 start QT_QPA_PLATFORM="wayland;xcb"
-if ! grep -q "fake wayland platform plugin loaded" "$work/err"; then
+if ! tried_wayland; then
   echo "platform-choice: the user's QT_QPA_PLATFORM was not kept" >&2
   exit 1
 fi
