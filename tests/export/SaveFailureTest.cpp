@@ -368,8 +368,7 @@ const SaveCase kSaveCases[] = {
      "Stream write error", SameFile},
     // Who may write another user's program but not own it makes it no
     // program of that user: the system's rule stands.
-    {"AnotherUsersSetIdFileWrittenInPlaceLosesTheSetIdBits", AsNobody,
-     [](Scene& s) { OldFile(s, 3000, 0, 06777); }, "",
+    {"AnotherUsersSetIdFileWrittenInPlaceLosesTheSetIdBits", AsNobody, [](Scene& s) { OldFile(s, 3000, 0, 06777); }, "",
      [](Scene& s) {
        EXPECT_EQ(StatOf(s.path).st_ino, s.before.st_ino) << "written in place";
        EXPECT_EQ(testing::Mode(s.path), 0777u);
