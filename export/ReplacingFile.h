@@ -65,10 +65,10 @@ class ReplacingFile final {
   // Makes `content`, its blocks one after another, the path's whole content,
   // on the disk when this returns. Call once. Raises the space failure ("Not
   // enough space to save "<path>"") when the file system is full or the quota
-  // spent, EWriteError ("Stream write error") for any other refused write,
-  // EStreamError when the old content cannot be kept in memory, a plain failure
-  // when a pipe's reader stops taking bytes, EFCreateError when the new file
-  // cannot take the path's place. After a failure the old file holds its old
+  // spent, WriteFailure ("Stream write error", with the system's reason) for
+  // any other refused write, EStreamError when the old content cannot be kept
+  // in memory, a plain failure when a pipe's reader stops taking bytes,
+  // EFCreateError when the new file cannot take the path's place. After a failure the old file holds its old
   // bytes and no new file remains; a pipe or a device holds what it took.
   void Replace(std::span<const ByteBlock> content);
   void Replace(ByteBlock content) { Replace(std::span<const ByteBlock>(&content, 1)); }
