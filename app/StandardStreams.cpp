@@ -26,13 +26,12 @@ bool Hold(int fd) {
 
 }  // namespace
 
-ClosedStandardStreams HoldClosedStandardStreams(bool& held) {
+ClosedStandardStreams HoldClosedStandardStreams() {
   ClosedStandardStreams closed{Closed(STDIN_FILENO), Closed(STDOUT_FILENO), Closed(STDERR_FILENO)};
-  held = true;
   // In order, so that each open lands on the number it is for.
-  if (closed.input) held = Hold(STDIN_FILENO) && held;
-  if (closed.output) held = Hold(STDOUT_FILENO) && held;
-  if (closed.errors) held = Hold(STDERR_FILENO) && held;
+  if (closed.input) closed.held = Hold(STDIN_FILENO) && closed.held;
+  if (closed.output) closed.held = Hold(STDOUT_FILENO) && closed.held;
+  if (closed.errors) closed.held = Hold(STDERR_FILENO) && closed.held;
   return closed;
 }
 

@@ -62,9 +62,8 @@ int RunWithoutWindow(const vitrine::CommandLineRequest& request) {
 
 int main(int argc, char** argv) {
   // Before anything opens a descriptor.
-  bool held = false;
-  const vitrine::ClosedStandardStreams closed = vitrine::HoldClosedStandardStreams(held);
-  if (!held) return vitrine::kExitFailure;
+  const vitrine::ClosedStandardStreams closed = vitrine::HoldClosedStandardStreams();
+  if (!closed.held) return vitrine::kExitFailure;
   // A write past the user's file-size limit then fails and the save says
   // so; by default the signal would end the program without a word.
   signal(SIGXFSZ, SIG_IGN);

@@ -153,7 +153,7 @@ ReplacingFile::ReplacingFile(const std::string& path, std::chrono::milliseconds 
 
   if (exists_) {
     if (S_ISDIR(info.st_mode)) throw CreateFailure(path_, EISDIR);
-    // Made since the look above.
+    // A pipe or a device made there since the look above.
     if (!S_ISREG(info.st_mode)) {
       OpenStream(target_, S_ISFIFO(info.st_mode) ? Way::Pipe : Way::Device);
       return;
