@@ -36,11 +36,11 @@ using WindowSpec = TestClient::WindowSpec;
 
 // What one standard descriptor of the program is.
 enum class Stream {
-  Captured,    // a pipe this test reads to its end
+  Captured,    // a pipe this test reads to its end (input: one that ends at once)
   Closed,      // not open at all
   Full,        // /dev/full
   ReaderGone,  // a pipe whose reader has closed it
-  File,        // a file in the scratch folder, named after the descriptor
+  File,        // standard output only: the file "stdout" in the scratch folder
 };
 
 struct Streams {
@@ -91,7 +91,6 @@ class ProgramStreams : public ::testing::Test {
       outPipe[0] = -1;
     }
     const std::string outFile = folder_ / "stdout";
-    const std::string errFile = folder_ / "stderr";
     std::vector<std::string> argv{VITRINE_PROGRAM};
     argv.insert(argv.end(), words.begin(), words.end());
     std::vector<char*> args;
@@ -115,14 +114,14 @@ class ProgramStreams : public ::testing::Test {
             opened = open("/dev/full", O_WRONLY);
             break;
           case Stream::File:
-            opened = open(file, (fd == 0 ? O_RDONLY : O_WRONLY) | O_CREAT | O_TRUNC, 0644);
+            opened = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
             break;
         }
         return opened >= 0 && dup2(opened, fd) == fd;
       };
       const rlimit limit{fileSizeLimit, fileSizeLimit};
-      if (!place(0, streams.in, inPipe[0], outFile.c_str()) || !place(1, streams.out, outPipe[1], outFile.c_str()) ||
-          !place(2, streams.err, errPipe[1], errFile.c_str()) || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      if (!place(0, streams.in, inPipe[0], nullptr) || !place(1, streams.out, outPipe[1], outFile.c_str()) ||
+          !place(2, streams.err, errPipe[1], nullptr) || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         _exit(125);
       }
       // As a shell starts it: the signals at their defaults.
@@ -187,7 +186,6 @@ class ProgramStreams : public ::testing::Test {
     if (ended >= 0) close(ended);
     int status = 0;
     if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    if (streams.err == Stream::File) run.err = AsText(ReadBytes(errFile));
     if (streams.out == Stream::File) run.out = AsText(ReadBytes(outFile));
     return run;
   }
