@@ -100,7 +100,7 @@ class ProgramStreams : public ::testing::Test {
     const pid_t pid = fork();
     if (pid == 0) {
       // Only calls that are safe after a fork, then the program.
-      const auto place = [](int fd, Stream stream, int pipeEnd, const char* file) {
+      const auto place = [&outFile](int fd, Stream stream, int pipeEnd) {
         int opened = -1;
         switch (stream) {
           case Stream::Captured:
@@ -114,14 +114,14 @@ class ProgramStreams : public ::testing::Test {
             opened = open("/dev/full", O_WRONLY);
             break;
           case Stream::File:
-            opened = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            opened = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             break;
         }
         return opened >= 0 && dup2(opened, fd) == fd;
       };
       const rlimit limit{fileSizeLimit, fileSizeLimit};
-      if (!place(0, streams.in, inPipe[0], nullptr) || !place(1, streams.out, outPipe[1], outFile.c_str()) ||
-          !place(2, streams.err, errPipe[1], nullptr) || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      if (!place(0, streams.in, inPipe[0]) || !place(1, streams.out, outPipe[1]) ||
+          !place(2, streams.err, errPipe[1]) || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         _exit(125);
       }
       // As a shell starts it: the signals at their defaults.
