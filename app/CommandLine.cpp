@@ -3,6 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <cmath>
+#include <string_view>
 
 #include "inventory/WindowFinder.h"
 
@@ -37,7 +38,82 @@ constexpr FormLibraryOption kFormLibraryOptions[] = {
     {"sync", false},           {"visual", true},
 };
 
+// The first byte held as a code unit of its own when it is no UTF-8.
+constexpr char16_t kHeldByteBase = 0xDC00;
+
+// The length of the UTF-8 sequence at the start of `bytes` and its code
+// point; 0 when it is none (a stray, overlong or cut sequence, a surrogate,
+// past U+10FFFF).
+std::size_t Utf8Sequence(std::string_view bytes, char32_t& codePoint) {
+  const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  char32_t lowest = 0;
+  if (lead < 0x80) {
+    codePoint = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    codePoint = lead & 0x1Fu;
+    lowest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    codePoint = lead & 0x0Fu;
+    lowest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    codePoint = lead & 0x07u;
+    lowest = 0x10000;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0u) != 0x80) return 0;
+    codePoint = codePoint << 6 | (byte(i) & 0x3Fu);
+  }
+  if (codePoint < lowest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
+  return length;
+}
+
 }  // namespace
+
+QStringList ArgumentsFromBytes(int argc, const char* const* argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) {
+    std::string_view bytes(argv[i]);
+    QString text;
+    while (!bytes.empty()) {
+      char32_t codePoint = 0;
+      const std::size_t length = Utf8Sequence(bytes, codePoint);
+      if (length == 0) {
+        text += QChar(static_cast<char16_t>(kHeldByteBase + static_cast<unsigned char>(bytes.front())));
+        bytes.remove_prefix(1);
+      } else {
+        text += QString::fromUcs4(&codePoint, 1);
+        bytes.remove_prefix(length);
+      }
+    }
+    arguments << text;
+  }
+  return arguments;
+}
+
+std::string ArgumentBytes(const QString& argument) {
+  std::string bytes;
+  for (qsizetype i = 0; i < argument.size(); ++i) {
+    const char16_t unit = argument[i].unicode();
+    const bool paired = QChar::isHighSurrogate(unit) && i + 1 < argument.size() && argument[i + 1].isLowSurrogate();
+    if (!paired && unit >= kHeldByteBase + 0x80 && unit <= kHeldByteBase + 0xFF) {
+      bytes += static_cast<char>(unit - kHeldByteBase);
+      continue;
+    }
+    const qsizetype length = paired ? 2 : 1;
+    bytes += argument.mid(i, length).toStdString();
+    i += length - 1;
+  }
+  return bytes;
+}
 
 QString VersionText() { return QStringLiteral("vitrine " VITRINE_VERSION); }
 
@@ -118,7 +194,7 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
   if (!parser.positionalArguments().isEmpty()) {
     return refuse(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
   }
-  request.displayName = parser.value(QStringLiteral("display")).toStdString();
+  request.displayName = ArgumentBytes(parser.value(QStringLiteral("display")));
   for (const auto* option : {&grab, &output, &delay, &format}) {
     if (parser.values(*option).size() > 1) {
       return refuse(QStringLiteral("option '--%1' given more than once").arg(option->names().first()));
@@ -161,7 +237,7 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
           QStringLiteral("'%1' is no window handle (decimal, 0x or $ hexadecimal, active or pick)").arg(window));
     }
     if (!parser.isSet(output)) return refuse(QStringLiteral("--grab needs --output FILE"));
-    request.output = parser.value(output).toStdString();
+    request.output = ArgumentBytes(parser.value(output));
     if (request.output.empty()) return refuse(QStringLiteral("--output needs a file name"));
     request.frame = parser.isSet(frame);
     if (parser.isSet(delay)) {

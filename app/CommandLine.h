@@ -26,7 +26,7 @@ struct CommandLineRequest {
   enum class Target { Handle, Active, Pick };
   Target target = Target::Handle;
   HWND handle = 0;
-  std::string output;  // "-" for standard output
+  std::string output;  // the bytes given; "-" for standard output
   bool frame = false;
   double delaySeconds = 0;
 
@@ -37,6 +37,15 @@ struct CommandLineRequest {
   // -display, for the modes that run without the main window.
   std::string displayName;
 };
+
+// The program's words as text, each byte kept: bytes that are no UTF-8
+// text (a file name in another encoding) are held one each as U+DC80 to
+// U+DCFF, code units that no decoded text holds, so ArgumentBytes gives
+// back exactly the bytes given.
+QStringList ArgumentsFromBytes(int argc, const char* const* argv);
+
+// The bytes of a word that ArgumentsFromBytes made.
+std::string ArgumentBytes(const QString& argument);
 
 // Parses `arguments` (the program's name first), the form library's own
 // options (-platform, -display, -style ...) accepted and left to it.

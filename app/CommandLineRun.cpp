@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "export/ExportFailures.h"
 #include "export/PictureFile.h"
 #include "export/PngWriter.h"
 #include "grab/WindowGrab.h"
@@ -26,6 +28,10 @@ std::string Named(HWND window) { return "window 0x" + HandleHex(window); }
 int Fail(std::FILE* errors, const std::string& message, int status = kExitFailure) {
   std::fprintf(errors, "vitrine: %s\n", message.c_str());
   return status;
+}
+
+int FailToWriteStandardOutput(std::FILE* errors, int error) {
+  return Fail(errors, "cannot write to standard output: " + ReasonText(error));
 }
 
 std::string FailureText(HWND window, WindowGrabFailure failure) {
@@ -59,6 +65,17 @@ HWND PickedForGrab(Desktop& desktop, const PickedWindow& picked) {
 }
 
 }  // namespace
+
+int WriteStandardOutput(const std::string& text, std::FILE* errors) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return FailToWriteStandardOutput(errors, n < 0 ? errno : EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  return kExitSuccess;
+}
 
 int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors) {
   const bool toStandardOutput = request.output == "-";
@@ -99,17 +116,26 @@ int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
   try {
     if (toStandardOutput) {
       DescriptorSink out(STDOUT_FILENO);
-      WritePngStream(out, grabbed.picture, desktop.ScreenDotsPerInch());
+      try {
+        WritePngStream(out, grabbed.picture, desktop.ScreenDotsPerInch());
+      } catch (const EWriteError&) {
+        if (out.Error() == 0) throw;
+        return FailToWriteStandardOutput(errors, out.Error());
+      }
     } else {
       WritePictureFile(request.output, *format, grabbed.picture, desktop.ScreenDotsPerInch());
     }
+  } catch (const WriteFailure& failure) {
+    // The stream's own text says only that a write failed; here there is
+    // room to say why (a pipe's reader gone, the file-size limit).
+    return Fail(errors, "cannot write \"" + AbsolutePath(request.output) + "\": " + ReasonText(failure.Error()));
   } catch (const Exception& failure) {
     return Fail(errors, failure.what());
   }
   return kExitSuccess;
 }
 
-int RunListRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* out) {
+int RunListRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors) {
   const std::unique_ptr<WindowHierarchy> windows = desktop.CaptureHierarchy(0);
   TreeNodes tree;
   WindowTreeBuilder builder(*windows, tree);
@@ -140,8 +166,7 @@ int RunListRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
     while (node != TreeNodes::kNone && tree.NextSibling(node) == TreeNodes::kNone) node = tree.Parent(node);
     if (node != TreeNodes::kNone) node = tree.NextSibling(node);
   }
-  if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) return kExitFailure;
-  return kExitSuccess;
+  return WriteStandardOutput(text, errors);
 }
 
 }  // namespace vitrine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "app/CommandLine.h"
 #include "platform/desktop/Desktop.h"
@@ -12,11 +13,15 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
+// Writes `text` to standard output; a failure is said on `errors` with the
+// system's reason ("cannot write to standard output: Broken pipe").
+int WriteStandardOutput(const std::string& text, std::FILE* errors);
+
 // --grab: grabs the window the request names and writes its picture.
 // Messages go to `errors`, one line each.
 int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors);
 
-// --list: prints the tree the main window would build, to `out`.
-int RunListRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* out);
+// --list: prints the tree the main window would build to standard output.
+int RunListRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors);
 
 }  // namespace vitrine

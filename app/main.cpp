@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QStringList>
 #include <QTimer>
 #include <chrono>
 #include <csignal>
@@ -12,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineRun.h"
 #include "app/Main.h"
+#include "app/StandardStreams.h"
 #include "inventory/TreeDigest.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/TreeView.h"
@@ -20,16 +20,22 @@
 
 namespace {
 
+// Whether standard output is what the request is for: then a program
+// started without one refuses rather than write into nothing.
+bool AnswersOnStandardOutput(const vitrine::CommandLineRequest& request) {
+  using Kind = vitrine::CommandLineRequest::Kind;
+  return request.kind == Kind::Help || request.kind == Kind::Version || request.kind == Kind::List ||
+         (request.kind == Kind::Grab && request.output == "-");
+}
+
 // The modes that answer on the terminal and need no main window.
 int RunWithoutWindow(const vitrine::CommandLineRequest& request) {
   using Kind = vitrine::CommandLineRequest::Kind;
   switch (request.kind) {
     case Kind::Help:
-      std::fputs(vitrine::UsageText().toLocal8Bit().constData(), stdout);
-      return std::fflush(stdout) == 0 ? vitrine::kExitSuccess : vitrine::kExitFailure;
+      return vitrine::WriteStandardOutput(vitrine::UsageText().toStdString(), stderr);
     case Kind::Version:
-      std::printf("%s\n", vitrine::VersionText().toLocal8Bit().constData());
-      return std::fflush(stdout) == 0 ? vitrine::kExitSuccess : vitrine::kExitFailure;
+      return vitrine::WriteStandardOutput(vitrine::VersionText().toStdString() + '\n', stderr);
     case Kind::UsageError:
       std::fprintf(stderr, "vitrine: %s\n\n%s", request.error.toLocal8Bit().constData(),
                    vitrine::UsageText().toLocal8Bit().constData());
@@ -49,18 +55,23 @@ int RunWithoutWindow(const vitrine::CommandLineRequest& request) {
     return vitrine::kExitFailure;
   }
   return request.kind == Kind::Grab ? vitrine::RunGrabRequest(request, *opening.desktop, stderr)
-                                    : vitrine::RunListRequest(request, *opening.desktop, stdout);
+                                    : vitrine::RunListRequest(request, *opening.desktop, stderr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a descriptor.
+  const vitrine::ClosedStandardStreams closed = vitrine::HoldClosedStandardStreams();
+  if (!closed.held) return vitrine::kExitFailure;
   // A write past the user's file-size limit then fails and the save says
   // so; by default the signal would end the program without a word.
   signal(SIGXFSZ, SIG_IGN);
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  const vitrine::CommandLineRequest request = vitrine::ParseCommandLine(arguments);
+  const vitrine::CommandLineRequest request = vitrine::ParseCommandLine(vitrine::ArgumentsFromBytes(argc, argv));
+  if (closed.output && AnswersOnStandardOutput(request)) {
+    std::fputs("vitrine: standard output is closed: give the program somewhere to write to\n", stderr);
+    return vitrine::kExitUsage;
+  }
   if (request.kind != vitrine::CommandLineRequest::Kind::Window) return RunWithoutWindow(request);
 
   // The desktop first: without one there is nothing to list or grab, and

@@ -14,6 +14,18 @@ inline constexpr std::string_view kNoPictureToSave = "There is no picture to sav
 inline constexpr std::string_view kBmpTooLarge = "The picture is too large for a BMP file";
 inline constexpr std::string_view kCannotOpenClipboard = "Cannot open clipboard";
 
+// A write the system refused, said with the stream's own text ("Stream write
+// error"); its reason (an errno value) goes along for whoever has room to
+// say it.
+class WriteFailure final : public EWriteError {
+ public:
+  explicit WriteFailure(int error) : EWriteError(std::string(kStreamWriteError)), error_(error) {}
+  int Error() const { return error_; }
+
+ private:
+  int error_;
+};
+
 // "JPEG error #<code>", `code` being the codec's message code.
 std::string JpegErrorText(int code);
 

@@ -49,7 +49,10 @@ std::size_t DescriptorSink::Write(const void* data, std::size_t size) {
   while (stored < size) {
     const ssize_t n = ::write(fd_, bytes + stored, size - stored);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : EIO;
+      break;
+    }
     stored += static_cast<std::size_t>(n);
   }
   return stored;

@@ -28,9 +28,12 @@ class DescriptorSink final : public ByteSink {
  public:
   explicit DescriptorSink(int fd) : fd_(fd) {}
   std::size_t Write(const void* data, std::size_t size) override;
+  // The errno of the write that failed; 0 while none has.
+  int Error() const { return error_; }
 
  private:
   int fd_;
+  int error_ = 0;
 };
 
 }  // namespace vitrine

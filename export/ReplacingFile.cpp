@@ -92,7 +92,7 @@ int ReadAll(int fd, std::vector<std::uint8_t>& bytes) {
 
 [[noreturn]] void RaiseWriteFailure(const std::string& path, int error) {
   if (error == ENOSPC || error == EDQUOT) throw NoSpaceFailure(path);
-  throw EWriteError(std::string(kStreamWriteError));
+  throw WriteFailure(error);
 }
 
 // Holds back SIGPIPE and SIGXFSZ on this thread while bytes are written, so
@@ -134,7 +134,16 @@ class WriteSignalsHeld {
 }  // namespace
 
 ReplacingFile::ReplacingFile(const std::string& path, std::chrono::milliseconds pipeStallLimit)
-    : path_(path), target_(FollowLinks(path)), pipeStallLimit_(pipeStallLimit) {
+    : path_(path), pipeStallLimit_(pipeStallLimit) {
+  // A pipe or a device is opened by the path itself: the system follows its
+  // links, also those to a descriptor of this process (/dev/stdout), which
+  // lead nowhere when read as names.
+  struct stat followed {};
+  if (stat(path_.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode) && !S_ISDIR(followed.st_mode)) {
+    OpenStream(path_, S_ISFIFO(followed.st_mode) ? Way::Pipe : Way::Device);
+    return;
+  }
+  target_ = FollowLinks(path_);
   struct stat info {};
   if (lstat(target_.c_str(), &info) == 0) {
     exists_ = true;
@@ -144,21 +153,9 @@ ReplacingFile::ReplacingFile(const std::string& path, std::chrono::milliseconds 
 
   if (exists_) {
     if (S_ISDIR(info.st_mode)) throw CreateFailure(path_, EISDIR);
-    if (S_ISFIFO(info.st_mode)) {
-      // For writing only: with the program as its own reader a pipe would
-      // never refuse. Without blocking, so that a pipe nobody reads fails at
-      // once instead of waiting for a reader.
-      way_ = Way::Pipe;
-      fd_ = open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd_ < 0 && errno == ENXIO) throw NoPipeReaderFailure(path_);
-      if (fd_ < 0) throw CreateFailure(path_, errno);
-      return;
-    }
+    // A pipe or a device made there since the look above.
     if (!S_ISREG(info.st_mode)) {
-      // A device is written into, never replaced.
-      way_ = Way::Device;
-      fd_ = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-      if (fd_ < 0) throw CreateFailure(path_, errno);
+      OpenStream(target_, S_ISFIFO(info.st_mode) ? Way::Pipe : Way::Device);
       return;
     }
     // A file that could not be opened for reading and writing is not
@@ -217,6 +214,21 @@ ReplacingFile::~ReplacingFile() {
   if (folder_ >= 0) close(folder_);
 }
 
+void ReplacingFile::OpenStream(const std::string& at, Way way) {
+  way_ = way;
+  if (way == Way::Pipe) {
+    // For writing only: with the program as its own reader a pipe would
+    // never refuse. Without blocking, so that a pipe nobody reads fails at
+    // once instead of waiting for a reader.
+    fd_ = open(at.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0 && errno == ENXIO) throw NoPipeReaderFailure(path_);
+  } else {
+    // A device is written into, never replaced.
+    fd_ = open(at.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  }
+  if (fd_ < 0) throw CreateFailure(path_, errno);
+}
+
 bool ReplacingFile::OpenTemporary() {
   // 0666 and the umask, as for any new file; an existing file's own mode is
   // given after.
@@ -243,15 +255,27 @@ bool ReplacingFile::OpenNamedTemporary() {
 }
 
 bool ReplacingFile::TakeOverOwnerAndMode() {
-  // The mode while the file is still ours, the owner next, and the mode once
-  // more: a change of owner clears the set-id bits.
-  if (fchmod(fd_, oldMode_) != 0) return false;
+  // The mode while the file is still ours, the owner next. The set-id bits
+  // come once the bytes are written (KeepSetIdBits): a change of owner
+  // clears them, and so does a write by a user without the right to keep
+  // them.
+  const mode_t withoutSetId = oldMode_ & ~mode_t{S_ISUID | S_ISGID};
+  if (fchmod(fd_, withoutSetId) != 0) return false;
   struct stat made {};
   if (fstat(fd_, &made) != 0) return false;
   if (made.st_uid == oldOwner_ && made.st_gid == oldGroup_) return true;
   if (fchown(fd_, oldOwner_, oldGroup_) != 0) return false;
-  if ((oldMode_ & (S_ISUID | S_ISGID)) != 0 && fchmod(fd_, oldMode_) != 0) return false;
+  // Whether the mode may still be set once the file is the owner's.
+  if (withoutSetId != oldMode_ && fchmod(fd_, withoutSetId) != 0) return false;
   return true;
+}
+
+bool ReplacingFile::KeepSetIdBits() {
+  if ((oldMode_ & (S_ISUID | S_ISGID)) == 0) return true;
+  struct stat now {};
+  if (fstat(fd_, &now) != 0) return false;
+  if ((now.st_mode & 07777) == oldMode_) return true;
+  return fchmod(fd_, oldMode_) == 0;
 }
 
 void ReplacingFile::OpenInPlace() {
@@ -289,6 +313,8 @@ void ReplacingFile::WriteTemporary(std::span<const ByteBlock> content) {
     const WriteSignalsHeld held;
     error = WriteRange(fd_, content, 0, TotalSize(content));
   }
+  // After the last write, which cleared them.
+  if (error == 0 && !KeepSetIdBits()) error = errno;
   // On the disk before it has a name: a crash leaves the old file or the
   // whole new one, never a name with a part of the bytes.
   // EINVAL: a file system that cannot sync; the bytes are written.
@@ -349,10 +375,10 @@ void ReplacingFile::PutInPlace(std::span<const ByteBlock> content) {
   temporary_.clear();
   const int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0 && errno != EINTR) throw EWriteError(std::string(kStreamWriteError));
+  if (close(fd) != 0 && errno != EINTR) throw WriteFailure(errno);
   // The rename itself on the disk, so that a crash after a reported success
   // keeps the new file under its name.
-  if (folderSyncable_ && fsync(folder_) != 0 && errno != EINVAL) throw EWriteError(std::string(kStreamWriteError));
+  if (folderSyncable_ && fsync(folder_) != 0 && errno != EINVAL) throw WriteFailure(errno);
 }
 
 void ReplacingFile::WriteInPlace(std::span<const ByteBlock> content) {
@@ -375,17 +401,22 @@ void ReplacingFile::WriteInPlace(std::span<const ByteBlock> content) {
       if (ftruncate(fd_, static_cast<off_t>(oldSize)) != 0) {
         // The old bytes are whole; only the end stays longer.
       }
+      KeepSetIdBits();
       RaiseWriteFailure(path_, error);
     }
   }
   int error = WriteRange(fd_, content, 0, std::min(oldSize, newSize));
   if (error == 0 && newSize < oldSize && ftruncate(fd_, static_cast<off_t>(newSize)) != 0) error = errno;
+  // After the last write and the cut, which cleared them. Only the owner
+  // may give them back: for anyone else the system's rule stands (a file
+  // that others can write to runs as nobody's program).
+  if (error == 0) KeepSetIdBits();
   if (error == 0 && fsync(fd_) != 0 && errno != EINVAL) error = errno;
   if (error == 0) return;
   // The old bytes back: they fit where they were.
   const ByteBlock oldBlock(old);
   if (WriteRange(fd_, std::span<const ByteBlock>(&oldBlock, 1), 0, oldSize) == 0 &&
-      ftruncate(fd_, static_cast<off_t>(oldSize)) == 0 && fsync(fd_) == 0) {
+      ftruncate(fd_, static_cast<off_t>(oldSize)) == 0 && KeepSetIdBits() && fsync(fd_) == 0) {
     // Restored.
   }
   RaiseWriteFailure(path_, error);

@@ -26,7 +26,8 @@ using ByteBlock = std::span<const std::uint8_t>;
 //   folder, synced, and renamed over the path; the folder is synced after the
 //   rename. While it is written the new file has no name where the file system
 //   allows (a killed program leaves nothing behind), else a hidden one beside
-//   the target. An existing file's mode, owner and group carry over.
+//   the target. An existing file's mode, owner and group carry over; its
+//   set-id bits are given after the last write (a write clears them).
 // - Where the rename would change what the file is, or the folder refuses it,
 //   the existing file is written in place: a file with more than one hard link,
 //   an owner or group the user cannot give a new file, a folder that takes no
@@ -34,9 +35,12 @@ using ByteBlock = std::span<const std::uint8_t>;
 //   refused (a file mounted over).
 //   Bytes past the old end go first, then the rest over the old bytes, a copy
 //   of which is kept in memory and put back if any write fails; the file is cut
-//   to its new length last.
+//   to its new length last. The set-id bits that the writes cleared are given
+//   back where the user owns the file; for another user they stay cleared, as
+//   the system means them to.
 // - A pipe is written into as its reader takes the bytes; a device is written
-//   into. Neither can keep its old content.
+//   into. Neither can keep its old content. Either is opened by the path as
+//   given, so a link to a descriptor of the program (/dev/stdout) reaches it.
 // A symbolic link is followed and stays; a link to nothing makes its target.
 //
 // SIGPIPE and SIGXFSZ are held back while the bytes are written: a reader that
@@ -61,10 +65,10 @@ class ReplacingFile final {
   // Makes `content`, its blocks one after another, the path's whole content,
   // on the disk when this returns. Call once. Raises the space failure ("Not
   // enough space to save "<path>"") when the file system is full or the quota
-  // spent, EWriteError ("Stream write error") for any other refused write,
-  // EStreamError when the old content cannot be kept in memory, a plain failure
-  // when a pipe's reader stops taking bytes, EFCreateError when the new file
-  // cannot take the path's place. After a failure the old file holds its old
+  // spent, WriteFailure ("Stream write error", with the system's reason) for
+  // any other refused write, EStreamError when the old content cannot be kept
+  // in memory, a plain failure when a pipe's reader stops taking bytes,
+  // EFCreateError when the new file cannot take the path's place. After a failure the old file holds its old
   // bytes and no new file remains; a pipe or a device holds what it took.
   void Replace(std::span<const ByteBlock> content);
   void Replace(ByteBlock content) { Replace(std::span<const ByteBlock>(&content, 1)); }
@@ -75,6 +79,8 @@ class ReplacingFile final {
   bool OpenTemporary();
   bool OpenNamedTemporary();
   bool TakeOverOwnerAndMode();
+  bool KeepSetIdBits();
+  void OpenStream(const std::string& at, Way way);
   void OpenInPlace();
   void WriteTemporary(std::span<const ByteBlock> content);
   bool NameTemporary();

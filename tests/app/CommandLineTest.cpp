@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,41 @@ TEST(CommandLine, ListOptionsAreTheTreeOptions) {
   EXPECT_FALSE(request.options.Main);
   EXPECT_TRUE(request.options.Chiled);
   EXPECT_TRUE(request.tsv);
+}
+
+// A word's bytes, whatever they are, reach the request as given: file
+// names in other encodings stay apart, and what is UTF-8 reads as text.
+TEST(CommandLine, WordsKeepTheirBytes) {
+  struct Word {
+    const char* name;
+    std::string bytes;
+    bool utf8;
+  };
+  const Word words[] = {
+      {"ascii", "plain.png", true},
+      {"two-byte", "\xc3\xa9t\xc3\xa9.png", true},
+      {"four-byte", "\xf0\x9f\x98\x80.png", true},
+      {"latin-1", "\xe9t\xe9.png", false},
+      {"another latin-1", "\xe8t\xe8.png", false},
+      {"overlong", "\xc0\xaf.png", false},
+      {"encoded surrogate", "\xed\xa0\x80.png", false},
+      {"encoded held byte", "\xed\xb3\xa9.png", false},
+      {"cut sequence", "a\xe2\x82", false},
+      {"lone continuation", "\x80\xbf", false},
+      {"past the last code point", "\xf4\x90\x80\x80", false},
+  };
+  std::vector<QString> seen;
+  for (const Word& word : words) {
+    SCOPED_TRACE(word.name);
+    const char* argv[] = {"vitrine", "--grab", "1", "--output", word.bytes.c_str()};
+    const QStringList arguments = ArgumentsFromBytes(5, argv);
+    ASSERT_EQ(arguments.size(), 5);
+    EXPECT_EQ(ArgumentBytes(arguments[4]), word.bytes);
+    EXPECT_EQ(arguments[4] == QString::fromStdString(word.bytes), word.utf8);
+    EXPECT_EQ(ParseCommandLine(arguments).output, word.bytes);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), arguments[4]), 0) << "two names made one";
+    seen.push_back(arguments[4]);
+  }
 }
 
 // The real program, run as a shell user runs it, without any display.

@@ -269,7 +269,13 @@ void Closed(Scene& s) { chmod(s.folder.c_str(), 0555); }
 void OldFile(Scene& s, std::size_t size, uid_t owner = 0, mode_t mode = 0644) {
   WriteBytes(s.path, Old(size), mode);
   if (chown(s.path.c_str(), owner, owner == 0 ? 0 : kNoGroup) != 0) ADD_FAILURE() << "chown";
+  // A change of owner clears the set-id bits.
+  chmod(s.path.c_str(), mode);
 }
+// The saver's own program file with both set-id bits: the writes clear
+// them, as for any user who is not privileged, and the save gives them back.
+void SetIdProgramOfTheSaver(Scene& s) { OldFile(s, 3000, kNobody, 06755); }
+void KeepsTheSetIdMode(Scene& s) { EXPECT_EQ(testing::Mode(s.path), 06755u); }
 void SameFile(Scene& s) {
   const struct stat after = StatOf(s.path);
   EXPECT_EQ(after.st_ino, s.before.st_ino) << "written in place";
@@ -337,6 +343,35 @@ const SaveCase kSaveCases[] = {
      [](Scene& s) {
        SameFile(s);
        EXPECT_EQ(ReadBytes(s.folder + "/other.x"), s.newBytes);
+     }},
+    {"SetIdFileOfAnUnprivilegedSaver", AsNobody, SetIdProgramOfTheSaver, "", KeepsTheSetIdMode},
+    {"SetUidFileOfAnUnprivilegedSaver", AsNobody, [](Scene& s) { OldFile(s, 3000, kNobody, 04755); }, "",
+     [](Scene& s) { EXPECT_EQ(testing::Mode(s.path), 04755u); }},
+    {"SetGidFileOfAnUnprivilegedSaver", AsNobody, [](Scene& s) { OldFile(s, 3000, kNobody, 02755); }, "",
+     [](Scene& s) { EXPECT_EQ(testing::Mode(s.path), 02755u); }},
+    {"SetIdFileOfAnotherUserGivenToItsOwner", NoPlan, SetIdProgramOfTheSaver, "", KeepsTheSetIdMode},
+    {"HardLinkedSetIdFileOfAnUnprivilegedSaver", AsNobody,
+     [](Scene& s) {
+       SetIdProgramOfTheSaver(s);
+       if (link(s.path.c_str(), (s.folder + "/other.x").c_str()) != 0) ADD_FAILURE() << "link";
+     },
+     "", SameFile},
+    {"ClosedFolderSetIdFileWhoseSaveFailsKeepsItsMode",
+     [](Scene& s) {
+       s.asNobody = true;
+       s.sizeLimit = 4096;
+     },
+     [](Scene& s) {
+       SetIdProgramOfTheSaver(s);
+       Closed(s);
+     },
+     "Stream write error", SameFile},
+    // Who may write another user's program but not own it makes it no
+    // program of that user: the system's rule stands.
+    {"AnotherUsersSetIdFileWrittenInPlaceLosesTheSetIdBits", AsNobody, [](Scene& s) { OldFile(s, 3000, 0, 06777); }, "",
+     [](Scene& s) {
+       EXPECT_EQ(StatOf(s.path).st_ino, s.before.st_ino) << "written in place";
+       EXPECT_EQ(testing::Mode(s.path), 0777u);
      }},
     // A new file would be the saver's.
     {"AnotherUsersFileKeepsItsOwner", AsNobody, [](Scene& s) { OldFile(s, 3000, 0, 0666); }, "", SameFile},

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -167,6 +170,43 @@ TEST_F(QtSaveDialogTest, CancellingChangesNothing) {
   EXPECT_EQ(properties.FileName, folder_ / "kept.bmp");
   EXPECT_EQ(properties.FilterIndex, 2);
   EXPECT_FALSE(PlatformDialogScope::AnyOpen());
+}
+
+// Qt shows a name in another encoding than UTF-8 with U+FFFD in place of
+// its odd bytes; the path saved to is the one on the disk that it shows.
+TEST_F(QtSaveDialogTest, NamesInAnotherEncodingKeepTheirBytes) {
+  const std::string folder = folder_ / "d\xe9j\xe0";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string existing = folder + "/\xe9t\xe9.bmp";
+  testing::WriteBytes(existing, "old");
+  // A name that Qt shows as another one does: not the file meant.
+  testing::WriteBytes(folder_ / "\xe8t\xe8.bmp", "other");
+  testing::WriteBytes(folder_ / "\xe9t\xe9.bmp", "other");
+  const auto shown = [](const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); };
+  struct Case {
+    const char* name;
+    std::string last;   // the path the dialog opens on
+    std::string typed;  // empty: accepted as shown
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"existing file typed as shown", "", existing, existing},
+      {"new file in the folder typed as shown", "", folder + "/new.bmp", folder + "/new.bmp"},
+      {"last path accepted unchanged", folder + "/\xe8.bmp", "", folder + "/\xe8.bmp"},
+      {"last path without its extension", folder + "/\xe8", "", folder + "/\xe8.bmp"},
+      {"existing file chosen over the last path", folder + "/\xe8.bmp", existing, existing},
+      {"two names shown alike stay as shown", "", folder_ / "\xe8t\xe8.bmp",
+       QFile::encodeName(shown(folder_ / "\xe8t\xe8.bmp")).toStdString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveDialogProperties properties = Bmp(c.last);
+    ASSERT_TRUE(Run(properties, [&](QFileDialog&, QLineEdit& name, QComboBox&) {
+      if (!c.typed.empty()) Type(name, shown(c.typed));
+      Accept(name);
+    }));
+    EXPECT_EQ(properties.FileName, c.saved);
+  }
 }
 
 TEST(SaveDialogFilter, PairsOfDescriptionAndPatterns) {
