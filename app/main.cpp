@@ -12,6 +12,7 @@
 #include "app/CommandLineRun.h"
 #include "app/Main.h"
 #include "app/StandardStreams.h"
+#include "export/ReplacingFile.h"
 #include "inventory/TreeDigest.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/TreeView.h"
@@ -54,8 +55,11 @@ int RunWithoutWindow(const vitrine::CommandLineRequest& request) {
     std::fprintf(stderr, "vitrine: needs an X11 display: %s\n", opening.error.c_str());
     return vitrine::kExitFailure;
   }
-  return request.kind == Kind::Grab ? vitrine::RunGrabRequest(request, *opening.desktop, stderr)
-                                    : vitrine::RunListRequest(request, *opening.desktop, stderr);
+  const int status = request.kind == Kind::Grab ? vitrine::RunGrabRequest(request, *opening.desktop, stderr)
+                                                : vitrine::RunListRequest(request, *opening.desktop, stderr);
+  // The file a save replaced is freed once the outcome has been told.
+  vitrine::ReleaseReplacedFiles();
+  return status;
 }
 
 }  // namespace
@@ -97,6 +101,9 @@ int main(int argc, char** argv) {
   // server answers meanwhile. The first activation's rebuild reads the rest.
   vitrine::Desktop& desktop = *opening.desktop;
   desktop.PrepareHierarchy();
+  // A file a save replaced is freed at the next turn of the event loop, not
+  // inside the save.
+  vitrine::OnReplacedFileKept([] { QTimer::singleShot(0, [] { vitrine::ReleaseReplacedFiles(); }); });
   // Before the application: it guards the clipboard's hand-over at exit.
   vitrine::SelectionRequestGuard selectionGuard;
   QApplication application(argc, argv);

@@ -69,3 +69,5 @@ for replace in 0 1; do
   printf '  BMP file %s: %.2f x one write without fsync\n' "$what" \
     "$(ratio "$(median "BM_WriteBmpFile/$suffix")" "$(median "BM_PlainWrite/$suffix")")"
 done
+goal_row "BMP file over the old file / the same save to a new name" "$repetitions" \
+  "$(ratio "$(median BM_WriteBmpFile/replace:1/iterations:5)" "$(median BM_WriteBmpFile/replace:0/iterations:5)")" 1.05

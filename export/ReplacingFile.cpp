@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <new>
 #include <random>
 #include <vector>
@@ -130,6 +131,21 @@ class WriteSignalsHeld {
   sigset_t before_{};
   sigset_t pendingBefore_{};
 };
+
+// The replaced files kept open until their release, at most this many: a
+// program that never releases them keeps no more descriptors than that.
+constexpr std::size_t kMostKeptReplacedFiles = 64;
+
+struct ReplacedFiles {
+  std::mutex lock;
+  std::vector<int> descriptors;
+  std::function<void()> whenKept;
+};
+
+ReplacedFiles& Replaced() {
+  static ReplacedFiles files;
+  return files;
+}
 
 }  // namespace
 
@@ -342,6 +358,46 @@ bool ReplacingFile::NameTemporary() {
   return false;
 }
 
+void ReleaseReplacedFiles() {
+  std::vector<int> descriptors;
+  {
+    const std::lock_guard<std::mutex> held(Replaced().lock);
+    descriptors.swap(Replaced().descriptors);
+  }
+  for (const int fd : descriptors) close(fd);
+}
+
+void OnReplacedFileKept(std::function<void()> whenKept) {
+  const std::lock_guard<std::mutex> held(Replaced().lock);
+  Replaced().whenKept = std::move(whenKept);
+}
+
+// A descriptor of the file the rename is about to replace, so that the
+// rename does not free it. O_PATH: it opens a file of any mode and can
+// neither read nor write it.
+void ReplacingFile::KeepReplacedFile() {
+  if (!exists_) return;
+  const int fd = openat(folder_, name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;  // nothing to keep: the rename frees it, as it would
+  std::function<void()> whenKept;
+  {
+    const std::lock_guard<std::mutex> held(Replaced().lock);
+    std::vector<int>& kept = Replaced().descriptors;
+    if (kept.size() >= kMostKeptReplacedFiles) {
+      close(fd);
+      return;
+    }
+    try {
+      kept.push_back(fd);
+    } catch (const std::bad_alloc&) {
+      close(fd);
+      return;
+    }
+    if (kept.size() == 1) whenKept = Replaced().whenKept;
+  }
+  if (whenKept) whenKept();
+}
+
 void ReplacingFile::PutInPlace(std::span<const ByteBlock> content) {
   WriteTemporary(content);
   if (nameless_ && !NameTemporary()) {
@@ -360,6 +416,7 @@ void ReplacingFile::PutInPlace(std::span<const ByteBlock> content) {
     }
     WriteTemporary(content);
   }
+  KeepReplacedFile();
   if (renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
     const int error = errno;
     DiscardTemporary();

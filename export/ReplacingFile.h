@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -45,6 +46,21 @@ using ByteBlock = std::span<const std::uint8_t>;
 //
 // SIGPIPE and SIGXFSZ are held back while the bytes are written: a reader that
 // went away or a file-size limit fails the save instead of ending the program.
+//
+// A regular file replaced by the rename is let go of later: the system frees
+// an inode's blocks when its last name and descriptor go, which for a large
+// file costs as much as the save, inside the rename. The save keeps a
+// descriptor of the old file (it can neither read nor write it) past the
+// rename, and ReleaseReplacedFiles closes it once the save has been reported.
+// Closes the descriptors of the files that saves have replaced since the
+// last call, so that the system frees them now.
+void ReleaseReplacedFiles();
+
+// `whenKept` is called (on the saving thread) when a save keeps the first
+// replaced file since the last release, so that the program can release it
+// at its next turn; none by default, when the caller releases them itself.
+void OnReplacedFileKept(std::function<void()> whenKept);
+
 class ReplacingFile final {
  public:
   // How long a pipe's reader may take nothing before the save gives up.
@@ -88,6 +104,7 @@ class ReplacingFile final {
   void WriteInPlace(std::span<const ByteBlock> content);
   void WriteStream(std::span<const ByteBlock> content);
   void DiscardTemporary();
+  void KeepReplacedFile();
 
   std::string path_;    // as given, for messages
   std::string target_;  // the file written: the path, its links followed
