@@ -136,9 +136,9 @@ class XcbDesktop final : public Desktop {
 
   std::string displayName_;  // empty: DISPLAY's
   std::unique_ptr<XcbConnection> connection_;
-  // Opened right after the connection: it keeps the desktop's windows
-  // redirected, so their own content can be grabbed even where they are
-  // covered or off the screen.
+  // Keeps the desktop's windows redirected (or, for one grab, its target),
+  // so their own content can be grabbed even where they are covered or off
+  // the screen.
   std::unique_ptr<WindowPictures> pictures_;
   std::unique_ptr<Clipboard> clipboard_;
   std::unique_ptr<XcbWindowHierarchy::Reading> prepared_;
