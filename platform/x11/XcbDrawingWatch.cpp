@@ -195,7 +195,7 @@ bool DrawingCanBeWatched(XcbConnection& connection) {
 }
 
 DrawingWatch::DrawingWatch(XcbConnection& connection, const HiddenParts& hidden)
-    : connection_(connection), border_(hidden.border), hidden_(hidden.parts) {
+    : connection_(connection), window_(hidden.window), border_(hidden.border), hidden_(hidden.parts) {
   xcb_connection_t* c = connection.get();
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_damage_id);
   if (ext == nullptr || ext->present == 0 || hidden.window == 0) return;
@@ -253,25 +253,69 @@ bool DrawingWatch::AwaitNotice(Clock::time_point until) {
   }
 }
 
+std::vector<std::vector<PixelArea>> DrawingWatch::ByDrawer(const std::vector<PixelArea>& area) {
+  xcb_connection_t* c = connection_.get();
+  std::vector<std::vector<PixelArea>> groups;
+  std::vector<PixelArea> boxes;
+  const auto tree = xcb::Fetch(c, xcb_query_tree(c, window_), xcb_query_tree_reply);
+  if (tree) {
+    const xcb_window_t* children = xcb_query_tree_children(tree.reply.get());
+    const int count = xcb_query_tree_children_length(tree.reply.get());
+    std::vector<std::pair<xcb_get_geometry_cookie_t, xcb_get_window_attributes_cookie_t>> cookies;
+    for (int i = 0; i < count; ++i) {
+      cookies.emplace_back(xcb_get_geometry(c, children[i]), xcb_get_window_attributes(c, children[i]));
+    }
+    for (const auto& [geometryCookie, attributesCookie] : cookies) {
+      const auto g = xcb::Fetch(c, geometryCookie, xcb_get_geometry_reply);
+      const auto a = xcb::Fetch(c, attributesCookie, xcb_get_window_attributes_reply);
+      if (!g || !a || !Readable(*a.reply)) continue;
+      const PixelArea box{g->x + border_, g->y + border_, g->width + 2 * g->border_width,
+                          g->height + 2 * g->border_width};
+      std::vector<PixelArea> part = Within(area, box);
+      if (!part.empty()) groups.push_back(std::move(part));
+      boxes.push_back(box);
+    }
+  }
+  std::vector<PixelArea> rest = Subtract(area, boxes);
+  if (!rest.empty()) groups.push_back(std::move(rest));
+  return groups;
+}
+
 bool DrawingWatch::WaitForDrawing(std::vector<PixelArea> area, Clock::duration quiet, Clock::time_point end) {
   if (damage_ == 0 || area.empty()) return true;
-  bool drew = false;
+  // A frame's children are drawn by different programs, one perhaps long
+  // after the other: the window manager its decorations at once (or not at
+  // all, where their background is their picture), a busy client its inside
+  // later. A pause counts once the largest part, the client's, has begun.
+  std::vector<std::vector<PixelArea>> parts = ByDrawer(area);
+  const auto size = [](const std::vector<PixelArea>& part) {
+    long long pixels = 0;
+    for (const PixelArea& p : part) pixels += static_cast<long long>(p.width) * p.height;
+    return pixels;
+  };
+  std::stable_sort(parts.begin(), parts.end(), [&](const auto& a, const auto& b) { return size(a) > size(b); });
+  bool begun = false;  // in the largest part
   Clock::time_point lastDrawn{};
   for (;;) {
     const std::vector<PixelArea> drawn = Take();
-    if (!drawn.empty()) {
-      bool inArea = false;
-      for (const PixelArea& d : drawn) inArea = inArea || !Within(area, d).empty();
-      if (inArea) {
-        drew = true;
+    bool done = true;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      std::vector<PixelArea>& left = parts[i];
+      if (left.empty()) continue;
+      bool touched = false;
+      for (const PixelArea& d : drawn) touched = touched || !Within(left, d).empty();
+      if (touched) {
+        if (i == 0) begun = true;
         lastDrawn = Clock::now();
-        area = Subtract(std::move(area), drawn);
-        if (area.empty()) return true;
+        left = Subtract(std::move(left), drawn);
       }
+      done = done && left.empty();
     }
-    const auto until = drew ? std::min(lastDrawn + quiet, end) : end;
-    if (Clock::now() >= until) return drew;
-    if (!AwaitNotice(until) && xcb_connection_has_error(connection_.get()) != 0) return drew;
+    if (done) return true;
+    begun = begun || parts[0].empty();
+    const auto until = begun ? std::min(lastDrawn + quiet, end) : end;
+    if (Clock::now() >= until) return begun;
+    if (!AwaitNotice(until) && xcb_connection_has_error(connection_.get()) != 0) return begun;
   }
 }
 

@@ -75,9 +75,10 @@ class DrawingWatch {
   // the exposed parts is not taken for the program's drawing.
   void Forget();
 
-  // Waits until the program has drawn all of `area` (outer-rectangle
-  // coordinates), or drew in it and then nothing for `quiet`, or `end`
-  // has come. False when it drew nothing in `area` before `end`.
+  // Waits until the programs have drawn all of `area` (outer-rectangle
+  // coordinates), or the one with the largest part of it has drawn there
+  // and then all drew nothing for `quiet`, or `end` has come. False when
+  // that one drew nothing there before `end`.
   bool WaitForDrawing(std::vector<PixelArea> area, Clock::duration quiet, Clock::time_point end);
 
   // Waits until the window has drawn nothing for `quiet` in a row, at most
@@ -88,10 +89,14 @@ class DrawingWatch {
   // What was drawn since the last take, in outer-rectangle coordinates;
   // the next drawing sends a notice again.
   std::vector<PixelArea> Take();
+  // `area` split by the children of the window that lie over it, each
+  // drawn by its own program, and the rest.
+  std::vector<std::vector<PixelArea>> ByDrawer(const std::vector<PixelArea>& area);
   // Waits for the next notice of this window's drawing; false at `until`.
   bool AwaitNotice(Clock::time_point until);
 
   XcbConnection& connection_;
+  std::uint32_t window_ = 0;
   std::uint32_t damage_ = 0;
   std::uint32_t region_ = 0;
   int border_ = 0;

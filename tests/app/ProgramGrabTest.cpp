@@ -177,6 +177,7 @@ struct RedrawCase {
   const char* name;
   std::optional<std::chrono::milliseconds> delay;  // none: never redraws
   bool managed;
+  bool frame = false;  // the window manager's frame is grabbed, drawn at once
 };
 
 class ProgramGrabRedraw : public ProgramGrab, public ::testing::WithParamInterface<RedrawCase> {};
@@ -193,10 +194,20 @@ TEST_P(ProgramGrabRedraw, WaitsForTheProgramToDrawTheCoveredPart) {
   Shown(WindowSpec{.x = at->dst_x + 120, .y = at->dst_y - 20, .width = 300, .height = 250}, 14);
   ASSERT_TRUE(client_.Sync());
   const std::string path = folder_ / "covered.png";
-  const testing::CapturedRun run = Run({"--grab", Hex(window), "--output", path});
+  std::vector<std::string> words{"--grab", Hex(window), "--output", path};
+  if (c.frame) words.emplace_back("--frame");
+  const testing::CapturedRun run = Run(words);
   ASSERT_EQ(run.status, 0) << run.err;
   const Bitmap32 picture = DecodedByImageMagick(path);
-  if (c.delay) {
+  if (c.frame) {
+    const xcb_window_t frame = client_.Parent(window);
+    const xcb::Owned<xcb_translate_coordinates_reply_t> inFrame(xcb_translate_coordinates_reply(
+        client_.get(), xcb_translate_coordinates(client_.get(), window, frame, 0, 0), nullptr));
+    ASSERT_NE(inFrame, nullptr);
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    ASSERT_GE(picture.Width(), inFrame->dst_x + shape.width);
+    EXPECT_EQ(Part(picture, inFrame->dst_x, inFrame->dst_y, shape.width, shape.height), Opaque(painter.Picture()));
+  } else if (c.delay) {
     EXPECT_TRUE(run.err.empty()) << run.err;
     EXPECT_EQ(picture, Opaque(painter.Picture()));
   } else {
@@ -213,6 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramGrabRedraw,
                          ::testing::Values(RedrawCase{"AtOnce", std::chrono::milliseconds(0), false},
                                            RedrawCase{"After300ms", std::chrono::milliseconds(300), false},
                                            RedrawCase{"FramedAfter300ms", std::chrono::milliseconds(300), true},
+                                           RedrawCase{"TheFrameOfOneAfter300ms", std::chrono::milliseconds(300), true,
+                                                      true},
                                            RedrawCase{"Never", std::nullopt, false}),
                          [](const ::testing::TestParamInfo<RedrawCase>& row) { return std::string(row.param.name); });
 
