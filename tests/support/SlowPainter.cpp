@@ -9,9 +9,10 @@
 namespace vitrine::testing {
 
 SlowPainter::SlowPainter(TestClient::WindowSpec shape, const Bitmap32& picture,
-                         std::optional<std::chrono::milliseconds> delay)
+                         std::optional<std::chrono::milliseconds> delay, std::string_view title)
     : picture_(picture), delay_(delay) {
   window_ = client_.Create(shape);
+  if (!title.empty()) client_.SetNetWmName(window_, title);
   EXPECT_TRUE(shape.managed ? client_.MapManaged(window_) : client_.MapAndWait(window_));
   client_.Draw(window_, picture_);
   EXPECT_EQ(pipe(wake_), 0);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "platform/base/Bitmap32.h"
@@ -22,7 +23,8 @@ namespace vitrine::testing {
 // run the program under test meanwhile.
 class SlowPainter {
  public:
-  SlowPainter(TestClient::WindowSpec shape, const Bitmap32& picture, std::optional<std::chrono::milliseconds> delay);
+  SlowPainter(TestClient::WindowSpec shape, const Bitmap32& picture, std::optional<std::chrono::milliseconds> delay,
+              std::string_view title = {});
   SlowPainter(const SlowPainter&) = delete;
   SlowPainter& operator=(const SlowPainter&) = delete;
   ~SlowPainter();
