@@ -41,7 +41,7 @@ std::string FailureText(HWND window, WindowGrabFailure failure) {
     case WindowGrabFailure::NoSuchWindow:
       return Named(window) + " does not exist";
     case WindowGrabFailure::NoClientArea:
-      return Named(window) + " has no client area (zero size or minimised)";
+      return Named(window) + " has no client area (zero size, minimised, or input-only, which has no pixels)";
     case WindowGrabFailure::NotShown:
       return Named(window) + " is not shown (it or a window around it is unmapped), so it has no picture";
     case WindowGrabFailure::WentAway:
@@ -110,9 +110,15 @@ int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
   }
 
   // A pick's outline lay over the window until the click.
-  desktop.PrepareToGrab(window, request.target == CommandLineRequest::Target::Pick);
+  const bool drawn = desktop.PrepareToGrab(window, request.target == CommandLineRequest::Target::Pick);
   const WindowGrabResult grabbed = GrabWindowPicture(desktop, window);
   if (grabbed.failure != WindowGrabFailure::None) return Fail(errors, FailureText(window, grabbed.failure));
+  // Said, not failed: the picture is what the window holds.
+  if (!drawn) {
+    Fail(errors, Named(window) +
+                     ": its program did not draw the covered or off-screen parts in time, so they are written as "
+                     "the window holds them");
+  }
   try {
     if (toStandardOutput) {
       DescriptorSink out(STDOUT_FILENO);

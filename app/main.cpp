@@ -48,9 +48,11 @@ int RunWithoutWindow(const vitrine::CommandLineRequest& request) {
   }
   // A reader that went away is a failed write, reported as one.
   std::signal(SIGPIPE, SIG_IGN);
+  // A list needs no pixels, and a grab keeps off the screen only what it
+  // copies.
   vitrine::X11DesktopOpening opening =
       vitrine::OpenX11Desktop(request.displayName.empty() ? nullptr : request.displayName.c_str(), nullptr,
-                              /*redirectAtOpen=*/request.kind != Kind::Grab);
+                              /*redirectAtOpen=*/false);
   if (!opening.desktop) {
     std::fprintf(stderr, "vitrine: needs an X11 display: %s\n", opening.error.c_str());
     return vitrine::kExitFailure;

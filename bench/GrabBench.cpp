@@ -111,6 +111,14 @@ struct Desktop {
   }
   ~Desktop() { xcb_disconnect(c); }
 
+  // The windows kept off the screen again, and the covered one drawn by its
+  // program where that showed it, as a program does: a grab would
+  // otherwise wait for that drawing.
+  void Redirect() {
+    pictures = std::make_unique<XcbWindowPictures>(*grabConnection, XcbWindowPictures::Options{});
+    Draw(covered, coveredSource);
+  }
+
   xcb_pixmap_t Pattern(std::uint32_t seed) {
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
     xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, width, height);
@@ -258,7 +266,7 @@ void BM_Repaint_NotRedirected(benchmark::State& state) {
   auto connection = XcbConnection::Open();
   XcbWindowPictures screen(*connection, XcbWindowPictures::Options{.composite = false});
   CheckShownWindow(state, screen);
-  d.pictures = std::make_unique<XcbWindowPictures>(*d.grabConnection, XcbWindowPictures::Options{});
+  d.Redirect();
 }
 
 // Taking the redirection of the existing windows, once at start.
@@ -276,7 +284,7 @@ void BM_RedirectAtStart(benchmark::State& state) {
       break;
     }
   }
-  d.pictures = std::make_unique<XcbWindowPictures>(*d.grabConnection, XcbWindowPictures::Options{});
+  d.Redirect();
 }
 
 BENCHMARK(BM_RawShmGetImage)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -104,14 +104,17 @@ class Desktop {
   // The screen's resolution in dots per inch; 0 when unknown.
   virtual double ScreenDotsPerInch() { return 0; }
   // Readies the pictures for a grab of `window` that follows at once. A
-  // desktop that starts keeping windows' own pixels only now (a grab from
-  // the command line) waits here, boundedly, for the window's program to
-  // redraw what that has just shown of it; otherwise nothing to do.
-  // `uncovered`: something over the window went away just now (a pick's
-  // outline), so its program may still be redrawing there.
-  virtual void PrepareToGrab(HWND window, bool uncovered) {
+  // desktop that starts keeping a window's own pixels only now (a grab from
+  // the command line, of a window not wholly in view) waits here,
+  // boundedly, for the window's program to draw what that has just shown
+  // of it; otherwise nothing to do. `uncovered`: something over the window
+  // went away just now (a pick's outline), so its program may still be
+  // redrawing there. False when the program drew nothing of it in time: the
+  // grab then copies what the window holds.
+  virtual bool PrepareToGrab(HWND window, bool uncovered) {
     static_cast<void>(window);
     static_cast<void>(uncovered);
+    return true;
   }
   // Runs a whole pick on the screen for a program without an event loop
   // (the command line) and waits for its end; none when it was cancelled,

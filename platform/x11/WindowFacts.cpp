@@ -111,6 +111,7 @@ std::optional<WindowFacts> ReadWindowFacts(XcbConnection& connection, std::uint3
   facts.visual = self.attributes->visual;
   facts.readable =
       self.attributes->map_state == XCB_MAP_STATE_VIEWABLE && self.attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+  facts.inputOnly = self.attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
   facts.screenInWindow = PixelArea{0, 0, screen->width_in_pixels, screen->height_in_pixels};
   if (window == root) return facts;
 

@@ -26,7 +26,8 @@ struct WindowFacts {
   int height = 0;
   int depth = 0;
   std::uint32_t visual = 0;
-  bool readable = false;  // viewable and InputOutput
+  bool readable = false;   // viewable and InputOutput
+  bool inputOnly = false;  // has no pixels at all
   // The window itself, an ancestor, or (for a frame) the client inside the
   // top-level is minimised (WM_STATE Iconic).
   bool iconic = false;

@@ -1,10 +1,15 @@
 #include "platform/x11/X11Desktop.h"
 
+#include <xcb/xcb.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbDesktopWatch.h"
+#include "platform/x11/XcbDrawingWatch.h"
+#include "platform/x11/XcbReply.h"
 #include "platform/x11/XcbWindowDetails.h"
 #include "platform/x11/XcbWindowHierarchy.h"
 #include "platform/x11/XcbWindowManagerHints.h"
@@ -21,11 +26,6 @@ class UnavailableClipboard final : public Clipboard {
  public:
   bool PlacePicture(const Bitmap32&) override { return false; }
 };
-
-// A program answers an exposure within a few milliseconds when it is not
-// busy; a slow one is waited for up to the limit.
-constexpr int kQuietDrawingMs = 40;
-constexpr int kDrawingLimitMs = 1500;
 
 class XcbDesktop final : public Desktop {
  public:
@@ -79,29 +79,66 @@ class XcbDesktop final : public Desktop {
 
   std::optional<PickedWindow> PickWindow() override { return PickWindowInteractively(*connection_); }
 
-  void PrepareToGrab(HWND window, bool uncovered) override {
-    if (pictures_) return;
-    // Redirecting a window that someone else does not keep redirected
-    // shows its covered and off-screen parts to its program, which is
-    // asked to draw them: watch its drawing from before the redirection on.
-    // A window wholly in view has nothing new to draw, unless what covered
-    // it has only just gone.
+  bool PrepareToGrab(HWND window, bool uncovered) override {
+    if (pictures_) return true;
+    auto own = std::make_unique<XcbWindowPictures>(*connection_, XcbWindowPictures::Options{.redirectDesktop = false});
+    XcbWindowPictures& pictures = *own;
+    pictures_ = std::move(own);
     const HWND outermost = vitrine::OutermostWindow(*connection_, window);
-    std::optional<DrawingWatch> watch;
-    if (outermost != 0 && !WindowRedirected(*connection_, outermost) &&
-        (uncovered || !WhollyInView(*connection_, outermost))) {
-      watch.emplace(*connection_, outermost);
+    if (outermost == 0 || !pictures.CompositeInUse()) return true;
+    const auto end = std::chrono::steady_clock::now() + kRedrawLimit;
+    // Kept off the screen by someone else: its pixmap holds what its
+    // program drew.
+    if (WindowRedirected(*connection_, outermost)) {
+      pictures.ReadOffScreen(outermost);
+      return true;
     }
-    pictures_ = OpenWindowPictures(*connection_);
-    if (watch) watch->WaitUntilQuiet(kQuietDrawingMs, kDrawingLimitMs);
+    // What of the window the grab copies and the screen does not show:
+    // keeping its pixels off the screen shows those parts to its program,
+    // which is asked to draw them, and the grab waits for that drawing.
+    // A window that shows nothing fails the grab without that.
+    std::optional<HiddenParts> hidden = ReadHiddenParts(*connection_, outermost);
+    const std::optional<PixelArea> copied =
+        hidden ? AreaInOutermost(window, outermost, hidden->border) : std::optional<PixelArea>();
+    std::vector<PixelArea> shown;
+    if (copied) shown = Within(hidden->parts, *copied);
+    if (shown.empty()) {
+      // Wholly in view: the screen holds the picture, unless what lay over
+      // it has only just gone.
+      if (uncovered && DrawingCanBeWatched(*connection_)) {
+        DrawingWatch(*connection_, HiddenParts{outermost, 0, {}}).WaitUntilQuiet(kRedrawQuiet, end);
+      }
+      return true;
+    }
+    std::optional<DrawingWatch> watch;
+    if (DrawingCanBeWatched(*connection_)) watch.emplace(*connection_, *hidden);
+    if (!pictures.KeepOffScreen(outermost, watch ? &*watch : nullptr) || !watch) return true;
+    return watch->WaitForDrawing(std::move(shown), kRedrawQuiet, end);
   }
 
  private:
+  // `window`'s inside in the coordinates of `outermost`'s outer rectangle
+  // (its border `border`); none when either is gone or `window` has no
+  // pixels to show (unmapped, or input-only).
+  std::optional<PixelArea> AreaInOutermost(HWND window, HWND outermost, int border) {
+    xcb_connection_t* c = connection_->get();
+    const auto geometry = xcb_get_geometry(c, window);
+    const auto attributes = xcb_get_window_attributes(c, window);
+    const auto place = xcb_translate_coordinates(c, window, outermost, 0, 0);
+    const auto g = xcb::Fetch(c, geometry, xcb_get_geometry_reply);
+    const auto a = xcb::Fetch(c, attributes, xcb_get_window_attributes_reply);
+    const auto at = xcb::Fetch(c, place, xcb_translate_coordinates_reply);
+    if (!g || !a || !at || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+      return std::nullopt;
+    }
+    return PixelArea{at->dst_x + border, at->dst_y + border, g->width, g->height};
+  }
+
   std::string displayName_;  // empty: DISPLAY's
   std::unique_ptr<XcbConnection> connection_;
-  // Opened right after the connection: it keeps the desktop's windows
-  // redirected, so their own content can be grabbed even where they are
-  // covered or off the screen.
+  // Keeps the desktop's windows redirected (or, for one grab, its target),
+  // so their own content can be grabbed even where they are covered or off
+  // the screen.
   std::unique_ptr<WindowPictures> pictures_;
   std::unique_ptr<Clipboard> clipboard_;
   std::unique_ptr<XcbWindowHierarchy::Reading> prepared_;

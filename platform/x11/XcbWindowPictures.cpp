@@ -158,13 +158,26 @@ XcbWindowPictures::XcbWindowPictures(XcbConnection& connection, Options options)
     if (ext != nullptr && ext->present != 0) {
       auto version = xcb::Fetch(c_, xcb_composite_query_version(c_, 0, 4), xcb_composite_query_version_reply);
       // NameWindowPixmap came with version 0.2.
-      if (version && (version->major_version > 0 || version->minor_version >= 2)) {
+      composite_ = version && (version->major_version > 0 || version->minor_version >= 2);
+      if (composite_ && options.redirectDesktop) {
+        const bool watch = DrawingCanBeWatched(connection_);
         for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c_)); it.rem > 0; xcb_screen_next(&it)) {
           const xcb_window_t root = it.data->root;
-          if (xcb::Check(c_, xcb_composite_redirect_subwindows_checked(c_, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC))) {
-            redirectedRoots_.push_back(root);
+          std::vector<DrawingWatch*> made;
+          if (watch) {
+            for (const HiddenParts& hidden : ReadHiddenChildren(connection_, root)) {
+              auto& slot = redrawing_[hidden.window];
+              slot = std::make_unique<DrawingWatch>(connection_, hidden);
+              made.push_back(slot.get());
+            }
           }
+          const xcb_void_cookie_t redirected =
+              xcb_composite_redirect_subwindows_checked(c_, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+          for (DrawingWatch* w : made) w->Forget();
+          if (xcb::Check(c_, redirected)) redirectedRoots_.push_back(root);
         }
+        redrawEnd_ = std::chrono::steady_clock::now() + kRedrawLimit;
+        if (redirectedRoots_.empty()) composite_ = false;
       }
     }
   }
@@ -187,9 +200,42 @@ XcbWindowPictures::XcbWindowPictures(XcbConnection& connection, Options options)
 }
 
 XcbWindowPictures::~XcbWindowPictures() {
+  redrawing_.clear();
+  for (const std::uint32_t window : redirectedWindows_) {
+    // Gone by now, perhaps, and its redirection with it.
+    xcb_discard_reply(c_,
+                      xcb_composite_unredirect_window_checked(c_, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC).sequence);
+  }
   for (const std::uint32_t root : redirectedRoots_) {
     xcb::Check(c_, xcb_composite_unredirect_subwindows_checked(c_, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC));
   }
+  xcb_flush(c_);
+}
+
+bool XcbWindowPictures::KeepOffScreen(std::uint32_t topLevel, DrawingWatch* watch) {
+  if (!composite_) return false;
+  const xcb_void_cookie_t redirected =
+      xcb_composite_redirect_window_checked(c_, topLevel, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+  if (watch != nullptr) watch->Forget();
+  if (!xcb::Check(c_, redirected)) return false;
+  redirectedWindows_.push_back(topLevel);
+  offScreen_.insert(topLevel);
+  return true;
+}
+
+void XcbWindowPictures::AwaitRedraw(const WindowFacts& facts) {
+  if (redrawing_.empty()) return;
+  if (std::chrono::steady_clock::now() >= redrawEnd_) {
+    redrawing_.clear();
+    return;
+  }
+  const auto found = redrawing_.find(facts.topLevel);
+  if (found == redrawing_.end()) return;
+  std::vector<PixelArea> area =
+      Within(found->second->Hidden(), PixelArea{facts.xInTopPixmap, facts.yInTopPixmap, facts.width, facts.height});
+  if (area.empty()) return;
+  found->second->WaitForDrawing(std::move(area), kRedrawQuiet, redrawEnd_);
+  redrawing_.erase(found);
 }
 
 WindowDC XcbWindowPictures::GetDC(HWND window) {
@@ -222,7 +268,8 @@ std::optional<WindowFacts> XcbWindowPictures::FactsFor(std::uint32_t window) {
 bool XcbWindowPictures::GetClientRect(HWND window, RECT& rect) {
   rect = RECT{};
   const auto facts = FactsFor(Resolve(window));
-  if (!facts || facts->iconic) return false;
+  // An input-only window has no pixels: no client area to copy.
+  if (!facts || facts->iconic || facts->inputOnly) return false;
   rect.Right = facts->width;
   rect.Bottom = facts->height;
   return true;
@@ -361,7 +408,8 @@ bool XcbWindowPictures::ReadWindowArea(std::uint32_t window, const WindowFacts& 
     return shared != nullptr && p.x == source.x && p.width == source.width && d.ReadableInPlace() &&
            d.Stride(p.width) == shared->stride;
   };
-  if (CompositeInUse() && facts.topLevel != 0) {
+  if (composite_ && facts.topLevel != 0 && (!redirectedRoots_.empty() || offScreen_.contains(facts.topLevel))) {
+    AwaitRedraw(facts);
     decoder = &DecoderFor(facts.topVisual);
     const PixelArea inPixmap = Intersect(
         inWindow, PixelArea{-facts.xInTopPixmap, -facts.yInTopPixmap, facts.topPixmapWidth, facts.topPixmapHeight});

@@ -2,11 +2,13 @@
 
 #include "platform/x11/BackendOnly.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <xcb/xcb.h>
 
@@ -15,6 +17,7 @@
 #include "platform/x11/ShmSegment.h"
 #include "platform/x11/WindowFacts.h"
 #include "platform/x11/XcbConnection.h"
+#include "platform/x11/XcbDrawingWatch.h"
 
 struct xcb_connection_t;
 
@@ -32,12 +35,13 @@ struct SharedRows;
 // pixmap (Composite). So that such a pixmap exists and holds what the
 // client drew, every child of the root is kept redirected (automatically:
 // the server still paints the screen itself) for the lifetime of this
-// object. Redirecting only at the moment of a grab would give a pixmap that
-// is empty or shows what was on the screen until the client repaints, and
-// when that happens cannot be known. A compositing manager's own (manual)
-// redirection coexists with ours. Without Composite, or where the pixmap
-// cannot be named, the window is read as the screen shows it and the parts
-// off the screen stay 0.
+// object; a process that grabs once keeps only its target's top-level
+// window so (KeepOffScreen), and only where that is needed. A redirection
+// shows the window's program its covered parts to draw: a grab soon after
+// waits, boundedly, until the program has drawn those of them it copies.
+// A compositing manager's own (manual) redirection coexists with ours.
+// Without Composite, or where the pixmap cannot be named, the window is
+// read as the screen shows it and the parts off the screen stay 0.
 //
 // A copy pixel for pixel of whole rows whose pixels are already laid out as
 // a picture's (32 bits, the usual masks) is written by the server straight
@@ -59,7 +63,11 @@ struct SharedRows;
 class XcbWindowPictures final : public WindowPictures {
  public:
   struct Options {
-    bool composite = true;     // use Composite when the server has it
+    bool composite = true;  // use Composite when the server has it
+    // Keep every top-level window off the screen from now on; otherwise
+    // only those handed to KeepOffScreen or ReadOffScreen are read from
+    // their pixmaps.
+    bool redirectDesktop = true;
     bool sharedMemory = true;  // use MIT-SHM when the server has it
     // Share memory files where the server takes them, else System V
     // segments.
@@ -80,7 +88,15 @@ class XcbWindowPictures final : public WindowPictures {
   bool StretchBlt(Bitmap32& dest, int dx, int dy, int dw, int dh, WindowDC& src, int sx, int sy, int sw, int sh,
                   std::uint32_t rop) override;
 
-  bool CompositeInUse() const { return !redirectedRoots_.empty(); }
+  bool CompositeInUse() const { return composite_; }
+
+  // Keeps `topLevel`, a child of its root that no one keeps off the screen
+  // yet, so for the lifetime of this object and reads it from its pixmap.
+  // `watch`, made just before, is told to forget what the redirection
+  // itself painted. False when the server refused.
+  bool KeepOffScreen(std::uint32_t topLevel, DrawingWatch* watch);
+  // Reads `topLevel` from the pixmap someone else keeps for it.
+  void ReadOffScreen(std::uint32_t topLevel) { offScreen_.insert(topLevel); }
   bool SharedMemoryInUse() const { return sharedMemory_; }
   // Shared segments attached to the server and not yet detached: the ring
   // of bands and the pictures' memory still alive.
@@ -129,6 +145,9 @@ class XcbWindowPictures final : public WindowPictures {
   // bitmap; null where the server cannot write the rows of `area` in place.
   const ShmSegment* SharedDestination(Bitmap32& dest, PixelArea area);
   bool EnsureSegment(std::size_t bytes);
+  // Waits for the program of the window of `facts` where the desktop's
+  // redirection has just shown it parts to draw that the copy reads.
+  void AwaitRedraw(const WindowFacts& facts);
   void BeforeBand(int band) const;
 
   static PixelArea Intersect(PixelArea a, PixelArea b);
@@ -136,7 +155,14 @@ class XcbWindowPictures final : public WindowPictures {
 
   XcbConnection& connection_;
   xcb_connection_t* c_;
+  bool composite_ = false;
   std::vector<std::uint32_t> redirectedRoots_;
+  std::vector<std::uint32_t> redirectedWindows_;  // by KeepOffScreen
+  std::unordered_set<std::uint32_t> offScreen_;   // read from their pixmaps
+  // Top-level windows whose programs were shown parts to draw by the
+  // desktop's redirection, until they have drawn them or the time is up.
+  std::unordered_map<std::uint32_t, std::unique_ptr<DrawingWatch>> redrawing_;
+  std::chrono::steady_clock::time_point redrawEnd_{};
   bool sharedMemory_ = false;
   std::size_t bandBytes_;
   std::function<void(int band)> beforeBand_;

@@ -33,31 +33,4 @@ double ScreenDotsPerInch(XcbConnection& connection);
 // pixmap can be named.
 bool WindowRedirected(XcbConnection& connection, HWND window);
 
-// Whether every pixel of `outermost`, a child of its root, is on the screen
-// and under no other shown child of the root: keeping its pixels off the
-// screen then shows its program nothing new to draw.
-bool WhollyInView(XcbConnection& connection, HWND outermost);
-
-// Watches a window's drawing from now on (the Damage extension), so that a
-// grab that has just made the server ask the window's program to redraw
-// its covered parts can wait for that program. Without the extension it
-// watches nothing.
-class DrawingWatch {
- public:
-  DrawingWatch(XcbConnection& connection, HWND window);
-  DrawingWatch(const DrawingWatch&) = delete;
-  DrawingWatch& operator=(const DrawingWatch&) = delete;
-  ~DrawingWatch();
-
-  // Waits until the window has drawn nothing for `quietMs` in a row, at
-  // most `limitMs` in all. X gives no event for "done drawing": a pause in
-  // the drawing is the nearest there is.
-  void WaitUntilQuiet(int quietMs, int limitMs);
-
- private:
-  XcbConnection& connection_;
-  std::uint32_t damage_ = 0;
-  std::uint8_t firstEvent_ = 0;
-};
-
 }  // namespace vitrine

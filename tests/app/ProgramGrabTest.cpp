@@ -10,15 +10,18 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "inventory/HandleText.h"
 #include "platform/x11/XcbReply.h"
+#include "tests/support/CompositingManager.h"
 #include "tests/support/ExportFiles.h"
 #include "tests/support/Patterns.h"
 #include "tests/support/RealUser.h"
+#include "tests/support/SlowPainter.h"
 #include "tests/support/StartedProgram.h"
 #include "tests/support/TestClient.h"
 
@@ -166,6 +169,124 @@ INSTANTIATE_TEST_SUITE_P(
                                 WindowSpec{.x = 220, .y = 170, .width = 240, .height = 160, .managed = true}, true}),
     [](const ::testing::TestParamInfo<PlaceCase>& row) { return std::string(row.param.name); });
 
+// A covered window is kept off the screen for the grab, which shows its
+// program the covered part: the grab waits until the program has drawn it,
+// however long it takes to start (within the bound), and says so when it
+// never does.
+struct RedrawCase {
+  const char* name;
+  std::optional<std::chrono::milliseconds> delay;  // none: never redraws
+  bool managed;
+  bool frame = false;  // the window manager's frame is grabbed, drawn at once
+};
+
+class ProgramGrabRedraw : public ProgramGrab, public ::testing::WithParamInterface<RedrawCase> {};
+
+TEST_P(ProgramGrabRedraw, WaitsForTheProgramToDrawTheCoveredPart) {
+  const RedrawCase& c = GetParam();
+  const WindowSpec shape{.x = 100, .y = 100, .width = 240, .height = 160, .managed = c.managed};
+  testing::SlowPainter painter(shape, Pattern(shape.width, shape.height, 13), c.delay);
+  const xcb_window_t window = painter.Window();
+  // Over the right half of the window.
+  const xcb::Owned<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+      client_.get(), xcb_translate_coordinates(client_.get(), window, client_.Root(), 0, 0), nullptr));
+  ASSERT_NE(at, nullptr);
+  Shown(WindowSpec{.x = at->dst_x + 120, .y = at->dst_y - 20, .width = 300, .height = 250}, 14);
+  ASSERT_TRUE(client_.Sync());
+  const std::string path = folder_ / "covered.png";
+  std::vector<std::string> words{"--grab", Hex(window), "--output", path};
+  if (c.frame) words.emplace_back("--frame");
+  const testing::CapturedRun run = Run(words);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Bitmap32 picture = DecodedByImageMagick(path);
+  if (c.frame) {
+    const xcb_window_t frame = client_.Parent(window);
+    const xcb::Owned<xcb_translate_coordinates_reply_t> inFrame(xcb_translate_coordinates_reply(
+        client_.get(), xcb_translate_coordinates(client_.get(), window, frame, 0, 0), nullptr));
+    ASSERT_NE(inFrame, nullptr);
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    ASSERT_GE(picture.Width(), inFrame->dst_x + shape.width);
+    EXPECT_EQ(Part(picture, inFrame->dst_x, inFrame->dst_y, shape.width, shape.height), Opaque(painter.Picture()));
+  } else if (c.delay) {
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    EXPECT_EQ(picture, Opaque(painter.Picture()));
+  } else {
+    EXPECT_EQ(run.err, "vitrine: window " + Hex(window) +
+                           ": its program did not draw the covered or off-screen parts in time, so they are written "
+                           "as the window holds them\n");
+    // What was in view is the window's all the same.
+    ASSERT_EQ(picture.Width(), shape.width);
+    EXPECT_EQ(Part(picture, 0, 0, 120, shape.height), Part(Opaque(painter.Picture()), 0, 0, 120, shape.height));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramGrabRedraw,
+                         ::testing::Values(RedrawCase{"AtOnce", std::chrono::milliseconds(0), false},
+                                           RedrawCase{"After300ms", std::chrono::milliseconds(300), false},
+                                           RedrawCase{"FramedAfter300ms", std::chrono::milliseconds(300), true},
+                                           RedrawCase{"TheFrameOfOneAfter300ms", std::chrono::milliseconds(300), true,
+                                                      true},
+                                           RedrawCase{"Never", std::nullopt, false}),
+                         [](const ::testing::TestParamInfo<RedrawCase>& row) { return std::string(row.param.name); });
+
+// Only what a grab needs is kept off the screen, and only while it runs: a
+// list keeps nothing so, a grab of a window in view nothing either, and a
+// grab of a covered window that window alone. Each redirection would make
+// the window's program draw its covered parts again.
+TEST_F(ProgramGrab, OnlyTheCoveredTargetIsKeptOffTheScreenAndOnlyForTheGrab) {
+  testing::SlowPainter target(WindowSpec{.x = 40, .y = 40, .width = 160, .height = 120}, Pattern(160, 120, 15),
+                              std::chrono::milliseconds(0));
+  testing::SlowPainter other(WindowSpec{.x = 300, .y = 40, .width = 160, .height = 120}, Pattern(160, 120, 16),
+                             std::chrono::milliseconds(0));
+  testing::SlowPainter inView(WindowSpec{.x = 40, .y = 300, .width = 160, .height = 120}, Pattern(160, 120, 17),
+                              std::chrono::milliseconds(0));
+  Shown(WindowSpec{.x = 100, .y = 20, .width = 300, .height = 80}, 18);  // over both of the first two
+  ASSERT_TRUE(client_.Sync());
+  const auto exposures = [&] {
+    for (testing::SlowPainter* p : {&target, &other, &inView}) p->Sync();
+    return std::vector<int>{target.Exposures(), other.Exposures(), inView.Exposures()};
+  };
+  const std::vector<int> before = exposures();
+
+  const testing::CapturedRun list = Run({"--list"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(exposures(), before) << "--list made programs draw again";
+
+  const testing::CapturedRun shown = Run({"--grab", Hex(inView.Window()), "--output", folder_ / "in-view.png"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(DecodedByImageMagick(folder_ / "in-view.png"), Opaque(inView.Picture()));
+  EXPECT_EQ(exposures(), before) << "the grab of a window in view made programs draw again";
+
+  const testing::CapturedRun covered = Run({"--grab", Hex(target.Window()), "--output", folder_ / "covered.png"});
+  ASSERT_EQ(covered.status, 0) << covered.err;
+  EXPECT_EQ(DecodedByImageMagick(folder_ / "covered.png"), Opaque(target.Picture()));
+  const std::vector<int> after = exposures();
+  EXPECT_GT(after[0], before[0]) << "the covered target was not kept off the screen";
+  EXPECT_EQ(after[1], before[1]) << "another covered window was kept off the screen";
+  EXPECT_EQ(after[2], before[2]);
+  for (const testing::SlowPainter* p : {&target, &other, &inView}) {
+    EXPECT_FALSE(Redirected(client_.get(), p->Window())) << "still kept off the screen after the program ended";
+  }
+}
+
+// A compositing manager keeps every window off the screen already: the
+// grab reads the pixmap it keeps and adds no redirection of its own.
+TEST_F(ProgramGrab, UnderACompositingManagerTheCoveredWindowIsReadFromItsPixmap) {
+  testing::CompositingManager manager(client_);
+  ASSERT_TRUE(manager.Running());
+  testing::SlowPainter target(WindowSpec{.x = 60, .y = 60, .width = 200, .height = 140}, Pattern(200, 140, 19),
+                              std::chrono::milliseconds(0));
+  Shown(WindowSpec{.x = 160, .y = 100, .width = 200, .height = 200}, 20);
+  ASSERT_TRUE(client_.Sync());
+  target.Sync();
+  const int before = target.Exposures();
+  const testing::CapturedRun run = Run({"--grab", Hex(target.Window()), "--output", folder_ / "composited.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(DecodedByImageMagick(folder_ / "composited.png"), Opaque(target.Picture()));
+  target.Sync();
+  EXPECT_EQ(target.Exposures(), before);
+}
+
 TEST_F(ProgramGrab, AChildWindowByItsHandleInDecimalOrDollarHex) {
   const xcb_window_t parent = Shown(WindowSpec{.x = 60, .y = 60, .width = 400, .height = 300}, 21);
   const xcb_window_t child = Shown(WindowSpec{.x = 30, .y = 20, .width = 120, .height = 80, .parent = parent}, 22);
@@ -298,6 +419,13 @@ TEST_F(ProgramGrab, FailuresSayWhichAndKeepTheOldFile) {
   client_.Destroy(gone);
   const xcb_window_t unmapped = client_.Create(WindowSpec{.x = 10, .y = 10, .width = 50, .height = 40});
   const xcb_window_t shown = Shown(WindowSpec{.x = 10, .y = 10, .width = 50, .height = 40}, 71);
+  // An input-only window takes input and has no pixels.
+  xcb_connection_t* x = client_.get();
+  const xcb_window_t inputOnly = xcb_generate_id(x);
+  const std::uint32_t overrideRedirect = 1;
+  xcb_create_window(x, 0, inputOnly, client_.Root(), 70, 10, 50, 40, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+  xcb_map_window(x, inputOnly);
   ASSERT_TRUE(client_.Sync());
   const std::string old = folder_ / "old.png";
   testing::WriteBytes(old, "old");
@@ -310,6 +438,9 @@ TEST_F(ProgramGrab, FailuresSayWhichAndKeepTheOldFile) {
       {{"--grab", Hex(unmapped), "--output", old},
        "vitrine: window " + Hex(unmapped) +
            " is not shown (it or a window around it is unmapped), so it has no picture\n"},
+      {{"--grab", Hex(inputOnly), "--output", old},
+       "vitrine: window " + Hex(inputOnly) +
+           " has no client area (zero size, minimised, or input-only, which has no pixels)\n"},
       {{"--grab", Hex(shown), "--output", folder_ / "no/such/folder.png"},
        "vitrine: Cannot create file \"" + folder_ / "no/such/folder.png" + "\". No such file or directory\n"},
   };
@@ -320,6 +451,7 @@ TEST_F(ProgramGrab, FailuresSayWhichAndKeepTheOldFile) {
     const std::vector<std::uint8_t> kept = ReadBytes(old);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "old");
   }
+  xcb_destroy_window(x, inputOnly);
   const testing::CapturedRun format = Run({"--grab", Hex(shown), "--output", folder_ / "picture.gif"});
   EXPECT_EQ(format.status, 2);
   EXPECT_EQ(testing::Names(folder_.Path()), std::vector<std::string>{"old.png"});

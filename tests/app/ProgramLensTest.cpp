@@ -1,8 +1,10 @@
-// The lens on the real program, used as a person would: keys and pointer
-// through the X server (XTEST), what it shows read back from the screen.
+// The lens and the grab on the real program, used as a person would: keys
+// and pointer through the X server (XTEST), what it shows read back from
+// the screen.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -14,7 +16,9 @@
 #include "platform/x11/XcbReply.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/LensBand.h"
+#include "tests/support/Patterns.h"
 #include "tests/support/RealUser.h"
+#include "tests/support/SlowPainter.h"
 #include "tests/support/StartedProgram.h"
 
 namespace vitrine {
@@ -204,6 +208,48 @@ TEST_F(ProgramLens, APersonPutsTheLensOnAGrabAndDragsIt) {
   // Image Area again: the lens is gone.
   Choose(kUp);
   EXPECT_FALSE(FindBand(Look()));
+}
+
+// The main window keeps the desktop's windows off the screen once its
+// tree is shown, which shows a covered window's program its covered part to
+// draw: the first GRAB right after start waits for a program that takes
+// its time, and shows the window's own picture.
+class ProgramFirstGrab : public ProgramLens {
+ protected:
+  void SetUp() override {
+    painter_.emplace(testing::TestClient::WindowSpec{.x = 20, .y = 60, .width = 240, .height = 160},
+                     testing::Pattern(240, 160, 31), std::chrono::milliseconds(1000), "Slow painter");
+    cover_.emplace(testing::TestClient::WindowSpec{.x = 140, .y = 40, .width = 300, .height = 220},
+                   testing::Pattern(300, 220, 32), std::chrono::milliseconds(0));
+    ProgramLens::SetUp();
+  }
+  void TearDown() override {
+    ProgramLens::TearDown();
+    cover_.reset();
+    painter_.reset();
+  }
+
+  std::optional<testing::SlowPainter> painter_;
+  std::optional<testing::SlowPainter> cover_;
+};
+
+// Where `part` lies in `shot` pixel for pixel, if anywhere.
+bool Shows(const Bitmap32& shot, const Bitmap32& part) {
+  for (int y = 0; y + part.Height() <= shot.Height(); ++y) {
+    for (int x = 0; x + part.Width() <= shot.Width(); ++x) {
+      if (shot.Pixel(x, y) != part.Pixel(0, 0)) continue;
+      if (testing::Part(shot, x, y, part.Width(), part.Height()) == part) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(ProgramFirstGrab, TheFirstGrabOfACoveredSlowWindowIsItsOwnPicture) {
+  // The slow window is the tree's first: Home, then Grab from the pop-up
+  // menu (its first item).
+  user_.Tap(kHome);
+  Choose(kDown);
+  EXPECT_TRUE(Shows(Look(), painter_->Picture())) << "the view does not show the window's own picture";
 }
 
 }  // namespace

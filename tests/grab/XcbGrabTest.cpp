@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "tests/support/CompositingManager.h"
 #include "tests/support/GrabFakes.h"
 #include "tests/support/Patterns.h"
+#include "tests/support/SlowPainter.h"
 #include "tests/support/TestClient.h"
 
 namespace vitrine {
@@ -250,6 +252,36 @@ INSTANTIATE_TEST_SUITE_P(
                       BorderCase{"BorderedTopLevelFromThePixmap", false, true, Compositor::kNone},
                       BorderCase{"BorderedTopLevelFromTheScreen", false, false, Compositor::kNone}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Keeping the desktop's windows off the screen shows each covered window's
+// program its covered part to draw: a grab soon after waits for the
+// program, however long it takes to start (within the bound).
+TEST_F(XGrab, AGrabRightAfterTheRedirectionWaitsForASlowProgram) {
+  const WindowSpec shape{.x = 80, .y = 80, .width = 240, .height = 160};
+  testing::SlowPainter painter(shape, Pattern(shape.width, shape.height, 23), std::chrono::milliseconds(300));
+  Shown(WindowSpec{.x = 200, .y = 60, .width = 300, .height = 250}, 24);
+  ASSERT_TRUE(client_.Sync());
+  Pictures();
+  EXPECT_TRUE(SamePicture(Grab(painter.Window()), painter.Picture()));
+}
+
+// An input-only window has no pixels: the grab's zero-size notice, no
+// black picture.
+TEST_F(XGrab, AnInputOnlyWindowHasNoClientAreaAndShowsTheNotice) {
+  xcb_connection_t* c = client_.get();
+  const xcb_window_t window = xcb_generate_id(c);
+  const std::uint32_t overrideRedirect = 1;
+  xcb_create_window(c, 0, window, client_.Root(), 30, 30, 80, 60, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                    XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+  xcb_map_window(c, window);
+  ASSERT_TRUE(client_.Sync());
+  ExpectRect(ClientRect(window), 0, 0);
+  bool noticeShown = false;
+  EXPECT_TRUE(Grab(window, &noticeShown).Empty());
+  EXPECT_TRUE(noticeShown);
+  xcb_destroy_window(c, window);
+  ASSERT_TRUE(client_.Sync());
+}
 
 TEST_F(XGrab, ArgbWindowKeepsItsAlpha) {
   if (client_.ArgbVisual() == 0) GTEST_SKIP() << "the server has no depth-32 visual";
