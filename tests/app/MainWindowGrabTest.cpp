@@ -4,11 +4,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
 #include <cmath>
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/ImgView32.h"
@@ -124,6 +131,89 @@ TEST_F(MainWindowGrab, GoneAndMinimisedWindowsShowTheNoticeAndAnEmptyView) {
   Select(Shown(Pattern(30, 30, 4)));
   PressGrab();
   EXPECT_FALSE(form_->Label6->isVisible());
+}
+
+// The memory this process has from the system for its own data, in bytes:
+// its resident private pages, and the whole of each memory file or System
+// V segment it maps (the X server writes a picture into one; its pages
+// exist whether or not this process has touched them).
+std::size_t HeldBytes() {
+  std::ifstream smaps("/proc/self/smaps");
+  std::size_t kb = 0;
+  bool shared = false;
+  std::string line;
+  while (std::getline(smaps, line)) {
+    std::istringstream fields(line);
+    std::string first;
+    fields >> first;
+    if (first.empty()) continue;
+    if (first.back() != ':') {
+      // A mapping's first line: its range, and maybe a name.
+      shared = line.find("/memfd:") != std::string::npos || line.find("/SYSV") != std::string::npos;
+      continue;
+    }
+    std::size_t value = 0;
+    fields >> value;
+    if (shared ? first == "Size:" : first == "Private_Dirty:") kb += value;
+  }
+  return kb * 1024;
+}
+
+// A picture that goes, for a failed grab (Size is ZERO) or a smaller
+// picture, gives its memory back to the system, and the memory the X server
+// wrote it into goes with it: pictures of a window on the screen, of one
+// larger than the screen, and of a smaller one after those.
+TEST_F(MainWindowGrab, APictureThatGoesGivesItsMemoryBackToTheSystem) {
+  const xcb_window_t minimised = Shown(Pattern(60, 40, 2), /*managed=*/true);
+  const xcb_window_t small = Shown(Pattern(64, 48, 3));
+  struct Size {
+    const char* what;
+    int width;
+    int height;
+  };
+  const Size sizes[] = {
+      {"on the screen", 1800, 1000}, {"larger than the screen", 3000, 2400}, {"smaller after that", 2400, 2000}};
+  std::vector<xcb_window_t> windows;
+  for (const Size& size : sizes) windows.push_back(Shown(Bitmap32(size.width, size.height), false, QPoint(0, 0)));
+  // Lists the minimised window too.
+  form_->Visible->click();
+  ASSERT_TRUE(form_->Visible->isChecked());
+  // Whatever the first grabs make for good (the view's buffers, the
+  // connection's) is there before the count starts.
+  Select(small);
+  PressGrab();
+  ASSERT_EQ(Picture().Width(), 64);
+  Select(minimised);
+  ASSERT_TRUE(client_.IconifyAndWait(minimised));
+  PressGrab();
+  ASSERT_TRUE(form_->Label6->isVisible());
+  const std::size_t before = HeldBytes();
+  // Room for what a grab and a repaint take for themselves meanwhile.
+  constexpr std::size_t kSlack = std::size_t{4} << 20;
+
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    SCOPED_TRACE(sizes[i].what);
+    const auto bytes = static_cast<std::size_t>(sizes[i].width) * static_cast<std::size_t>(sizes[i].height) * 4;
+    Select(windows[i]);
+    PressGrab();
+    ASSERT_EQ(Picture().Width(), sizes[i].width);
+    ASSERT_EQ(Picture().Height(), sizes[i].height);
+    // The count sees the picture.
+    EXPECT_GE(HeldBytes(), before + bytes * 9 / 10);
+    // Size is ZERO: the view is emptied, and its memory goes.
+    Select(minimised);
+    PressGrab();
+    ASSERT_TRUE(form_->Label6->isVisible());
+    ASSERT_TRUE(Picture().Empty());
+    EXPECT_LE(HeldBytes(), before + kSlack) << "held " << (HeldBytes() - before) / 1024 << " kB beyond the start";
+    // A smaller picture in place of this one keeps no more than its own.
+    Select(windows[i]);
+    PressGrab();
+    Select(small);
+    PressGrab();
+    ASSERT_EQ(Picture().Width(), 64);
+    EXPECT_LE(HeldBytes(), before + kSlack) << "held " << (HeldBytes() - before) / 1024 << " kB beyond the start";
+  }
 }
 
 TEST_F(MainWindowGrab, GrabWithNothingSelectedOnlyHidesTheNotice) {
