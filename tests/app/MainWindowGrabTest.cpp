@@ -11,6 +11,7 @@
 #include <QTest>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -159,6 +160,24 @@ std::size_t HeldBytes() {
   return kb * 1024;
 }
 
+// The shared memory the test's X server has mapped, in bytes
+// (scripts/with-display names its process); 0 when it cannot be read.
+std::size_t ServerSharedBytes() {
+  const char* pid = std::getenv("VITRINE_XSERVER_PID");
+  if (pid == nullptr) return 0;
+  std::ifstream status(std::string("/proc/") + pid + "/status");
+  std::string field;
+  while (status >> field) {
+    if (field == "RssShmem:") {
+      std::size_t kb = 0;
+      status >> kb;
+      return kb * 1024;
+    }
+    status.ignore(1 << 16, '\n');
+  }
+  return 0;
+}
+
 // A picture that goes, for a failed grab (Size is ZERO) or a smaller
 // picture, gives its memory back to the system, and the memory the X server
 // wrote it into goes with it: pictures of a window on the screen, of one
@@ -188,6 +207,8 @@ TEST_F(MainWindowGrab, APictureThatGoesGivesItsMemoryBackToTheSystem) {
   PressGrab();
   ASSERT_TRUE(form_->Label6->isVisible());
   const std::size_t before = HeldBytes();
+  const std::size_t serverBefore = ServerSharedBytes();
+  ASSERT_NE(serverBefore, 0u) << "the X server's memory is not readable: run under scripts/with-display";
   // Room for what a grab and a repaint take for themselves meanwhile.
   constexpr std::size_t kSlack = std::size_t{4} << 20;
 
@@ -206,6 +227,11 @@ TEST_F(MainWindowGrab, APictureThatGoesGivesItsMemoryBackToTheSystem) {
     ASSERT_TRUE(form_->Label6->isVisible());
     ASSERT_TRUE(Picture().Empty());
     EXPECT_LE(HeldBytes(), before + kSlack) << "held " << (HeldBytes() - before) / 1024 << " kB beyond the start";
+    // The server has let go of the memory once it has handled the
+    // program's requests so far (a round trip on its connection).
+    ASSERT_TRUE(desktop_->WindowExists(windows[i]));
+    EXPECT_LE(ServerSharedBytes(), serverBefore + kSlack)
+        << "the server holds " << (ServerSharedBytes() - serverBefore) / 1024 << " kB beyond the start";
     // A smaller picture in place of this one keeps no more than its own.
     Select(windows[i]);
     PressGrab();
