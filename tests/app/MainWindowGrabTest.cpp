@@ -134,11 +134,21 @@ TEST_F(MainWindowGrab, GoneAndMinimisedWindowsShowTheNoticeAndAnEmptyView) {
   EXPECT_FALSE(form_->Label6->isVisible());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator keeps blocks the program freed for a while, to
+// catch uses after the free; it hands them back to the system on request.
+extern "C" void __sanitizer_purge_allocator();
+void PurgeFreedBlocks() { __sanitizer_purge_allocator(); }
+#else
+void PurgeFreedBlocks() {}
+#endif
+
 // The memory this process has from the system for its own data, in bytes:
 // its resident private pages, and the whole of each memory file or System
 // V segment it maps (the X server writes a picture into one; its pages
 // exist whether or not this process has touched them).
 std::size_t HeldBytes() {
+  PurgeFreedBlocks();
   std::ifstream smaps("/proc/self/smaps");
   std::size_t kb = 0;
   bool shared = false;
