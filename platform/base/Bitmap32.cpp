@@ -25,6 +25,12 @@ class HeapPixels final : public PixelMemory {
 // system: they go back to it the moment the bitmap lets go of them. The
 // heap's allocator would keep such a block once it has raised its own
 // thresholds after earlier frees of large blocks.
+//
+// Smaller pictures stay on the heap, which hands a freed block to the next
+// one without the system zeroing pages again (a lens being resized makes a
+// picture of a new size at every paint). Since no block of the large kind
+// passes through the heap, its thresholds stay below that size, and so
+// does what it keeps.
 class MappedPixels final : public PixelMemory {
  public:
   static std::unique_ptr<PixelMemory> Make(std::size_t count) {
@@ -39,8 +45,8 @@ class MappedPixels final : public PixelMemory {
   MappedPixels(std::uint32_t* pixels, std::size_t count) : PixelMemory(pixels, count) {}
 };
 
-// From this many pixels (1 MiB) on, a picture has pages of its own.
-constexpr std::size_t kMappedFrom = std::size_t{1} << 18;
+// From this many pixels (8 MiB) on, a picture has pages of its own.
+constexpr std::size_t kMappedFrom = std::size_t{1} << 21;
 
 std::unique_ptr<PixelMemory> NewPixels(std::size_t count) {
   if (count >= kMappedFrom) return MappedPixels::Make(count);

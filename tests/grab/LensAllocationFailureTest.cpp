@@ -1,15 +1,10 @@
 // The lens when its picture is within the size bound but the memory for it
 // cannot be had: the allocation really fails, through a replaced global
-// operator new and a replaced mmap (large pictures have pages of their own)
-// that refuse large blocks while a test asks them to. A binary of its own,
-// so no other test runs on that allocator.
+// operator new that refuses large blocks while a test asks it to. A binary
+// of its own, so no other test runs on that allocator.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -34,15 +29,6 @@ void* Allocate(std::size_t size) {
 }
 
 }  // namespace
-
-// The system's pages, as the C library asks for them.
-extern "C" void* mmap(void* address, std::size_t length, int protection, int flags, int fd, off_t offset) {
-  if (length >= gRefuseFrom.load()) {
-    errno = ENOMEM;
-    return MAP_FAILED;
-  }
-  return reinterpret_cast<void*>(syscall(SYS_mmap, address, length, protection, flags, fd, offset));
-}
 
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
