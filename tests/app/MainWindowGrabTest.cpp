@@ -11,11 +11,7 @@
 #include <QTest>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
-#include <fstream>
 #include <iterator>
-#include <sstream>
-#include <string>
 #include <vector>
 
 #include "platform/qt/GradientBitBtn.h"
@@ -27,14 +23,17 @@
 #include "platform/qt/VclLook.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/Patterns.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/QtWindows.h"
 #include "tests/support/RealUser.h"
 
 namespace vitrine {
 namespace {
 
+using testing::HeldBytes;
 using testing::Pattern;
 using testing::RealUser;
+using testing::ServerSharedBytes;
 using testing::SyncQt;
 
 class MainWindowGrab : public testing::MainWindowFixture {
@@ -132,60 +131,6 @@ TEST_F(MainWindowGrab, GoneAndMinimisedWindowsShowTheNoticeAndAnEmptyView) {
   Select(Shown(Pattern(30, 30, 4)));
   PressGrab();
   EXPECT_FALSE(form_->Label6->isVisible());
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's allocator keeps blocks the program freed for a while, to
-// catch uses after the free; it hands them back to the system on request.
-extern "C" void __sanitizer_purge_allocator();
-void PurgeFreedBlocks() { __sanitizer_purge_allocator(); }
-#else
-void PurgeFreedBlocks() {}
-#endif
-
-// The memory this process has from the system for its own data, in bytes:
-// its resident private pages, and the whole of each memory file or System
-// V segment it maps (the X server writes a picture into one; its pages
-// exist whether or not this process has touched them).
-std::size_t HeldBytes() {
-  PurgeFreedBlocks();
-  std::ifstream smaps("/proc/self/smaps");
-  std::size_t kb = 0;
-  bool shared = false;
-  std::string line;
-  while (std::getline(smaps, line)) {
-    std::istringstream fields(line);
-    std::string first;
-    fields >> first;
-    if (first.empty()) continue;
-    if (first.back() != ':') {
-      // A mapping's first line: its range, and maybe a name.
-      shared = line.find("/memfd:") != std::string::npos || line.find("/SYSV") != std::string::npos;
-      continue;
-    }
-    std::size_t value = 0;
-    fields >> value;
-    if (shared ? first == "Size:" : first == "Private_Dirty:") kb += value;
-  }
-  return kb * 1024;
-}
-
-// The shared memory the test's X server has mapped, in bytes
-// (scripts/with-display names its process); 0 when it cannot be read.
-std::size_t ServerSharedBytes() {
-  const char* pid = std::getenv("VITRINE_XSERVER_PID");
-  if (pid == nullptr) return 0;
-  std::ifstream status(std::string("/proc/") + pid + "/status");
-  std::string field;
-  while (status >> field) {
-    if (field == "RssShmem:") {
-      std::size_t kb = 0;
-      status >> kb;
-      return kb * 1024;
-    }
-    status.ignore(1 << 16, '\n');
-  }
-  return 0;
 }
 
 // A picture that goes, for a failed grab (Size is ZERO) or a smaller

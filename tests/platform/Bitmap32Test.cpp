@@ -5,9 +5,10 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <string>
+
+#include "tests/support/ProcessMemory.h"
 
 namespace vitrine {
 namespace {
@@ -32,39 +33,24 @@ TEST(Bitmap32, ASizeThatCannotBeHadLeavesTheBitmapAsItWas) {
   EXPECT_EQ(bitmap.PixelCount(), 100u);
 }
 
-// This process's resident private memory, in bytes.
-std::size_t ResidentAnonymousBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string field;
-  while (status >> field) {
-    if (field == "RssAnon:") {
-      std::size_t kb = 0;
-      status >> kb;
-      return kb * 1024;
-    }
-    status.ignore(1 << 16, '\n');
-  }
-  return 0;
-}
-
 // Pictures large and then smaller, as grabs make them: each one's memory
 // goes back to the system once the bitmap is emptied and released, or
 // holds a smaller picture, also after the heap's allocator has seen large
 // blocks come and go (it then keeps blocks of that size for itself).
 TEST(Bitmap32, APictureThatGoesGivesItsMemoryBackToTheSystem) {
   constexpr std::size_t kSlack = std::size_t{2} << 20;
-  const std::size_t before = ResidentAnonymousBytes();
+  const std::size_t before = testing::HeldBytes();
   Bitmap32 bitmap;
   for (const auto& [width, height] : {std::pair{3000, 2500}, std::pair{2500, 2000}, std::pair{1000, 1000}}) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
     const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     bitmap.SetSizeForOverwrite(width, height);
     std::memset(bitmap.Bits(), 0x5A, bytes);
-    ASSERT_GE(ResidentAnonymousBytes(), before + bytes * 9 / 10);
+    ASSERT_GE(testing::HeldBytes(), before + bytes * 9 / 10);
     bitmap.Clear();
     bitmap.ReleaseMemory();
     EXPECT_EQ(bitmap.Memory(), nullptr);
-    EXPECT_LE(ResidentAnonymousBytes(), before + kSlack);
+    EXPECT_LE(testing::HeldBytes(), before + kSlack);
 
     // Replaced by a smaller picture, and copied into a bitmap that held a
     // larger one.
@@ -73,7 +59,7 @@ TEST(Bitmap32, APictureThatGoesGivesItsMemoryBackToTheSystem) {
     bitmap.SetSize(64, 48);
     copy = bitmap;
     EXPECT_EQ(copy, bitmap);
-    EXPECT_LE(ResidentAnonymousBytes(), before + kSlack);
+    EXPECT_LE(testing::HeldBytes(), before + kSlack);
     bitmap.Clear();
     bitmap.ReleaseMemory();
   }
