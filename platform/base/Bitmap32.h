@@ -41,7 +41,8 @@ class Bitmap32 {
  public:
   Bitmap32() = default;
   Bitmap32(int width, int height) { SetSize(width, height); }
-  // Copies live on the heap, whatever memory the original has.
+  // Copies have memory of their own (never memory shared with the window
+  // system), whatever memory the original has.
   Bitmap32(const Bitmap32& other);
   Bitmap32& operator=(const Bitmap32& other);
   Bitmap32(Bitmap32&& other) noexcept;
