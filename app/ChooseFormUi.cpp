@@ -18,6 +18,7 @@
 #include "platform/qt/Glyphs.h"
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/ImgView32.h"
+#include "platform/qt/NoticeLabel.h"
 #include "platform/qt/Panel.h"
 #include "platform/qt/RadioGroup.h"
 #include "platform/qt/RealSpinEdit.h"
@@ -110,7 +111,7 @@ void TChooseForm::CreateControls() {
   imageRow->addWidget(ImgView321, 1);
   imageRow->addWidget(rgScaleMode, 0);
 
-  Label6 = new QLabel(QStringLiteral("Can Not grab this handle\nSize is ZERO !"), ImgView321);
+  Label6 = new NoticeLabel(QStringLiteral("Can Not grab this handle\nSize is ZERO !"), ImgView321);
   Label6->setObjectName(QStringLiteral("Label6"));
   Label6->setTextFormat(Qt::PlainText);
   Label6->setAlignment(Qt::AlignCenter);

@@ -16,7 +16,7 @@ class BitmapTarget final : public GrabTarget {
   int Width() const override { return bitmap_.Width(); }
   int Height() const override { return bitmap_.Height(); }
   Bitmap32& Surface() override { return bitmap_; }
-  void Changed() override {}
+  void Changed() override { bitmap_.ReleaseMemory(); }
 
  private:
   Bitmap32& bitmap_;
@@ -54,6 +54,7 @@ WindowGrabResult GrabWindowPicture(Desktop& desktop, HWND window) {
   GrabToView(target, window, desktop.Pictures(), notice);
   if (notice.shown || result.picture.Empty()) {
     result.picture.Clear();
+    result.picture.ReleaseMemory();
     result.failure = desktop.WindowExists(window) ? WindowGrabFailure::Changed : WindowGrabFailure::WentAway;
   }
   return result;

@@ -32,14 +32,17 @@ class PixelMemory {
 // A 32-bit bitmap: rows from the top down, each pixel the bytes blue, green,
 // red, alpha in memory order (so 0xAARRGGBB as a little-endian 32-bit value).
 //
-// Like a vector, a bitmap keeps its memory when it shrinks or is cleared,
-// so a picture of the same size as the last one (the next grab of a window)
-// is made in memory that is already there.
+// A bitmap with pixels holds memory for those pixels and no more. An empty
+// one keeps the memory it had until its next size change, so that a grab,
+// which clears, sets the width and then the height, makes a picture of the
+// last one's size in memory that is already there; ReleaseMemory() gives it
+// back once the bitmap is to stay empty.
 class Bitmap32 {
  public:
   Bitmap32() = default;
   Bitmap32(int width, int height) { SetSize(width, height); }
-  // Copies live on the heap, whatever memory the original has.
+  // Copies have memory of their own (never memory shared with the window
+  // system), whatever memory the original has.
   Bitmap32(const Bitmap32& other);
   Bitmap32& operator=(const Bitmap32& other);
   Bitmap32(Bitmap32&& other) noexcept;
@@ -54,13 +57,19 @@ class Bitmap32 {
   void SetSize(int width, int height);
   // As SetSize, but the pixels are left undefined: for a caller that writes
   // every one of them next. Throws std::length_error for a size no memory
-  // can hold and std::bad_alloc when the memory cannot be had; the bitmap is
-  // then as it was.
+  // can hold, leaving the bitmap as it was, and std::bad_alloc when the
+  // memory cannot be had, leaving it empty: the memory of the old size is
+  // given back before the new one is asked for, so the two never need room
+  // together.
   void SetSizeForOverwrite(int width, int height);
   // Same size rules as SetSize, one axis at a time.
   void SetWidth(int width) { SetSize(width, height_); }
   void SetHeight(int height) { SetSize(width_, height); }
+  // Empty; the memory stays for the next size change.
   void Clear() { SetSize(0, 0); }
+  // An empty bitmap gives its memory back to the system; one with pixels
+  // keeps them.
+  void ReleaseMemory();
 
   // Takes `memory` as the bitmap's memory in place of the one it has, at
   // the same size; the pixels are then undefined. `memory` must hold at

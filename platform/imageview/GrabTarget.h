@@ -7,7 +7,7 @@ namespace vitrine {
 // Where a grab puts its picture: the bitmap of an image view, or the picture
 // of a plain image control. The grab clears it, sizes it one axis at a time
 // (each change may re-lay out the owner), reads the size back, copies into
-// Surface() and then calls Changed() so the owner repaints.
+// Surface() and then, on every way out, calls Changed().
 class GrabTarget {
  public:
   virtual ~GrabTarget() = default;
@@ -20,6 +20,8 @@ class GrabTarget {
   // Pixels of Width() x Height(), valid until the next size change. After
   // SetHeight their values are undefined: the grab's copy writes every one.
   virtual Bitmap32& Surface() = 0;
+  // The grab is done with the target: the owner repaints, and a picture
+  // left empty gives back the memory it kept for a next size.
   virtual void Changed() = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/qt/ImgView32Accessible.h"
+#include "platform/qt/NoticeLabelAccessible.h"
 #include "platform/qt/StatusBarAccessible.h"
 #include "platform/qt/TreeViewAccessible.h"
 
@@ -15,6 +16,7 @@ QAccessibleInterface* Create(const QString& /*className*/, QObject* object) {
   if (auto* tree = qobject_cast<TreeView*>(object)) return new TreeViewAccessible(tree);
   if (auto* bar = qobject_cast<StatusBar*>(object)) return new StatusBarAccessible(bar);
   if (auto* view = qobject_cast<TImgView32*>(object)) return new ImgView32Accessible(view);
+  if (auto* notice = qobject_cast<NoticeLabel*>(object)) return new NoticeLabelAccessible(notice);
   return nullptr;
 }
 

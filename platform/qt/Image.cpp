@@ -49,6 +49,9 @@ Bitmap32& TImage::Target::Surface() {
   return image_.picture_;
 }
 
-void TImage::Target::Changed() { image_.update(); }
+void TImage::Target::Changed() {
+  image_.picture_.ReleaseMemory();
+  image_.update();
+}
 
 }  // namespace vitrine

@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <new>
 
 #include "platform/qt/AccessibleFactory.h"
 #include "platform/qt/ErrorBox.h"
@@ -122,8 +123,20 @@ void TImgView32::SetWidth(int width) {
 void TImgView32::SetHeight(int height) {
   // The grab writes every pixel right after this, so zeroing first would
   // only cost time.
-  picture_.SetSizeForOverwrite(picture_.Width(), height);
+  try {
+    picture_.SetSizeForOverwrite(picture_.Width(), height);
+  } catch (const std::bad_alloc&) {
+    // The picture is empty then: the layout follows it before the failure
+    // is shown.
+    PictureSizeChanged();
+    throw;
+  }
   PictureSizeChanged();
+}
+
+void TImgView32::Changed() {
+  picture_.ReleaseMemory();
+  Repaint();
 }
 
 void TImgView32::SetBitmap(const Bitmap32& picture) {

@@ -46,14 +46,15 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget, pu
   ~TImgView32() override;
 
   // GrabTarget: each size change re-lays out and scrolls to the picture's
-  // middle. Surface() is the picture itself; call Changed() after writing.
+  // middle. Surface() is the picture itself; call Changed() after writing,
+  // and after a Clear that stands (the memory goes then).
   void Clear() override;
   void SetWidth(int width) override;
   void SetHeight(int height) override;
   int Width() const override { return picture_.Width(); }
   int Height() const override { return picture_.Height(); }
   Bitmap32& Surface() override { return picture_; }
-  void Changed() override { Repaint(); }
+  void Changed() override;
 
   // The picture, in bitmap pixels.
   const Bitmap32& Bitmap() const override { return picture_; }

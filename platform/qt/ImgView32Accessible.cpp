@@ -144,8 +144,23 @@ QSize ImgView32Accessible::imageSize() const {
 
 QPoint ImgView32Accessible::imagePosition() const { return View()->mapToGlobal(QPoint(0, 0)); }
 
+QList<QWidget*> ImgView32Accessible::ShownControls() const {
+  QList<QWidget*> shown;
+  for (QObject* object : View()->children()) {
+    auto* control = qobject_cast<QWidget*>(object);
+    if (control != nullptr && !control->isWindow() && control->isVisible()) shown.append(control);
+  }
+  return shown;
+}
+
+int ImgView32Accessible::childCount() const { return 2 + static_cast<int>(ShownControls().size()); }
+
 QAccessibleInterface* ImgView32Accessible::child(int index) const {
-  if (index < 0 || index > 1) return nullptr;
+  if (index < 0) return nullptr;
+  if (index > 1) {
+    const QList<QWidget*> shown = ShownControls();
+    return index - 2 < shown.size() ? QAccessible::queryAccessibleInterface(shown[index - 2]) : nullptr;
+  }
   if (bars_[index] == 0) {
     bars_[index] = QAccessible::registerAccessibleInterface(new ScrollBarAccessible(View(), index == 0));
   }
@@ -156,10 +171,18 @@ int ImgView32Accessible::indexOfChild(const QAccessibleInterface* child) const {
   for (int index = 0; index < 2; ++index) {
     if (bars_[index] != 0 && QAccessible::accessibleInterface(bars_[index]) == child) return index;
   }
-  return -1;
+  if (child == nullptr) return -1;
+  const qsizetype at = ShownControls().indexOf(qobject_cast<QWidget*>(child->object()));
+  return at < 0 ? -1 : 2 + static_cast<int>(at);
 }
 
 QAccessibleInterface* ImgView32Accessible::childAt(int x, int y) const {
+  // The controls lie over the picture, the bars beside it.
+  const QList<QWidget*> shown = ShownControls();
+  for (qsizetype at = shown.size(); at-- > 0;) {
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(shown[at]);
+    if (control != nullptr && control->rect().contains(x, y)) return control;
+  }
   for (int index = 0; index < 2; ++index) {
     QAccessibleInterface* bar = child(index);
     if (bar != nullptr && bar->rect().contains(x, y)) return bar;

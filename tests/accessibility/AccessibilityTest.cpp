@@ -299,6 +299,123 @@ TEST_F(Accessibility, ControlsHaveNamesAndTheImageViewSaysItsPictureAndScrolls) 
   EXPECT_EQ(Name(bars[1].get()), "Vertical scroll bar");
 }
 
+// The events of one kind that the program sends, heard as a screen reader
+// hears them: from the registration on, until the listener goes.
+class HeardEvents {
+ public:
+  explicit HeardEvents(const char* kind)
+      : listener_(atspi_event_listener_new(&HeardEvents::Take, this, nullptr)),
+        kind_(kind),
+        registered_(atspi_event_listener_register(listener_, kind, nullptr) != FALSE) {}
+  HeardEvents(const HeardEvents&) = delete;
+  HeardEvents& operator=(const HeardEvents&) = delete;
+  ~HeardEvents() {
+    atspi_event_listener_deregister(listener_, kind_.c_str(), nullptr);
+    g_object_unref(listener_);
+    for (AtspiEvent* event : events_) g_boxed_free(ATSPI_TYPE_EVENT, event);
+  }
+
+  bool Registered() const { return registered_; }
+  // Handles the bus's messages until an event that `match` accepts was
+  // heard; false after a bound.
+  bool WaitFor(const std::function<bool(const AtspiEvent&)>& match) {
+    bool boundPassed = false;
+    const guint bound = g_timeout_add_seconds(
+        10,
+        [](gpointer passed) {
+          *static_cast<bool*>(passed) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &boundPassed);
+    const auto heard = [&] {
+      for (const AtspiEvent* event : events_) {
+        if (match(*event)) return true;
+      }
+      return false;
+    };
+    while (!heard() && !boundPassed) g_main_context_iteration(nullptr, TRUE);
+    if (!boundPassed) g_source_remove(bound);
+    return heard();
+  }
+
+ private:
+  static void Take(AtspiEvent* event, void* self) { static_cast<HeardEvents*>(self)->events_.push_back(event); }
+
+  AtspiEventListener* listener_;
+  std::string kind_;
+  bool registered_;
+  std::vector<AtspiEvent*> events_;  // ours, as the library hands each over
+};
+
+TEST_F(Accessibility, TheZeroSizeNoticeIsReadAsTheViewsNotificationAndAnnouncedWhenItAppears) {
+  const std::string notice = "Can Not grab this handle\nSize is ZERO !";
+  HeardEvents showing("object:state-changed:showing");
+  ASSERT_TRUE(showing.Registered());
+  const std::string title = "vitrine-a11y minimised " + std::to_string(getpid());
+  const xcb_window_t target = client_.Create({.width = 80, .height = 60, .managed = true});
+  client_.SetNetWmName(target, title);
+  ASSERT_TRUE(client_.MapManaged(target));
+  const Accessible refresh = FindMenuItem(app_.get(), "Refresh");
+  ASSERT_TRUE(refresh);
+  ASSERT_TRUE(DoAction(refresh.get(), "Press"));
+  const Accessible tree = FindRole(app_.get(), ATSPI_ROLE_TREE);
+  ASSERT_TRUE(tree);
+  Accessible row;
+  ASSERT_TRUE(Eventually([&] { return (row = Row(tree.get(), title)) != nullptr; })) << "no row named " << title;
+  ASSERT_TRUE(DoAction(row.get(), "SetFocus"));
+
+  const Accessible image = FindNamed(app_.get(), ATSPI_ROLE_IMAGE, "Picture");
+  ASSERT_TRUE(image);
+  const auto noticeChild = [&]() -> Accessible {
+    for (Accessible& child : Children(image.get())) {
+      if (Name(child.get()) == notice) return std::move(child);
+    }
+    return nullptr;
+  };
+  EXPECT_FALSE(noticeChild()) << "the notice is read out while hidden";
+
+  // Minimised after it was selected: GRAB meets a window with no client
+  // area.
+  ASSERT_TRUE(client_.IconifyAndWait(target));
+  const Accessible grab = FindNamed(app_.get(), ATSPI_ROLE_PUSH_BUTTON, "GRAB");
+  ASSERT_TRUE(grab);
+  ASSERT_TRUE(DoAction(grab.get(), "Press"));
+  EXPECT_TRUE(showing.WaitFor([&](const AtspiEvent& event) {
+    return event.detail1 == 1 && event.source != nullptr && Name(event.source) == notice;
+  })) << "the notice's appearing was not announced";
+  Accessible shown;
+  ASSERT_TRUE(Eventually([&] { return (shown = noticeChild()) != nullptr; })) << "the notice is not the view's child";
+  EXPECT_EQ(Role(shown.get()), ATSPI_ROLE_NOTIFICATION);
+  EXPECT_TRUE(HasState(shown.get(), ATSPI_STATE_SHOWING));
+  EXPECT_TRUE(HasState(shown.get(), ATSPI_STATE_VISIBLE));
+  EXPECT_EQ(Description(image.get()), "No picture, scale mode Normal");
+  // The reader finds it from the view too: its parent, and under its place.
+  const Accessible parent(atspi_accessible_get_parent(shown.get(), nullptr));
+  EXPECT_EQ(parent.get(), image.get());
+  AtspiComponent* area = atspi_accessible_get_component_iface(shown.get());
+  ASSERT_NE(area, nullptr);
+  AtspiRect* extents = atspi_component_get_extents(area, ATSPI_COORD_TYPE_SCREEN, nullptr);
+  g_object_unref(area);
+  ASSERT_NE(extents, nullptr);
+  AtspiComponent* view = atspi_accessible_get_component_iface(image.get());
+  ASSERT_NE(view, nullptr);
+  const Accessible under(atspi_component_get_accessible_at_point(
+      view, extents->x + extents->width / 2, extents->y + extents->height / 2, ATSPI_COORD_TYPE_SCREEN, nullptr));
+  g_object_unref(view);
+  g_free(extents);
+  ASSERT_TRUE(under);
+  EXPECT_EQ(Name(under.get()), notice);
+
+  // A grab that succeeds hides it again, and the view no longer offers it.
+  const Accessible big = Row(tree.get(), bigTitle_);
+  ASSERT_TRUE(big);
+  ASSERT_TRUE(DoAction(big.get(), "SetFocus"));
+  ASSERT_TRUE(DoAction(grab.get(), "Press"));
+  EXPECT_TRUE(Eventually([&] { return Description(image.get()) == "1400 x 1000 pixels, scale mode Normal"; }));
+  EXPECT_FALSE(noticeChild()) << "the hidden notice is still read out";
+  EXPECT_EQ(Children(image.get()).size(), 2u);
+}
+
 TEST_F(Accessibility, FindingControlsAreNamedAndThePickButtonPicksTheWindowClickedOn) {
   // A window of its own on a free stretch of the screen, in the tree
   // after a Refresh.

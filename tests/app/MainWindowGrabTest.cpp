@@ -4,11 +4,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <vector>
 
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/ImgView32.h"
@@ -19,14 +23,17 @@
 #include "platform/qt/VclLook.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/Patterns.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/QtWindows.h"
 #include "tests/support/RealUser.h"
 
 namespace vitrine {
 namespace {
 
+using testing::HeldBytes;
 using testing::Pattern;
 using testing::RealUser;
+using testing::ServerSharedBytes;
 using testing::SyncQt;
 
 class MainWindowGrab : public testing::MainWindowFixture {
@@ -124,6 +131,70 @@ TEST_F(MainWindowGrab, GoneAndMinimisedWindowsShowTheNoticeAndAnEmptyView) {
   Select(Shown(Pattern(30, 30, 4)));
   PressGrab();
   EXPECT_FALSE(form_->Label6->isVisible());
+}
+
+// A picture that goes, for a failed grab (Size is ZERO) or a smaller
+// picture, gives its memory back to the system, and the memory the X server
+// wrote it into goes with it: pictures of a window on the screen, of one
+// larger than the screen, and of a smaller one after those.
+TEST_F(MainWindowGrab, APictureThatGoesGivesItsMemoryBackToTheSystem) {
+  const xcb_window_t minimised = Shown(Pattern(60, 40, 2), /*managed=*/true);
+  const xcb_window_t small = Shown(Pattern(64, 48, 3));
+  struct Size {
+    const char* what;
+    int width;
+    int height;
+  };
+  const Size sizes[] = {
+      {"on the screen", 1800, 1000}, {"larger than the screen", 3000, 2400}, {"smaller after that", 2400, 2000}};
+  std::vector<xcb_window_t> windows;
+  for (const Size& size : sizes) windows.push_back(Shown(Bitmap32(size.width, size.height), false, QPoint(0, 0)));
+  // Lists the minimised window too.
+  form_->Visible->click();
+  ASSERT_TRUE(form_->Visible->isChecked());
+  // Whatever the first grabs make for good (the view's buffers, the
+  // connection's) is there before the count starts.
+  Select(small);
+  PressGrab();
+  ASSERT_EQ(Picture().Width(), 64);
+  Select(minimised);
+  ASSERT_TRUE(client_.IconifyAndWait(minimised));
+  PressGrab();
+  ASSERT_TRUE(form_->Label6->isVisible());
+  const std::size_t before = HeldBytes();
+  const std::size_t serverBefore = ServerSharedBytes();
+  ASSERT_NE(serverBefore, 0u) << "the X server's memory is not readable: run under scripts/with-display";
+  // Room for what a grab and a repaint take for themselves meanwhile.
+  constexpr std::size_t kSlack = std::size_t{4} << 20;
+
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    SCOPED_TRACE(sizes[i].what);
+    const auto bytes = static_cast<std::size_t>(sizes[i].width) * static_cast<std::size_t>(sizes[i].height) * 4;
+    Select(windows[i]);
+    PressGrab();
+    ASSERT_EQ(Picture().Width(), sizes[i].width);
+    ASSERT_EQ(Picture().Height(), sizes[i].height);
+    // The count sees the picture.
+    EXPECT_GE(HeldBytes(), before + bytes * 9 / 10);
+    // Size is ZERO: the view is emptied, and its memory goes.
+    Select(minimised);
+    PressGrab();
+    ASSERT_TRUE(form_->Label6->isVisible());
+    ASSERT_TRUE(Picture().Empty());
+    EXPECT_LE(HeldBytes(), before + kSlack) << "held " << (HeldBytes() - before) / 1024 << " kB beyond the start";
+    // The server has let go of the memory once it has handled the
+    // program's requests so far (a round trip on its connection).
+    ASSERT_TRUE(desktop_->WindowExists(windows[i]));
+    EXPECT_LE(ServerSharedBytes(), serverBefore + kSlack)
+        << "the server holds " << (ServerSharedBytes() - serverBefore) / 1024 << " kB beyond the start";
+    // A smaller picture in place of this one keeps no more than its own.
+    Select(windows[i]);
+    PressGrab();
+    Select(small);
+    PressGrab();
+    ASSERT_EQ(Picture().Width(), 64);
+    EXPECT_LE(HeldBytes(), before + kSlack) << "held " << (HeldBytes() - before) / 1024 << " kB beyond the start";
+  }
 }
 
 TEST_F(MainWindowGrab, GrabWithNothingSelectedOnlyHidesTheNotice) {
