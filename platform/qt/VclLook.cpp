@@ -98,6 +98,19 @@ QColor ReadableOn(const QColor& background, const QColor& text) {
   return ContrastRatio(background, black) >= ContrastRatio(background, white) ? black : white;
 }
 
+QColor StandingOut(const QColor& fill, const QColor& background, double ratio) {
+  // Mid-grey's luminance: a background above it is light.
+  const bool light = RelativeLuminance(background) > 0.18;
+  QColor shade = fill;
+  // Bounded: black and white stand out from all but the opposite end.
+  for (int step = 0; step < 16 && ContrastRatio(shade, background) < ratio; ++step) {
+    shade = light ? shade.darker(115) : shade.lighter(115);
+    // Lighter scales the value, which stays put at 0.
+    if (!light && shade.value() < 16) shade = QColor::fromHsv(shade.hsvHue(), shade.hsvSaturation(), 16);
+  }
+  return shade;
+}
+
 QColor VclColor(TColor color) {
   if (IsSystemColor(color)) return SystemColor(color);
   return {static_cast<int>(color & 0xFFu), static_cast<int>((color >> 8) & 0xFFu),

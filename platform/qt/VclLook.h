@@ -50,6 +50,10 @@ double ContrastRatio(const QColor& a, const QColor& b);
 // `text` when it reads on `background`, otherwise black or white, whichever
 // reads better.
 QColor ReadableOn(const QColor& background, const QColor& text);
+// `fill` made darker on a light `background`, lighter on a dark one, until
+// the two differ by a contrast of at least `ratio`: a mark that must be
+// seen on that background, not read.
+QColor StandingOut(const QColor& fill, const QColor& background, double ratio);
 
 enum FontStyle : unsigned { fsNone = 0, fsBold = 1, fsItalic = 2, fsUnderline = 4 };
 
