@@ -21,11 +21,12 @@
 #include <QTest>
 #include <fstream>
 #include <map>
-#include <tuple>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "platform/qt/RadioGroup.h"
 #include "platform/qt/RealSpinEdit.h"
 #include "platform/qt/StatusBar.h"
 #include "platform/qt/TreeView.h"
@@ -141,8 +142,8 @@ class ProgramContrast : public testing::WindowsFixture, public ::testing::WithPa
     std::vector<std::string> environment = GetParam().environment;
     if (GetParam().kdeglobals != nullptr) {
       std::ofstream(config_ / "kdeglobals") << GetParam().kdeglobals;
-      environment.insert(environment.end(), {"XDG_CURRENT_DESKTOP=KDE", "KDE_SESSION_VERSION=5",
-                                             "XDG_CONFIG_HOME=" + config_.Path()});
+      environment.insert(environment.end(),
+                         {"XDG_CURRENT_DESKTOP=KDE", "KDE_SESSION_VERSION=5", "XDG_CONFIG_HOME=" + config_.Path()});
     }
     program_ = std::make_unique<testing::StartedProgram>(VITRINE_PROGRAM, environment);
     ASSERT_NE(program_->Pid(), 0);
@@ -267,6 +268,13 @@ TEST_P(ProgramContrast, EveryTextAndCheckMarkReads) {
     EXPECT_NEAR(drawn.first, designed.first, 1) << what;
     EXPECT_NEAR(drawn.second, designed.second, 1) << what;
   }
+  // The group frames are lines only: inside them, the panels' own colour.
+  const std::vector<const QGroupBox*> frames{twin_->GroupBox1, twin_->rgScaleMode};
+  for (const QGroupBox* frame : frames) {
+    const QPoint inside = frame->mapTo(twin_, QPoint(frame->width() - 6, frame->height() - 6));
+    EXPECT_EQ(ColorOf(shot.Pixel(inside.x(), inside.y())), VclColor(clSkyBlue)) << frame->objectName().toStdString();
+  }
+
   // The theme took, all of the window alike: the tree's, the menu bar's
   // and the status bar's backgrounds are dark under the dark palette, light
   // under the light one.
@@ -281,12 +289,48 @@ TEST_P(ProgramContrast, EveryTextAndCheckMarkReads) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Palettes, ProgramContrast,
-                         ::testing::Values(Theme{"Light", nullptr, {}, false}, Theme{"Dark", kDarkColours, {}, true},
-                                           Theme{"GtkDark", nullptr,
-                                                 {"QT_QPA_PLATFORMTHEME=gtk3", "GTK_THEME=Adwaita:dark"}, true},
-                                           Theme{"DarkStyle", nullptr, {"QT_STYLE_OVERRIDE=Adwaita-Dark"}, true}),
-                         [](const ::testing::TestParamInfo<Theme>& theme) { return std::string(theme.param.name); });
+TEST_P(ProgramContrast, TheSelectionReadsWithoutTheFocus) {
+  TreeView& tree = *twin_->TreeView1;
+  ASSERT_TRUE(ClickAt(OnScreen(tree, QPoint(6, tree.height() - 6))));
+  ASSERT_TRUE(Xdo({"key", "Home"}));
+  const QRect first = tree.NodeRect(tree.RowNode(0));
+  const QRect selected = OnWindow(tree, QRect(first.left(), first.top(), 24, tree.RowHeight()));
+  const QRect rows = OnWindow(tree, QRect(first.left(), first.top() + tree.RowHeight(), 120, 3 * tree.RowHeight()));
+  Bitmap32 shot;
+  QColor focused;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        shot = user_.Pixels(main_);
+        focused = Read(shot, selected).background;
+        return focused != Read(shot, rows).background;
+      },
+      kWaitMs));
+
+  // Another program's window takes the focus; the row stays selected, in
+  // the colour of a selection without the focus.
+  const xcb_window_t other = client_.Create({.managed = true});
+  ASSERT_TRUE(client_.MapManaged(other));
+  ASSERT_TRUE(ActivateOther(other));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        shot = user_.Pixels(main_);
+        return Read(shot, selected).background != focused;
+      },
+      kWaitMs));
+  const Reading row = Read(shot, selected);
+  const QColor background = Read(shot, rows).background;
+  EXPECT_GE(row.contrast, kReadableContrast)
+      << row.ink.name().toStdString() << " on " << row.background.name().toStdString();
+  EXPECT_GE(ContrastRatio(row.background, background), kInactiveSelectionContrast)
+      << row.background.name().toStdString() << " among rows of " << background.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Palettes, ProgramContrast,
+    ::testing::Values(Theme{"Light", nullptr, {}, false}, Theme{"Dark", kDarkColours, {}, true},
+                      Theme{"GtkDark", nullptr, {"QT_QPA_PLATFORMTHEME=gtk3", "GTK_THEME=Adwaita:dark"}, true},
+                      Theme{"DarkStyle", nullptr, {"QT_STYLE_OVERRIDE=Adwaita-Dark"}, true}),
+    [](const ::testing::TestParamInfo<Theme>& theme) { return std::string(theme.param.name); });
 
 }  // namespace
 }  // namespace vitrine
