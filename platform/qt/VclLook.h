@@ -80,7 +80,8 @@ QFont VclFont(const QString& face, int height, unsigned styles, const DpiScale& 
 
 // Fills the widget's background with `color` and sets its text colour.
 // Plain text (a system colour, black or white) is made readable on the
-// background (ReadableOn); coloured text keeps its colour.
+// background (ReadableOn); coloured text keeps its colour where it reads
+// as large text (3:1), else it is made lighter or darker until it reads.
 void SetVclColors(QWidget& widget, TColor background, TColor text = clWindowText);
 // The text colour alone, on the background the widget has now.
 void SetVclTextColor(QWidget& widget, TColor text);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -30,11 +31,13 @@
 #include "platform/qt/RealSpinEdit.h"
 #include "platform/qt/StatusBar.h"
 #include "platform/qt/TreeView.h"
+#include "platform/qt/UrlLabel.h"
 #include "platform/qt/VclLook.h"
 #include "tests/support/ExportFiles.h"
 #include "tests/support/RealUser.h"
 #include "tests/support/StartedProgram.h"
 #include "tests/support/WindowsFixture.h"
+#include "windows/About.h"
 
 namespace vitrine {
 namespace {
@@ -323,6 +326,48 @@ TEST_P(ProgramContrast, TheSelectionReadsWithoutTheFocus) {
       << row.ink.name().toStdString() << " on " << row.background.name().toStdString();
   EXPECT_GE(ContrastRatio(row.background, background), kInactiveSelectionContrast)
       << row.background.name().toStdString() << " among rows of " << background.name().toStdString();
+}
+
+TEST_P(ProgramContrast, TheAboutBoxReads) {
+  // About > About, as a person opens it: a click on the menu, then the
+  // keys to its second item.
+  QAction* menu = twin_->About->menuAction();
+  ASSERT_TRUE(ClickAt(OnScreen(*twin_->MainMenu1, twin_->MainMenu1->actionGeometry(menu).center())));
+  ASSERT_TRUE(Xdo({"key", "Down", "Down", "Return"}));
+  xcb_window_t about = 0;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        about = ActiveWindow();
+        return about != main_ && about != 0 && TextProperty(about, "_NET_WM_NAME") == "About";
+      },
+      kWaitMs));
+
+  // The twin's places of the texts, in the same fonts on the same screen.
+  TAboutBox twinBox([] { return std::string("1.0.0.1"); });
+  const auto onBox = [&](const QWidget& control) { return QRect(control.mapTo(&twinBox, QPoint()), control.size()); };
+  const std::vector<std::pair<std::string, QRect>> regions{
+      {"ProductName", onBox(*twinBox.ProductName)},
+      {"Version", onBox(*twinBox.Version)},
+      {"Copyright", onBox(*twinBox.Copyright)},
+      {"the link", onBox(*twinBox.ProUrlLabel1)},
+      {"OK", onBox(*twinBox.OKButton).adjusted(4, 4, -4, -4)},
+  };
+  Bitmap32 shot;
+  // Drawn: the link's colour is on the screen.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        shot = user_.Pixels(about);
+        return Read(shot, regions[3].second).contrast > 1.0;
+      },
+      kWaitMs));
+  for (const auto& [what, region] : regions) {
+    const Reading reading = Read(shot, region);
+    EXPECT_GE(reading.contrast, kReadableContrast)
+        << what << ": " << reading.ink.name().toStdString() << " on " << reading.background.name().toStdString();
+  }
+  // The link is still a blue one.
+  const QColor link = Read(shot, regions[3].second).ink;
+  EXPECT_GT(link.blue(), std::max(link.red(), link.green())) << link.name().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
