@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct Placement {
   const char* name;
   const char* environment;  // for the program; none: the server's 96 dpi
 };
+
+// The name alone, in the tests' names.
+void PrintTo(const Placement& placement, std::ostream* out) { *out << placement.name; }
 
 class ProgramPlacement : public ::testing::TestWithParam<Placement> {
  protected:

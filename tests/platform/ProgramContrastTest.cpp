@@ -23,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -113,6 +114,9 @@ struct Theme {
   std::vector<std::string> environment;
   bool dark;
 };
+
+// The name alone, in the tests' names.
+void PrintTo(const Theme& theme, std::ostream* out) { *out << theme.name; }
 
 // Breeze's dark colours, as a KDE desktop writes them.
 constexpr const char* kDarkColours = R"([Colors:Button]
