@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
+#include <optional>
 
 #include "app/Main.h"
 #include "platform/qt/ErrorBox.h"
@@ -244,10 +246,38 @@ void TChooseForm::SizeToDesign() {
   const int width = s(642) + s(652);
   const QSize windowSize(width, s(587) + s(19) + menuBar()->heightForWidth(width));
   resize(windowSize);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(windowSize.width() / 2, windowSize.height() / 2));
+  CentreOnScreen(QMargins());
+}
+
+void TChooseForm::CentreOnScreen(const QMargins& frame) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QSize outer = size().grownBy(frame);
+  // Placed by its client area, which the manager keeps where it is asked
+  // (a move would place by a frame that the form library may not know).
+  const QPoint frameCorner(area.left() + (area.width() - outer.width()) / 2,
+                           area.top() + (area.height() - outer.height()) / 2);
+  setGeometry(QRect(frameCorner + QPoint(frame.left(), frame.top()), size()));
+}
+
+void TChooseForm::PlaceOnScreen() {
+  // Centred by its outer edges, the window manager's frame included. A
+  // manager that says how wide the frame will be before the window is
+  // mapped lets it appear in its place; with another one the window moves
+  // there once its frame is known (placeByFrame_).
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const std::optional<FrameExtents> extents = desktop_.RequestFrameExtents(static_cast<HWND>(winId()));
+  if (!extents || screen == nullptr) {
+    placeByFrame_ = true;
+    return;
   }
+  // The frame is measured in device pixels, the window placed in logical
+  // ones.
+  const double ratio = screen->devicePixelRatio();
+  const auto logical = [ratio](int device) { return static_cast<int>(std::lround(device / ratio)); };
+  CentreOnScreen(
+      QMargins(logical(extents->left), logical(extents->top), logical(extents->right), logical(extents->bottom)));
 }
 
 void TChooseForm::CreateMenus() {

@@ -156,16 +156,31 @@ bool TChooseForm::event(QEvent* event) {
   }
   // The native window exists from the first show on; its exposure tells
   // when it is on screen.
-  if (event->type() == QEvent::Show && windowHandle() != nullptr) windowHandle()->installEventFilter(this);
+  if (event->type() == QEvent::Show && windowHandle() != nullptr) {
+    windowHandle()->installEventFilter(this);
+    // Sent before the window is mapped.
+    if (!placed_) {
+      placed_ = true;
+      PlaceOnScreen();
+    }
+  }
   return QMainWindow::event(event);
 }
 
 bool TChooseForm::eventFilter(QObject* watched, QEvent* event) {
   // On screen for the first time: the window is viewable now, so the
   // rebuild lists it too.
-  if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed() &&
-      activation_.Shown()) {
-    RunGuarded([this] { FormActivate(); });
+  if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+    if (placeByFrame_) {
+      placeByFrame_ = false;
+      const QRect outer = frameGeometry();
+      const QRect inner = geometry();
+      if (outer != inner) {
+        CentreOnScreen(QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                                outer.bottom() - inner.bottom()));
+      }
+    }
+    if (activation_.Shown()) RunGuarded([this] { FormActivate(); });
   }
   return QMainWindow::eventFilter(watched, event);
 }

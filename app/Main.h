@@ -212,6 +212,11 @@ class TChooseForm final : public QMainWindow {
   void CreateMenus();
   // Gives the client area below the menu bar its design size.
   void SizeToDesign();
+  // Centres the window with a frame of `frame` round it on the screen.
+  void CentreOnScreen(const QMargins& frame);
+  // Centres the window by its outer edges, once its native window exists
+  // and before it is mapped.
+  void PlaceOnScreen();
   // Binds the controls' events to the handlers.
   void BindHandlers();
   void FocusWindowChanged(QWindow* window);
@@ -221,6 +226,9 @@ class TChooseForm final : public QMainWindow {
   void ShowUnlisted(HWND window);
 
   Desktop& desktop_;
+  bool placed_ = false;
+  // The frame was not known ahead: centred again once it is on screen.
+  bool placeByFrame_ = false;
   vitrine::ScaleModeTable scaleModes_;
   // Label6 as the grab sees it.
   class Label6Notice final : public ZeroSizeNotice {

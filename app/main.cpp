@@ -14,6 +14,7 @@
 #include "app/StandardStreams.h"
 #include "export/ReplacingFile.h"
 #include "inventory/TreeDigest.h"
+#include "platform/qt/DesignStyle.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/TreeView.h"
 #include "platform/x11/FormLibraryX11.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
   vitrine::SelectionRequestGuard selectionGuard;
   QApplication application(argc, argv);
   selectionGuard.Install();
+  vitrine::UseDesignStyle();
   // The desktop entry, by which a desktop matches the windows to the menu.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.vitrine"));
   desktop.PrepareHierarchy();

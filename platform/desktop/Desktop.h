@@ -13,6 +13,15 @@
 
 namespace vitrine {
 
+// The widths of the frame the window manager puts round a top-level
+// window, in screen pixels.
+struct FrameExtents {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+};
+
 // Everything the program asks of the desktop it runs on: its windows, their
 // pictures, its clipboard, what the window manager is told about the
 // program's own windows. Made once at program start (by the window system's backend) and
@@ -57,6 +66,15 @@ class Desktop {
   // windows of all programs, or lets it be covered again. Done when this
   // returns; a window that vanished is left alone.
   virtual void SetStaysAbove(HWND window, bool above) = 0;
+
+  // The frame the window manager will put round `window`, a top-level
+  // window of the program's own that is not shown yet, so that the window
+  // can be placed by its outer edges before it appears. Nothing when the
+  // window manager does not tell ahead (or there is none).
+  virtual std::optional<FrameExtents> RequestFrameExtents(HWND window) {
+    (void)window;
+    return std::nullopt;
+  }
 
   // Starts picking a window on the screen `applicationWindow` is on; see
   // WindowPick. `listed` says which windows the outline may stop at. Null

@@ -337,7 +337,12 @@ void TreeView::paintEvent(QPaintEvent* event) {
     const QRect textRect(textX, top, TextWidth(node) + 2 * kTextMarginPx, rowHeight);
     if (node == selected_) {
       const bool focused = hasFocus();
-      const QColor fill = focused ? pal.color(QPalette::Highlight) : pal.color(QPalette::Button).darker(115);
+      // Without the focus the row is marked in the button face, set off
+      // from the rows as far as on a light desktop: a dark one's face is
+      // close to its rows' colour.
+      const QColor fill = focused ? pal.color(QPalette::Highlight)
+                                  : StandingOut(pal.color(QPalette::Button).darker(115), pal.color(QPalette::Base),
+                                                kInactiveSelectionContrast);
       p.fillRect(textRect, fill);
       // A palette's highlighted text need not read on its highlight (Qt's
       // own white on light blue does not).

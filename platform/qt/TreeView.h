@@ -12,6 +12,11 @@
 
 namespace vitrine {
 
+// How far the selected row's fill stands out from the rows while the tree
+// has no focus (a contrast ratio): as far as a light desktop's button face
+// on white.
+inline constexpr double kInactiveSelectionContrast = 1.5;
+
 // A read-only tree view over TreeNodes, built for big, deep trees: it keeps
 // the rows that are open to view in one flat list, paints only the rows on
 // screen, and opens or closes nodes without recursion, so a nest ten

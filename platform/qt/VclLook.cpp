@@ -75,6 +75,22 @@ constexpr FaceMapping kFaces[] = {
     {"MS Shell Dlg 2", "DejaVu Sans", 80},
 };
 
+// Large text (the design's coloured texts are all large and bold) reads
+// from this contrast on.
+constexpr double kLargeTextContrast = 3.0;
+
+// The design's `text` colour as drawn on `background`. Plain text becomes
+// black or white where it would not read; a coloured text (a red notice, a
+// blue link) keeps its colour where it reads as large text, and is
+// otherwise lightened on a dark background or darkened on a light one
+// until it reads, so that it stays the colour it was.
+QColor ReadableText(const QColor& background, TColor text) {
+  const QColor ink = VclColor(text);
+  if (IsPlainText(text)) return ReadableOn(background, ink);
+  if (ContrastRatio(background, ink) >= kLargeTextContrast) return ink;
+  return StandingOut(ink, background, kReadableContrast);
+}
+
 }  // namespace
 
 double RelativeLuminance(const QColor& color) {
@@ -96,6 +112,19 @@ QColor ReadableOn(const QColor& background, const QColor& text) {
   const QColor black(0, 0, 0);
   const QColor white(255, 255, 255);
   return ContrastRatio(background, black) >= ContrastRatio(background, white) ? black : white;
+}
+
+QColor StandingOut(const QColor& fill, const QColor& background, double ratio) {
+  // Mid-grey's luminance: a background above it is light.
+  const bool light = RelativeLuminance(background) > 0.18;
+  QColor shade = fill;
+  // Bounded: black and white stand out from all but the opposite end.
+  for (int step = 0; step < 16 && ContrastRatio(shade, background) < ratio; ++step) {
+    shade = light ? shade.darker(115) : shade.lighter(115);
+    // Lighter scales the value, which stays put at 0.
+    if (!light && shade.value() < 16) shade = QColor::fromHsv(shade.hsvHue(), shade.hsvSaturation(), 16);
+  }
+  return shade;
 }
 
 QColor VclColor(TColor color) {
@@ -138,8 +167,7 @@ void SetVclColors(QWidget& widget, TColor background, TColor text) {
   // The design's black on the desktop's dark window, or a dark theme's
   // light text on a sky-blue panel of the design's, would not read: plain
   // text then becomes black or white, whichever reads.
-  QColor ink = VclColor(text);
-  if (IsPlainText(text)) ink = ReadableOn(fill, ink);
+  const QColor ink = ReadableText(fill, text);
   QPalette palette = widget.palette();
   palette.setColor(QPalette::Window, fill);
   palette.setColor(QPalette::Button, fill);
@@ -151,14 +179,10 @@ void SetVclColors(QWidget& widget, TColor background, TColor text) {
 
 void SetVclTextColor(QWidget& widget, TColor text) {
   QPalette palette = widget.palette();
-  QColor ink = VclColor(text);
+  const QColor ink = ReadableText(palette.color(widget.backgroundRole()), text);
   // Text is also what is drawn on the widget's own inside (Base): an edit's
   // letters, a check box's mark.
-  QColor inside = ink;
-  if (IsPlainText(text)) {
-    ink = ReadableOn(palette.color(widget.backgroundRole()), ink);
-    inside = ReadableOn(palette.color(QPalette::Base), inside);
-  }
+  const QColor inside = ReadableText(palette.color(QPalette::Base), text);
   palette.setColor(QPalette::WindowText, ink);
   palette.setColor(QPalette::Text, inside);
   palette.setColor(QPalette::ButtonText, ink);

@@ -50,6 +50,10 @@ double ContrastRatio(const QColor& a, const QColor& b);
 // `text` when it reads on `background`, otherwise black or white, whichever
 // reads better.
 QColor ReadableOn(const QColor& background, const QColor& text);
+// `fill` made darker on a light `background`, lighter on a dark one, until
+// the two differ by a contrast of at least `ratio`: a mark that must be
+// seen on that background, not read.
+QColor StandingOut(const QColor& fill, const QColor& background, double ratio);
 
 enum FontStyle : unsigned { fsNone = 0, fsBold = 1, fsItalic = 2, fsUnderline = 4 };
 
@@ -76,7 +80,8 @@ QFont VclFont(const QString& face, int height, unsigned styles, const DpiScale& 
 
 // Fills the widget's background with `color` and sets its text colour.
 // Plain text (a system colour, black or white) is made readable on the
-// background (ReadableOn); coloured text keeps its colour.
+// background (ReadableOn); coloured text keeps its colour where it reads
+// as large text (3:1), else it is made lighter or darker until it reads.
 void SetVclColors(QWidget& widget, TColor background, TColor text = clWindowText);
 // The text colour alone, on the background the widget has now.
 void SetVclTextColor(QWidget& widget, TColor text);

@@ -2,8 +2,12 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/x11/XcbConnection.h"
@@ -97,6 +101,83 @@ void SetStaysAbove(XcbConnection& connection, HWND window, bool above) {
                                          static_cast<std::uint32_t>(states.size()), states.data());
   }
   ConsumeErrors(c, {change});
+}
+
+namespace {
+
+std::optional<FrameExtents> ReadFrameExtents(xcb_connection_t* c, HWND window, xcb_atom_t extentsAtom) {
+  const auto reply =
+      xcb::Fetch(c, xcb_get_property(c, 0, window, extentsAtom, XCB_ATOM_CARDINAL, 0, 4), xcb_get_property_reply);
+  if (!reply) return std::nullopt;
+  const std::vector<std::uint32_t> values = Values32(*reply.reply);
+  // A frame wider than any screen is no answer.
+  constexpr std::uint32_t kMostPx = 1u << 15;
+  if (values.size() != 4 || std::any_of(values.begin(), values.end(), [](std::uint32_t v) { return v > kMostPx; })) {
+    return std::nullopt;
+  }
+  return FrameExtents{static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                      static_cast<int>(values[3])};
+}
+
+bool Supports(XcbConnection& connection, xcb_window_t root, xcb_atom_t request) {
+  xcb_connection_t* c = connection.get();
+  const xcb_atom_t supportedAtom = connection.Atom("_NET_SUPPORTED");
+  // EWMH's list is a few hundred atoms at most.
+  const auto reply =
+      xcb::Fetch(c, xcb_get_property(c, 0, root, supportedAtom, XCB_ATOM_ATOM, 0, 4096), xcb_get_property_reply);
+  if (!reply) return false;
+  const std::vector<std::uint32_t> supported = Values32(*reply.reply);
+  return std::find(supported.begin(), supported.end(), request) != supported.end();
+}
+
+}  // namespace
+
+std::optional<FrameExtents> RequestFrameExtents(XcbConnection& connection, HWND window, int limitMs) {
+  xcb_connection_t* c = connection.get();
+  connection.InternAtoms({"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"});
+  const xcb_atom_t requestAtom = connection.Atom("_NET_REQUEST_FRAME_EXTENTS");
+  const xcb_atom_t extentsAtom = connection.Atom("_NET_FRAME_EXTENTS");
+  const xcb_screen_t* screen = connection.ScreenOf(window);
+  if (window == 0 || screen == nullptr || requestAtom == 0 || extentsAtom == 0 ||
+      !Supports(connection, screen->root, requestAtom)) {
+    return std::nullopt;
+  }
+  // The answer is a change of the window's property: heard on this
+  // connection, whose event mask on the window is its own (the form
+  // library's stays as it is).
+  const std::uint32_t propertyMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  if (!xcb::Check(c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &propertyMask))) {
+    return std::nullopt;  // the window is gone
+  }
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = requestAtom;
+  xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(c);
+
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
+  bool answered = false;
+  while (!answered && xcb_connection_has_error(c) == 0) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+      if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        answered = answered || (change->window == window && change->atom == extentsAtom);
+      }
+      std::free(event);
+    }
+    const auto now = Clock::now();
+    if (answered || now >= end) break;
+    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count()) + 1);
+  }
+  const std::uint32_t noMask = XCB_EVENT_MASK_NO_EVENT;
+  xcb::Check(c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &noMask));
+  // A frame set before the request came is an answer too.
+  return ReadFrameExtents(c, window, extentsAtom);
 }
 
 }  // namespace vitrine

@@ -2,7 +2,10 @@
 
 #include "platform/x11/BackendOnly.h"
 
+#include <optional>
+
 #include "platform/base/WindowHandle.h"
+#include "platform/desktop/Desktop.h"
 
 namespace vitrine {
 
@@ -19,5 +22,12 @@ void RefuseFocus(XcbConnection& connection, HWND window);
 // an unmapped one (the manager reads it when the window is mapped). Waits
 // for the server.
 void SetStaysAbove(XcbConnection& connection, HWND window, bool above);
+
+// The frame the window manager will put round `window`, one of the
+// program's own top-level windows before it is mapped: EWMH's
+// _NET_REQUEST_FRAME_EXTENTS, answered by _NET_FRAME_EXTENTS on the window.
+// Nothing when the manager does not list the request as supported, or has
+// not answered within `limitMs`.
+std::optional<FrameExtents> RequestFrameExtents(XcbConnection& connection, HWND window, int limitMs);
 
 }  // namespace vitrine

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "platform/qt/DesignStyle.h"
 #include "tests/support/QtWindows.h"
 #include "tests/support/RealUser.h"
 
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
   // Listing the tests needs no display.
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   QApplication application(argc, argv);
+  // The program's own style, so that a window made here is drawn as the
+  // program draws it.
+  vitrine::UseDesignStyle();
   ::testing::UnitTest::GetInstance()->listeners().Append(new SettleAfterEachTest);
   return RUN_ALL_TESTS();
 }
