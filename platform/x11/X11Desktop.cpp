@@ -27,17 +27,10 @@ class UnavailableClipboard final : public Clipboard {
   bool PlacePicture(const Bitmap32&) override { return false; }
 };
 
-<<<<<<< HEAD
-=======
-// A program answers an exposure within a few milliseconds when it is not
-// busy; a slow one is waited for up to the limit.
-constexpr int kQuietDrawingMs = 40;
-constexpr int kDrawingLimitMs = 1500;
 // A window manager that offers to tell a frame ahead answers at once; this
 // only bounds the wait on one that offers and then says nothing.
 constexpr int kFrameExtentsLimitMs = 1000;
 
->>>>>>> style
 class XcbDesktop final : public Desktop {
  public:
   XcbDesktop(std::unique_ptr<XcbConnection> connection, std::unique_ptr<Clipboard> clipboard, bool redirectAtOpen,
