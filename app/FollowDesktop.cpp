@@ -25,6 +25,10 @@ FollowDesktop::FollowDesktop(Parts parts, QObject* parent)
   pending_->setSingleShot(true);
   pending_->setInterval(kBurstMs);
   connect(pending_, &QTimer::timeout, this, Guarded([this] { Update(); }));
+  owed_ = new QTimer(this);
+  owed_->setSingleShot(true);
+  owed_->setInterval(0);
+  connect(owed_, &QTimer::timeout, this, Guarded([this] { Heard(); }));
   if (watch_ && watch_->Descriptor() >= 0) {
     notifier_ = new QSocketNotifier(watch_->Descriptor(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, Guarded([this] { Heard(); }));
@@ -37,7 +41,21 @@ FollowDesktop::~FollowDesktop() = default;
 
 void FollowDesktop::Heard() {
   if (watch_->Drain() && !pending_->isActive()) pending_->start();
+  if (watch_->Pending()) owed_->start();
   if (watch_->Descriptor() < 0 && notifier_ != nullptr) notifier_->setEnabled(false);
+}
+
+std::unique_ptr<WindowHierarchy> FollowDesktop::ReadDesktop() {
+  std::unique_ptr<WindowHierarchy> windows;
+  if (watch_) {
+    watch_->Reread();
+    windows = watch_->Heard();
+  }
+  return windows ? std::move(windows) : parts_.desktop.CaptureHierarchy(parts_.applicationWindow());
+}
+
+bool FollowDesktop::Settled() const {
+  return !waiting_ && !pending_->isActive() && !owed_->isActive() && !(watch_ && watch_->Pending());
 }
 
 void FollowDesktop::Release() {
