@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Following a desktop that holds one nest of 100,000 windows, each inside
+# the one before (bench/follow_deep_bench.cpp): starting to follow, a
+# Refresh while following, and one window appearing and vanishing, each
+# beside a rebuild (a snapshot walked into a tree) in the same run. Starting
+# and Refresh read every window once, as a rebuild does; a change costs what
+# it touches and one walk. Exits non-zero only when a result is wrong.
+# VITRINE_BENCH_SMALL=1: one run on a nest of 2,000, as a check that it works.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${VITRINE_BUILD:-build/release}
+runs=${VITRINE_BENCH_REPETITIONS:-3}
+depth=100000
+if [ -n "${VITRINE_BENCH_SMALL:-}" ]; then
+  runs=1 depth=2000
+fi
+[ -x "$build/bench/follow_deep_bench" ] || { echo "run-follow: $build/bench/follow_deep_bench missing (build the release preset)" >&2; exit 1; }
+[ -n "${DISPLAY:-}" ] || { echo "run-follow: no DISPLAY" >&2; exit 1; }
+
+workdir=$(mktemp -d)
+. bench/desktop.sh
+trap 'rm -rf "$workdir"' EXIT
+
+"$build/bench/follow_deep_bench" "$depth" "$runs" >"$workdir/bench.out"
+sed 's/^/    /' "$workdir/bench.out"
+goal "start following, nest of $depth, vs a rebuild" "$runs" "$(field tick_ratio "$workdir/bench.out")" 1.5
+goal "Refresh while following, nest of $depth, vs a rebuild" "$runs" "$(field reread_ratio "$workdir/bench.out")" 1.5
+goal "one window appears and vanishes, nest of $depth, vs a rebuild" "$runs" "$(field change_ratio "$workdir/bench.out")" 0.05
