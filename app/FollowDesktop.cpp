@@ -1,8 +1,10 @@
 #include "app/FollowDesktop.h"
 
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -16,6 +18,9 @@ namespace {
 // A burst of changes (a program opening its windows) ends within this; the
 // tree shows it well within the tenth of a second a person notices.
 constexpr int kBurstMs = 15;
+// On a desktop whose walk takes long, walks under a long burst take at most
+// about a fifth of the time, so the window still answers.
+constexpr int kRestPerWalk = 4;
 
 }  // namespace
 
@@ -87,9 +92,12 @@ void FollowDesktop::Update() {
   // the walk ask the server.
   std::unique_ptr<WindowHierarchy> windows = watch_ ? watch_->Heard() : nullptr;
   if (!windows) windows = parts_.desktop.CaptureHierarchy(own);
+  QElapsedTimer walk;
+  walk.start();
   WindowTreeBuilder builder(*windows, items);
   builder.BuildWindowTree(own, parts_.options());
   ++updates_;
+  pending_->setInterval(std::max<int>(kBurstMs, static_cast<int>(walk.elapsed()) * kRestPerWalk));
 
   const TreeIndex after(items);
   std::vector<TreeNodes::NodeId> expanded;

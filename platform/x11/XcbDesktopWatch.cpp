@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_set>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace {
 constexpr std::uint32_t kWindowEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
 // As the walk reads names: room for kWindowNameChars characters.
 constexpr std::uint32_t kNameLongs = 256;
+// How long one call of Drain goes on reading new windows.
+constexpr std::chrono::milliseconds kReadingTime{8};
 
 // Events are read some time after the server sent them: under a burst, a
 // window an event names may have moved or gone since, so an order rebuilt
@@ -52,8 +55,13 @@ class XcbDesktopWatch final : public DesktopWatch {
   bool Drain() override {
     bool changed = TakeEvents();
     if (Pending()) {
-      Settle();
       changed = true;
+      if (!dirty_.empty() || !renamed_.empty()) Settle();
+      // A nest made deep or wide is read a level at a time within the time
+      // a person does not notice; the rest at the next calls.
+      const auto until = std::chrono::steady_clock::now() + kReadingTime;
+      while (!unread_.empty() && std::chrono::steady_clock::now() < until) ReadLevel();
+      xcb_flush(c_);
       // The round trips read on: what came meanwhile wakes no one, so it is
       // taken now; what it asks for waits for the next call.
       TakeEvents();
@@ -61,7 +69,7 @@ class XcbDesktopWatch final : public DesktopWatch {
     return changed;
   }
 
-  bool Pending() const override { return !dirty_.empty() || !renamed_.empty(); }
+  bool Pending() const override { return !dirty_.empty() || !renamed_.empty() || !unread_.empty(); }
 
   void Reread() override {
     if (root_ == XCB_WINDOW_NONE) return;
@@ -70,7 +78,9 @@ class XcbDesktopWatch final : public DesktopWatch {
     renamed_.clear();
     HeardWindow& root = windows_[root_];
     root.mapped = true;
-    Read({root_});
+    unread_ = {root_};
+    while (!unread_.empty()) ReadLevel();
+    xcb_flush(c_);
   }
 
  private:
@@ -254,7 +264,8 @@ class XcbDesktopWatch final : public DesktopWatch {
     }
   }
 
-  // Reads the lists of the marked parents again, and what is new in them.
+  // Reads the lists of the marked parents again; what is new in them is to
+  // be read.
   void Settle() {
     std::vector<std::pair<xcb_window_t, xcb_query_tree_cookie_t>> asked;
     asked.reserve(dirty_.size());
@@ -270,17 +281,24 @@ class XcbDesktopWatch final : public DesktopWatch {
                   unread, dropped);
     }
     Forget(dropped);
-    std::erase_if(unread, [&](xcb_window_t w) { return !windows_.contains(w); });
-    Read(std::move(unread));
+    unread_.insert(unread_.end(), unread.begin(), unread.end());
     std::vector<xcb_window_t> renamed(renamed_.begin(), renamed_.end());
     renamed_.clear();
     ReadNames(renamed);
   }
 
-  // Listens to `windows` and reads them and everything below them, a level
-  // at a time: one round trip a level, every request of a level out first.
-  void Read(std::vector<xcb_window_t> level) {
-    while (!level.empty()) {
+  // Listens to the windows to be read and reads them, and has their
+  // children read next: one round trip, every request out first.
+  void ReadLevel() {
+    std::vector<xcb_window_t> level;
+    {
+      std::unordered_set<xcb_window_t> once;
+      for (const xcb_window_t w : unread_) {
+        if (windows_.contains(w) && once.insert(w).second) level.push_back(w);
+      }
+      unread_.clear();
+    }
+    {
       struct Asked {
         xcb_window_t window;
         xcb_query_tree_cookie_t tree;
@@ -331,11 +349,9 @@ class XcbDesktopWatch final : public DesktopWatch {
         next.insert(next.end(), order.begin(), order.end());
       }
       Forget(dropped);
-      std::erase_if(next, [&](xcb_window_t w) { return !windows_.contains(w); });
       if (!named.empty()) ReadNames(named);
-      level = std::move(next);
+      unread_ = std::move(next);
     }
-    xcb_flush(c_);
   }
 
   void ReadNames(const std::vector<xcb_window_t>& windows) {
@@ -369,6 +385,8 @@ class XcbDesktopWatch final : public DesktopWatch {
   // Parents whose children are read again at the next settling.
   std::unordered_set<xcb_window_t> dirty_;
   std::unordered_set<xcb_window_t> renamed_;
+  // Windows heard of whose own state and children are still to be read.
+  std::vector<xcb_window_t> unread_;
 };
 
 }  // namespace

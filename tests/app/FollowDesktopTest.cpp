@@ -350,23 +350,27 @@ TEST_F(FollowDesktopTest, AfterChurnTheStillDesktopIsAFreshWalk) {
 }
 
 TEST_F(FollowDesktopTest, DeepNestIsFollowed) {
-  // A nest of untitled windows, each inside the one before, with a titled
-  // one at the bottom.
+  // Nests of untitled windows, each inside the one before, with a titled
+  // one at the bottom; the innermost window.
   constexpr int kDepth = 3000;
-  const xcb_window_t top = client_.Create({.x = 1200, .y = 300, .width = 30, .height = 30});
-  xcb_window_t above = top;
-  for (int i = 2; i < kDepth; ++i) {
-    above = client_.Create({.width = 30, .height = 30, .parent = above});
-    client_.Map(above);
-  }
-  const xcb_window_t inner = client_.Create({.width = 30, .height = 30, .parent = above});
-  client_.SetNetWmName(inner, "Follow innermost" + tag_);
-  // Unmanaged on the top level too, as the nest is.
-  const std::uint32_t overrideRedirect = 1;
-  xcb_change_window_attributes(client_.get(), inner, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
-  client_.Map(inner);
-  client_.Map(top);
-  ASSERT_TRUE(client_.Sync());
+  const auto nest = [&](int x, const std::string& bottom) {
+    const xcb_window_t top = client_.Create({.x = x, .y = 300, .width = 30, .height = 30});
+    xcb_window_t above = top;
+    for (int i = 2; i < kDepth; ++i) {
+      above = client_.Create({.width = 30, .height = 30, .parent = above});
+      client_.Map(above);
+    }
+    const xcb_window_t inner = client_.Create({.width = 30, .height = 30, .parent = above});
+    client_.SetNetWmName(inner, bottom + tag_);
+    // Unmanaged on the top level too, as the nest is.
+    const std::uint32_t overrideRedirect = 1;
+    xcb_change_window_attributes(client_.get(), inner, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    client_.Map(inner);
+    client_.Map(top);
+    return inner;
+  };
+  const xcb_window_t inner = nest(1200, "Follow innermost");
+  const xcb_window_t above = client_.Parent(inner);
   form_->FollowDesktop1->trigger();
   ASSERT_TRUE(form_->Follow && form_->Follow->Listening());
   EXPECT_EQ(testing::TreeLines(form_->TreeView1->Items()), Rebuilt());
@@ -383,6 +387,8 @@ TEST_F(FollowDesktopTest, DeepNestIsFollowed) {
       {"the bottom one moves to the top level",
        [&] { xcb_reparent_window(client_.get(), inner, client_.Root(), 1300, 300); }},
       {"and back", [&] { xcb_reparent_window(client_.get(), inner, above, 0, 0); }},
+      // Read a part at a time, the window going on meanwhile.
+      {"another nest appears", [&] { nest(1250, "Follow other innermost"); }},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
