@@ -6,7 +6,11 @@
 //             walk (what ticking Follow Desktop costs);
 //   reread    a Refresh while following: the watch reads it all again;
 //   change    one titled window appears, is heard and walked, then vanishes,
-//             is heard and walked (what a change costs a follower).
+//             is heard and walked (what a change costs a follower);
+//   longest   while a second nest (of DEPTH / 10) appears, with a titled
+//             window at its bottom, the longest single call that takes in
+//             what was heard (how long the window waits at most), until
+//             the tree lists that window.
 // Each checks what it produced: the followed tree is the rebuilt one, with
 // the window while it is there and without it after.
 
@@ -100,6 +104,7 @@ int main(int argc, char** argv) {
   std::vector<double> tick;
   std::vector<double> reread;
   std::vector<double> change;
+  std::vector<double> longest;
   std::vector<std::string> rebuilt;
   for (int i = 0; i < repetitions; ++i) {
     const auto t0 = Clock::now();
@@ -150,6 +155,34 @@ int main(int argc, char** argv) {
     if (!followUntil(name, false)) return Fail("the window's going was never followed");
     change.push_back(Ms(t3, Clock::now()));
     if (Lines(followed) != rebuilt) return Fail("after the change the followed tree is not the rebuilt one");
+
+    double drain = 0;
+    const xcb_window_t second = MakeWindow(c, screen.root, screen);
+    xcb_window_t bottom = second;
+    for (int n = 1; n < std::max(1, depth / 10); ++n) {
+      bottom = MakeWindow(c, bottom, screen);
+      xcb_map_window(c, bottom);
+    }
+    const std::string bottomName = "follow_deep_bench bottom " + std::to_string(i);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, bottom, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(bottomName.size()), bottomName.data());
+    xcb_map_window(c, second);
+    xcb_flush(c);
+    for (;;) {
+      if (!watch->Pending()) {
+        pollfd fd{watch->Descriptor(), POLLIN, 0};
+        if (poll(&fd, 1, 60000) <= 0) return Fail("the second nest was never followed");
+      }
+      const auto d0 = Clock::now();
+      const bool changed = watch->Drain();
+      drain = std::max(drain, Ms(d0, Clock::now()));
+      if (!changed || watch->Pending()) continue;
+      vitrine::WindowTreeBuilder(*watch->Heard(), followed).BuildWindowTree(0, options);
+      if (Lists(followed, bottomName)) break;
+    }
+    longest.push_back(drain);
+    xcb_destroy_window(c, second);
+    RoundTrip(c);
   }
 
   const double b = Median(rebuild);
@@ -157,5 +190,6 @@ int main(int argc, char** argv) {
   std::printf("tick_median_ms %.3f tick_ratio %.3f\n", Median(tick), Median(tick) / b);
   std::printf("reread_median_ms %.3f reread_ratio %.3f\n", Median(reread), Median(reread) / b);
   std::printf("change_median_ms %.3f change_ratio %.4f\n", Median(change), Median(change) / b);
+  std::printf("longest_take_median_ms %.3f\n", Median(longest));
   return 0;
 }

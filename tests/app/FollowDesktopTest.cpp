@@ -60,8 +60,8 @@ class Churn {
     });
   }
   bool Done() const { return done_; }
-  // Once done: the changes it asked for since started, all carried out by
-  // the server.
+  // Once done: the changes made since started, all carried out by the
+  // server.
   long Join() {
     if (thread_.joinable()) thread_.join();
     return changes_;
@@ -72,9 +72,13 @@ class Churn {
     const auto end = std::chrono::steady_clock::now() + length;
     while (std::chrono::steady_clock::now() < end) {
       for (int n = 0; n < 256; ++n, ++changes_) Change();
-      // Kept to the server's pace; the failures it reports are dropped.
+      // Kept to the server's pace; a change the server refused is not
+      // counted.
       std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-      while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) std::free(event);
+      while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+        if (event->response_type == 0) --changes_;
+        std::free(event);
+      }
     }
   }
 
@@ -98,10 +102,15 @@ class Churn {
         break;
       }
       case 2: {
-        const std::size_t at = random_() % live_.size();
-        xcb_destroy_window(c_, live_[at]);
-        live_[at] = live_.back();
-        live_.pop_back();
+        // With everything inside it, as far as this side knows.
+        const xcb_window_t gone = Any();
+        xcb_destroy_window(c_, gone);
+        std::erase_if(live_, [&](xcb_window_t w) {
+          for (std::size_t up = 0; w != root_ && up <= live_.size(); ++up, w = parentOf_[w]) {
+            if (w == gone) return true;
+          }
+          return false;
+        });
         break;
       }
       case 3:
