@@ -24,7 +24,12 @@ workdir=$(mktemp -d)
 . bench/desktop.sh
 trap 'rm -rf "$workdir"' EXIT
 
-"$build/bench/follow_deep_bench" "$depth" "$runs" >"$workdir/bench.out"
+# On a server of its own: Xvfb crashed making so deep a nest under the
+# usual 8 MB stack, and ran with an unlimited one.
+(
+  ulimit -s unlimited 2>/dev/null || true
+  scripts/with-display "$build/bench/follow_deep_bench" "$depth" "$runs"
+) >"$workdir/bench.out"
 sed 's/^/    /' "$workdir/bench.out"
 goal "start following, nest of $depth, vs a rebuild" "$runs" "$(field tick_ratio "$workdir/bench.out")" 1.5
 goal "Refresh while following, nest of $depth, vs a rebuild" "$runs" "$(field reread_ratio "$workdir/bench.out")" 1.5
