@@ -20,7 +20,8 @@ namespace {
 constexpr std::uint32_t kWindowEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
 // As the walk reads names: room for kWindowNameChars characters.
 constexpr std::uint32_t kNameLongs = 256;
-// How long one call of Drain goes on reading new windows.
+// How long one call of Drain goes on taking events, and then reading new
+// windows.
 constexpr std::chrono::milliseconds kReadingTime{8};
 
 // Events are read some time after the server sent them: under a burst, a
@@ -54,7 +55,7 @@ class XcbDesktopWatch final : public DesktopWatch {
 
   bool Drain() override {
     bool changed = TakeEvents();
-    if (Pending()) {
+    if (!dirty_.empty() || !renamed_.empty() || !unread_.empty()) {
       changed = true;
       if (!dirty_.empty() || !renamed_.empty()) Settle();
       // A nest made deep or wide is read a level at a time within the time
@@ -69,7 +70,7 @@ class XcbDesktopWatch final : public DesktopWatch {
     return changed;
   }
 
-  bool Pending() const override { return !dirty_.empty() || !renamed_.empty() || !unread_.empty(); }
+  bool Pending() const override { return eventsLeft_ || !dirty_.empty() || !renamed_.empty() || !unread_.empty(); }
 
   void Reread() override {
     if (root_ == XCB_WINDOW_NONE) return;
@@ -84,12 +85,22 @@ class XcbDesktopWatch final : public DesktopWatch {
   }
 
  private:
+  // Takes the events that have come, for as long as a person does not
+  // notice: a client that changes its windows faster than they are taken
+  // leaves the rest for the next call.
   bool TakeEvents() {
     bool changed = false;
-    while (xcb::Owned<xcb_generic_event_t> event{xcb_poll_for_event(c_)}) {
+    const auto until = std::chrono::steady_clock::now() + kReadingTime;
+    eventsLeft_ = false;
+    for (unsigned taken = 1;; ++taken) {
+      xcb::Owned<xcb_generic_event_t> event{xcb_poll_for_event(c_)};
+      if (!event) return changed;
       if (Apply(static_cast<std::uint8_t>(event->response_type & 0x7f), event.get())) changed = true;
+      if (taken % 256 == 0 && std::chrono::steady_clock::now() >= until) {
+        eventsLeft_ = true;
+        return true;
+      }
     }
-    return changed;
   }
 
   // Takes one event into the heard windows; true when the tree may differ.
@@ -387,6 +398,8 @@ class XcbDesktopWatch final : public DesktopWatch {
   std::unordered_set<xcb_window_t> renamed_;
   // Windows heard of whose own state and children are still to be read.
   std::vector<xcb_window_t> unread_;
+  // Events may have come that were not taken yet.
+  bool eventsLeft_ = false;
 };
 
 }  // namespace

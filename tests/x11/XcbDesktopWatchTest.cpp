@@ -52,10 +52,15 @@ void Restack(TestClient& client, xcb_window_t window, std::uint32_t mode, xcb_wi
 }
 
 // A top-level window A with children B, C, D (D on top), all shown and
-// named.
+// named. A child moved to the top level stays unmanaged, as the rest, so
+// the window manager has no part in what the watch hears.
 void Family(TestClient& client, Made& made) {
   made.w.push_back(client.Create({.x = 1400, .y = 100, .width = 200, .height = 200}));
-  for (int i = 0; i < 3; ++i) made.w.push_back(client.Create({.x = 10 * i, .y = 10, .parent = made[0]}));
+  const std::uint32_t overrideRedirect = 1;
+  for (int i = 0; i < 3; ++i) {
+    made.w.push_back(client.Create({.x = 10 * i, .y = 10, .parent = made[0]}));
+    xcb_change_window_attributes(client.get(), made.w.back(), XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+  }
   for (std::size_t i = 0; i < made.w.size(); ++i) {
     client.SetNetWmName(made[i], std::string("watched ") + static_cast<char>('A' + i));
     client.Map(made[i]);
