@@ -1,8 +1,10 @@
 #include "app/FollowDesktop.h"
 
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -16,6 +18,9 @@ namespace {
 // A burst of changes (a program opening its windows) ends within this; the
 // tree shows it well within the tenth of a second a person notices.
 constexpr int kBurstMs = 15;
+// On a desktop whose walk takes long, walks under a long burst take at most
+// about a fifth of the time, so the window still answers.
+constexpr int kRestPerWalk = 4;
 
 }  // namespace
 
@@ -25,6 +30,10 @@ FollowDesktop::FollowDesktop(Parts parts, QObject* parent)
   pending_->setSingleShot(true);
   pending_->setInterval(kBurstMs);
   connect(pending_, &QTimer::timeout, this, Guarded([this] { Update(); }));
+  owed_ = new QTimer(this);
+  owed_->setSingleShot(true);
+  owed_->setInterval(0);
+  connect(owed_, &QTimer::timeout, this, Guarded([this] { Heard(); }));
   if (watch_ && watch_->Descriptor() >= 0) {
     notifier_ = new QSocketNotifier(watch_->Descriptor(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, Guarded([this] { Heard(); }));
@@ -37,7 +46,21 @@ FollowDesktop::~FollowDesktop() = default;
 
 void FollowDesktop::Heard() {
   if (watch_->Drain() && !pending_->isActive()) pending_->start();
+  if (watch_->Pending()) owed_->start();
   if (watch_->Descriptor() < 0 && notifier_ != nullptr) notifier_->setEnabled(false);
+}
+
+std::unique_ptr<WindowHierarchy> FollowDesktop::ReadDesktop() {
+  std::unique_ptr<WindowHierarchy> windows;
+  if (watch_) {
+    watch_->Reread();
+    windows = watch_->Heard();
+  }
+  return windows ? std::move(windows) : parts_.desktop.CaptureHierarchy(parts_.applicationWindow());
+}
+
+bool FollowDesktop::Settled() const {
+  return !waiting_ && !pending_->isActive() && !owed_->isActive() && !(watch_ && watch_->Pending());
 }
 
 void FollowDesktop::Release() {
@@ -69,9 +92,12 @@ void FollowDesktop::Update() {
   // the walk ask the server.
   std::unique_ptr<WindowHierarchy> windows = watch_ ? watch_->Heard() : nullptr;
   if (!windows) windows = parts_.desktop.CaptureHierarchy(own);
+  QElapsedTimer walk;
+  walk.start();
   WindowTreeBuilder builder(*windows, items);
   builder.BuildWindowTree(own, parts_.options());
   ++updates_;
+  pending_->setInterval(std::max<int>(kBurstMs, static_cast<int>(walk.elapsed()) * kRestPerWalk));
 
   const TreeIndex after(items);
   std::vector<TreeNodes::NodeId> expanded;

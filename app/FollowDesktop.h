@@ -17,10 +17,10 @@ class TreeView;
 
 // Keeps the tree current while the desktop changes: it listens to the
 // desktop and, after each burst of changes, walks the desktop as heard
-// (no round trip to the server) into the tree by the tree options, keeping
-// the open nodes, the scroll position and the selection where their
-// windows still are. At every moment the desktop is still, the tree is
-// what a rebuild would make of it.
+// (read again from the server only where a change touched it) into the
+// tree by the tree options, keeping the open nodes, the scroll position and
+// the selection where their windows still are. Once the desktop is still
+// and the events are taken, the tree is what a rebuild would make of it.
 class FollowDesktop final : public QObject {
   Q_OBJECT
 
@@ -49,6 +49,12 @@ class FollowDesktop final : public QObject {
   void Update();
   // Makes the walk that waited while held, if one did.
   void Release();
+  // The whole desktop read from the server again, for a rebuild while
+  // following (Refresh): later walks start from it too. Valid until the
+  // next event is taken.
+  std::unique_ptr<WindowHierarchy> ReadDesktop();
+  // Nothing heard is waiting to be read or walked into the tree.
+  bool Settled() const;
   // The walks made so far.
   unsigned Updates() const { return updates_; }
 
@@ -60,6 +66,9 @@ class FollowDesktop final : public QObject {
   QSocketNotifier* notifier_ = nullptr;
   // Gathers a burst of changes into one walk.
   QTimer* pending_ = nullptr;
+  // Takes what the watch still owes at the next turn of the event loop, so
+  // that a long burst never holds the window.
+  QTimer* owed_ = nullptr;
   unsigned updates_ = 0;
   bool waiting_ = false;
 };

@@ -196,7 +196,9 @@ void TChooseForm::BuildWindowTree() {
   Label4->clear();
   Label3->clear();
   const auto own = static_cast<HWND>(winId());
-  const std::unique_ptr<WindowHierarchy> windows = desktop_.CaptureHierarchy(own);
+  // While following, the watch reads the server afresh, so the walks after
+  // this one start from the server's state too.
+  const std::unique_ptr<WindowHierarchy> windows = Follow ? Follow->ReadDesktop() : desktop_.CaptureHierarchy(own);
   WindowTreeBuilder builder(*windows, TreeView1->Items());
   builder.BuildWindowTree(own, Options());
   CurrentTop = builder.CurrentTop;

@@ -195,8 +195,11 @@ int main(int argc, char** argv) {
       // Until the walk of what the watch heard shows the new name.
       TreeNodes followed;
       for (;;) {
-        pollfd fd{watch->Descriptor(), POLLIN, 0};
-        if (poll(&fd, 1, 2000) <= 0) return Fail("the watch never heard the rename");
+        // What the watch still owes is taken without waiting for the socket.
+        if (!watch->Pending()) {
+          pollfd fd{watch->Descriptor(), POLLIN, 0};
+          if (poll(&fd, 1, 2000) <= 0) return Fail("the watch never heard the rename");
+        }
         if (!watch->Drain()) continue;
         std::unique_ptr<vitrine::WindowHierarchy> windows = watch->Heard();
         if (!windows) return Fail("the watch lost track of the desktop");
