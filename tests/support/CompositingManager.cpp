@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/composite.h>
 #include <xcb/xfixes.h>
 
 #include <chrono>
@@ -56,7 +57,12 @@ CompositingManager::CompositingManager(TestClient& client) : client_(client) {
   // glibc 2.36 declares pidfd_open without C linkage, so the call goes direct.
   exited_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   running_ = WaitUntilOwned(true);
-  if (!running_) ADD_FAILURE() << "xcompmgr did not take the compositing manager selection";
+  if (!running_) {
+    ADD_FAILURE() << "xcompmgr did not take the compositing manager selection";
+    return;
+  }
+  running_ = WaitUntilRedirecting();
+  if (!running_) ADD_FAILURE() << "xcompmgr took the selection but keeps no window off the screen";
 }
 
 CompositingManager::~CompositingManager() {
@@ -75,6 +81,31 @@ bool CompositingManager::SelectionOwned() {
   const xcb::Owned<xcb_get_selection_owner_reply_t> reply(
       xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr));
   return reply != nullptr && reply->owner != XCB_WINDOW_NONE;
+}
+
+bool CompositingManager::WaitUntilRedirecting() {
+  // xcompmgr takes the selection before it redirects the root's children:
+  // a window made in between would be redirected later, and be exposed
+  // then. Nothing reports the redirection, so a window of the test's own
+  // is asked, a round trip a time, whether the server keeps its pixmap.
+  xcb_connection_t* c = client_.get();
+  const xcb_window_t probe = client_.Create({.x = -10, .y = -10, .width = 1, .height = 1});
+  const bool mapped = client_.MapAndWait(probe);
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  bool redirected = false;
+  while (mapped && !redirected && std::chrono::steady_clock::now() < deadline) {
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    const xcb::Owned<xcb_generic_error_t> error{
+        xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, probe, pixmap))};
+    redirected = error == nullptr;
+    if (redirected) {
+      xcb_free_pixmap(c, pixmap);
+    } else {
+      usleep(2000);
+    }
+  }
+  client_.Destroy(probe);
+  return redirected;
 }
 
 bool CompositingManager::WaitUntilOwned(bool owned) {

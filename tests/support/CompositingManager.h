@@ -27,6 +27,8 @@ class CompositingManager {
   // Handles the connection's events until the selection is owned (or free),
   // xcompmgr died or a bound passed; true when it came to pass.
   bool WaitUntilOwned(bool owned);
+  // Waits, boundedly, until the server keeps a new window's pixmap.
+  bool WaitUntilRedirecting();
 
   TestClient& client_;
   xcb_atom_t selection_ = XCB_ATOM_NONE;
