@@ -8,7 +8,6 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -533,12 +532,14 @@ TEST_P(ClipboardAtExitTest, ThePictureIsServedByAManagerThatKeepsPictures) {
   }
 
   // A picture of another client at the top of the stack, left of the main
-  // window; "Show Not Visible" ticked, the tree's first node, GRAB, then
-  // Clip Board.
+  // window; Refresh, the tree's first node, GRAB, then Clip Board. Hidden
+  // windows stay out of the tree: a manager makes some of its own while it
+  // starts.
   const Bitmap32 picture = testing::NoisePicture(96, 64);
   ASSERT_LT(10 + picture.Width(), ServerPosition(main_).x());
   Shown(picture, /*managed=*/false, QPoint(10, 10));
-  ASSERT_TRUE(ClickAt(OnProgram(*twin_->Visible, QPoint(8, twin_->Visible->height() / 2))));
+  ASSERT_TRUE(client_.Sync());
+  Choose(twin_->Refresh, 0);
   ASSERT_TRUE(ClickAt(OnProgram(*twin_->TreeView1, QPoint(6, twin_->TreeView1->height() - 6))));
   ASSERT_TRUE(Xdo({"key", "Home"}));
   ASSERT_TRUE(ClickAt(OnProgram(*twin_->cyBitBtn1, twin_->cyBitBtn1->rect().center())));
