@@ -486,6 +486,7 @@ TEST_F(ProgramCommandsTest, WhileAnotherProgramIsActiveADragOnThePreviewsStripDo
 struct ManagerCase {
   const char* name;
   std::vector<std::string> command;  // none: the ICCCM manager of the test support
+  bool takesManagerSelection;        // once it listens to the clipboard
   bool keepsPictures;
 };
 
@@ -493,13 +494,14 @@ const ManagerCase kManagers[] = {
     // Reads every target when the clipboard changes hands and offers what
     // it read once the owner has gone (it owns CLIPBOARD_MANAGER but never
     // answers the hand-over).
-    {"Xfce4Clipman", {"xfce4-clipman"}, true},
-    // Text alone: they keep nothing of any program's picture.
-    {"Parcellite", {"parcellite", "--no-icon"}, false},
+    {"Xfce4Clipman", {"xfce4-clipman"}, true, true},
+    // Text alone: they keep nothing of any program's picture, whenever they
+    // start to listen.
+    {"Parcellite", {"parcellite", "--no-icon"}, false, false},
     // The program itself; Debian's clipit command only says it is
     // deprecated.
-    {"ClipIt", {"clipit.real", "--no-icon"}, false},
-    {"Icccm", {}, true},
+    {"ClipIt", {"clipit.real", "--no-icon"}, false, false},
+    {"Icccm", {}, true, true},
 };
 
 void PrintTo(const ManagerCase& row, std::ostream* out) { *out << row.name; }
@@ -509,9 +511,12 @@ class ClipboardAtExitTest : public ProgramCommandsTest, public ::testing::WithPa
 TEST_P(ClipboardAtExitTest, ThePictureIsServedByAManagerThatKeepsPictures) {
   const ManagerCase& manager = GetParam();
   // The manager first, in a home of its own, before anything is copied.
-  const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / ("vitrine-manager-" + std::to_string(getpid()));
-  std::filesystem::create_directories(home);
+  struct Home {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("vitrine-manager-" + std::to_string(getpid()));
+    Home() { std::filesystem::create_directories(path); }
+    ~Home() { std::filesystem::remove_all(path); }
+  } const home;
   std::unique_ptr<testing::ClipboardManager> icccm;
   std::unique_ptr<testing::StartedProgram> started;
   WatchClipboard("CLIPBOARD_MANAGER");
@@ -522,12 +527,12 @@ TEST_P(ClipboardAtExitTest, ThePictureIsServedByAManagerThatKeepsPictures) {
     // stays out of the test's output.
     std::vector<std::string> arguments{"-c", "exec \"$@\" 2>/dev/null", "sh"};
     arguments.insert(arguments.end(), manager.command.begin(), manager.command.end());
-    started = std::make_unique<testing::StartedProgram>("/bin/sh", std::vector<std::string>{"HOME=" + home.string()},
-                                                        /*readOutput=*/false, arguments);
+    started =
+        std::make_unique<testing::StartedProgram>("/bin/sh", std::vector<std::string>{"HOME=" + home.path.string()},
+                                                  /*readOutput=*/false, arguments);
     ASSERT_NE(started->Pid(), 0);
   }
-  // xfce4-clipman listens to the clipboard before it takes CLIPBOARD_MANAGER.
-  if (manager.name == std::string("Xfce4Clipman")) {
+  if (manager.takesManagerSelection) {
     ASSERT_TRUE(Until([&] { return SelectionOwner("CLIPBOARD_MANAGER") != XCB_WINDOW_NONE; }, "the manager ready"));
   }
 
@@ -586,8 +591,6 @@ TEST_P(ClipboardAtExitTest, ThePictureIsServedByAManagerThatKeepsPictures) {
     int status = 0;
     EXPECT_FALSE(started->Ended(status)) << manager.name << " ended: " << status;
   }
-  started.reset();
-  std::filesystem::remove_all(home);
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, ClipboardAtExitTest, ::testing::ValuesIn(kManagers),
