@@ -2,12 +2,16 @@
 
 #include <xcb/xcb.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QObject>
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace vitrine {
 namespace {
@@ -22,7 +26,8 @@ struct FreeDeleter {
 template <typename T>
 using Owned = std::unique_ptr<T, FreeDeleter>;
 
-void Refuse(xcb_connection_t* c, const xcb_selection_request_event_t& request) {
+// Tells the requestor where its answer lies (none: refused).
+void Notify(xcb_connection_t* c, const xcb_selection_request_event_t& request, xcb_atom_t property) {
   // 32 bytes, as every event sent must be.
   xcb_selection_notify_event_t notify{};
   notify.response_type = XCB_SELECTION_NOTIFY;
@@ -30,13 +35,15 @@ void Refuse(xcb_connection_t* c, const xcb_selection_request_event_t& request) {
   notify.requestor = request.requestor;
   notify.selection = request.selection;
   notify.target = request.target;
-  notify.property = XCB_ATOM_NONE;
+  notify.property = property;
   // A requestor gone meanwhile answers with an error nobody needs.
   xcb_discard_reply(c, xcb_send_event_checked(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
                                               reinterpret_cast<const char*>(&notify))
                            .sequence);
   xcb_flush(c);
 }
+
+void Refuse(xcb_connection_t* c, const xcb_selection_request_event_t& request) { Notify(c, request, XCB_ATOM_NONE); }
 
 xcb_connection_t* FormLibraryConnection() {
   auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -54,6 +61,55 @@ bool SelectionRequestGuard::FromClipboardManager(void* connection, std::uint32_t
   // bits above the mask name the same client.
   const std::uint32_t mask = xcb_get_setup(c)->resource_id_mask;
   return (requestor & ~mask) == (owner->owner & ~mask);
+}
+
+unsigned SelectionRequestGuard::Atom(const QByteArray& name) {
+  if (const auto known = atoms_.constFind(name); known != atoms_.constEnd()) return known.value();
+  auto* c = static_cast<xcb_connection_t*>(connection_);
+  Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.constData()), nullptr));
+  if (!reply) return 0;
+  atoms_.insert(name, reply->atom);
+  return reply->atom;
+}
+
+void SelectionRequestGuard::NoteOffer() {
+  offered_.clear();
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  // Asked of a clipboard it does not own, the form library would ask the
+  // owner over the wire.
+  if (!clipboard->ownsClipboard()) return;
+  const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+  if (data == nullptr) return;
+  std::vector<std::uint32_t> types;
+  for (const QString& type : data->formats()) {
+    // The form library offers these, and every type that is not a picture,
+    // under further names of its own.
+    if (!type.startsWith(QLatin1String("image/")) || type == QLatin1String("image/ppm") ||
+        type == QLatin1String("image/pbm")) {
+      return;
+    }
+    const unsigned atom = Atom(type.toLatin1());
+    if (atom == 0) return;
+    types.push_back(atom);
+  }
+  if (types.empty()) return;
+  offered_ = {timestamp_, targets_, multiple_, saveTargets_};
+  offered_.insert(offered_.end(), types.begin(), types.end());
+}
+
+bool SelectionRequestGuard::AnswerTargets(const void* event) {
+  if (offered_.empty()) return false;
+  const auto& request = *static_cast<const xcb_selection_request_event_t*>(event);
+  auto* c = static_cast<xcb_connection_t*>(connection_);
+  // A requestor of the oldest kind names no property: the target is it.
+  const xcb_atom_t property = request.property != XCB_ATOM_NONE ? request.property : request.target;
+  // A requestor gone meanwhile answers with an error nobody needs.
+  xcb_discard_reply(c, xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM,
+                                                   32, static_cast<std::uint32_t>(offered_.size()), offered_.data())
+                           .sequence);
+  Notify(c, request, property);
+  return true;
 }
 
 void KeepTransientFor(QWindow& window, QWindow& owner) {
@@ -81,6 +137,16 @@ void SelectionRequestGuard::Install() {
   multiple_ = m->atom;
   atomPair_ = p->atom;
   clipboardManager_ = cm->atom;
+  clipboard_ = Atom("CLIPBOARD");
+  targets_ = Atom("TARGETS");
+  timestamp_ = Atom("TIMESTAMP");
+  saveTargets_ = Atom("SAVE_TARGETS");
+  if (clipboard_ == 0 || targets_ == 0 || timestamp_ == 0 || saveTargets_ == 0) return;
+  // Said at once when the program places a picture, clears the clipboard
+  // or loses it to another program. The list outlives the clipboard
+  // object, which goes before the hand-over at exit while the form library
+  // serves the same picture to the end.
+  QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [this] { NoteOffer(); });
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -89,6 +155,7 @@ bool SelectionRequestGuard::nativeEventFilter(const QByteArray& eventType, void*
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
   if ((event->response_type & 0x7F) != XCB_SELECTION_REQUEST) return false;
   const auto& request = *static_cast<const xcb_selection_request_event_t*>(message);
+  if (request.target == targets_ && request.selection == clipboard_) return AnswerTargets(&request);
   if (request.target != multiple_) return false;
   auto* c = static_cast<xcb_connection_t*>(connection_);
   if (request.property == XCB_ATOM_NONE || !FromClipboardManager(c, request.requestor)) {

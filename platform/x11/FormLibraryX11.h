@@ -6,7 +6,10 @@
 // connection.
 
 #include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QHash>
 #include <cstdint>
+#include <vector>
 
 class QWindow;
 
@@ -21,6 +24,13 @@ namespace vitrine {
 // changed it in between could hand it one that it mishandles. From the
 // manager too, a list that is not an even number of atoms (or is missing,
 // unreadable or absurdly long) is refused.
+//
+// TARGETS of a clipboard of pictures is answered here too, in the order
+// GTK programs give: the selection protocol's own targets first, the
+// picture's types after them. The form library lists the picture's types
+// first, and xfce4-clipman, which keeps at its owner's exit what it read
+// when the clipboard changed hands, drops the first type it read: what it
+// kept then was the bare TIMESTAMP.
 //
 // Make it before the application object and install it once that exists:
 // it must outlive the application, whose last act on X11 is to hand the
@@ -39,11 +49,23 @@ class SelectionRequestGuard final : public QAbstractNativeEventFilter {
  private:
   // Whether `requestor` is a window of the clipboard manager's client.
   bool FromClipboardManager(void* connection, std::uint32_t requestor) const;
+  // Keeps the targets offered while the form library's clipboard holds
+  // pictures alone, none otherwise.
+  void NoteOffer();
+  // Answers TARGETS from them; false leaves the request to the form library.
+  bool AnswerTargets(const void* request);
+  unsigned Atom(const QByteArray& name);
 
   void* connection_ = nullptr;  // the form library's xcb_connection_t
   unsigned multiple_ = 0;       // the MULTIPLE and ATOM_PAIR atoms
   unsigned atomPair_ = 0;
-  unsigned clipboardManager_ = 0;  // CLIPBOARD_MANAGER
+  unsigned clipboardManager_ = 0;       // CLIPBOARD_MANAGER
+  unsigned clipboard_ = 0;              // CLIPBOARD
+  unsigned targets_ = 0;                // TARGETS
+  unsigned timestamp_ = 0;              // TIMESTAMP
+  unsigned saveTargets_ = 0;            // SAVE_TARGETS
+  QHash<QByteArray, unsigned> atoms_;   // every atom asked for, by name
+  std::vector<std::uint32_t> offered_;  // the TARGETS answer, empty: the form library's
 };
 
 // Tells the window manager that `window` belongs above `owner`

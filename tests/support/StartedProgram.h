@@ -102,13 +102,14 @@ inline CapturedRun RunCapturing(std::string program, std::vector<std::string> ar
   return run;
 }
 
-// A program started with this process's environment plus `extraEnvironment`
-// ("NAME=value" each), its standard output read by this process when
-// `readOutput` (otherwise it shares this one's). It is ended (SIGTERM) and
-// reaped when this goes, unless it was seen to end before.
+// A program started with `arguments` and this process's environment plus
+// `extraEnvironment` ("NAME=value" each), its standard output read by this
+// process when `readOutput` (otherwise it shares this one's). It is ended
+// (SIGTERM) and reaped when this goes, unless it was seen to end before.
 class StartedProgram {
  public:
-  explicit StartedProgram(std::string path, std::vector<std::string> extraEnvironment = {}, bool readOutput = false) {
+  explicit StartedProgram(std::string path, std::vector<std::string> extraEnvironment = {}, bool readOutput = false,
+                          std::vector<std::string> arguments = {}) {
     int out[2] = {-1, -1};
     if (readOutput && pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -123,8 +124,10 @@ class StartedProgram {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {path.data(), nullptr};
-    const int spawned = posix_spawnp(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
+    std::vector<char*> argv{path.data()};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawnp(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (readOutput) close(out[1]);
     if (spawned != 0) {

@@ -25,7 +25,10 @@
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/TreeView.h"
 #include "platform/x11/XcbReply.h"
+#include "tests/support/ClipboardManager.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/ExportFiles.h"
+#include "tests/support/OtherClient.h"
 #include "tests/support/Patterns.h"
 #include "tests/support/StartedProgram.h"
 #include "tests/support/WindowsFixture.h"
@@ -105,13 +108,19 @@ class ProgramCommandsTest : public testing::WindowsFixture {
     xcb_change_window_attributes(watch_, window, XCB_CW_EVENT_MASK, &events);
     Drain();
   }
-  // Changes of the clipboard's owner count for Until too (XFixes).
-  void WatchClipboard() {
+  // Changes of the clipboard's owner (or another selection's) count for
+  // Until too (XFixes).
+  void WatchClipboard(const char* selection = "CLIPBOARD") {
     xcb::Owned<xcb_xfixes_query_version_reply_t>(
         xcb_xfixes_query_version_reply(watch_, xcb_xfixes_query_version(watch_, 5, 0), nullptr));
-    xcb_xfixes_select_selection_input(watch_, client_.Screen().root, client_.Atom("CLIPBOARD"),
+    xcb_xfixes_select_selection_input(watch_, client_.Screen().root, client_.Atom(selection),
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
     Drain();
+  }
+  xcb_window_t SelectionOwner(const char* selection) {
+    xcb::Owned<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+        client_.get(), xcb_get_selection_owner(client_.get(), client_.Atom(selection)), nullptr));
+    return reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
   }
   // Waits for a menu of the program's to be mapped, after a Drain before
   // what opens it: a window of its own the window manager leaves alone that
@@ -470,6 +479,122 @@ TEST_F(ProgramCommandsTest, WhileAnotherProgramIsActiveADragOnThePreviewsStripDo
   EXPECT_EQ(ServerPosition(preview), start);
   EXPECT_EQ(ActiveWindow(), main_);
 }
+
+// The clipboard managers of the common desktops, each really started, and
+// one that follows the ICCCM's hand-over and nothing else, met by a
+// picture copied just before the program ends.
+struct ManagerCase {
+  const char* name;
+  std::vector<std::string> command;  // none: the ICCCM manager of the test support
+  bool takesManagerSelection;        // once it listens to the clipboard
+  bool keepsPictures;
+};
+
+const ManagerCase kManagers[] = {
+    // Reads every target when the clipboard changes hands and offers what
+    // it read once the owner has gone (it owns CLIPBOARD_MANAGER but never
+    // answers the hand-over).
+    {"Xfce4Clipman", {"xfce4-clipman"}, true, true},
+    // Text alone: they keep nothing of any program's picture, whenever they
+    // start to listen.
+    {"Parcellite", {"parcellite", "--no-icon"}, false, false},
+    // The program itself; Debian's clipit command only says it is
+    // deprecated.
+    {"ClipIt", {"clipit.real", "--no-icon"}, false, false},
+    {"Icccm", {}, true, true},
+};
+
+void PrintTo(const ManagerCase& row, std::ostream* out) { *out << row.name; }
+
+class ClipboardAtExitTest : public ProgramCommandsTest, public ::testing::WithParamInterface<ManagerCase> {};
+
+TEST_P(ClipboardAtExitTest, ThePictureIsServedByAManagerThatKeepsPictures) {
+  const ManagerCase& manager = GetParam();
+  // The manager first, in a home of its own, before anything is copied.
+  struct Home {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("vitrine-manager-" + std::to_string(getpid()));
+    Home() { std::filesystem::create_directories(path); }
+    ~Home() { std::filesystem::remove_all(path); }
+  } const home;
+  std::unique_ptr<testing::ClipboardManager> icccm;
+  std::unique_ptr<testing::StartedProgram> started;
+  WatchClipboard("CLIPBOARD_MANAGER");
+  if (manager.command.empty()) {
+    icccm = std::make_unique<testing::ClipboardManager>();
+  } else {
+    // Its chatter about the desktop it misses (no session bus, no panel)
+    // stays out of the test's output.
+    std::vector<std::string> arguments{"-c", "exec \"$@\" 2>/dev/null", "sh"};
+    arguments.insert(arguments.end(), manager.command.begin(), manager.command.end());
+    started =
+        std::make_unique<testing::StartedProgram>("/bin/sh", std::vector<std::string>{"HOME=" + home.path.string()},
+                                                  /*readOutput=*/false, arguments);
+    ASSERT_NE(started->Pid(), 0);
+  }
+  if (manager.takesManagerSelection) {
+    ASSERT_TRUE(Until([&] { return SelectionOwner("CLIPBOARD_MANAGER") != XCB_WINDOW_NONE; }, "the manager ready"));
+  }
+
+  // A picture of another client at the top of the stack, left of the main
+  // window; Refresh, the tree's first node, GRAB, then Clip Board. Hidden
+  // windows stay out of the tree: a manager makes some of its own while it
+  // starts.
+  const Bitmap32 picture = testing::NoisePicture(96, 64);
+  ASSERT_LT(10 + picture.Width(), ServerPosition(main_).x());
+  Shown(picture, /*managed=*/false, QPoint(10, 10));
+  ASSERT_TRUE(client_.Sync());
+  Choose(twin_->Refresh, 0);
+  ASSERT_TRUE(ClickAt(OnProgram(*twin_->TreeView1, QPoint(6, twin_->TreeView1->height() - 6))));
+  ASSERT_TRUE(Xdo({"key", "Home"}));
+  ASSERT_TRUE(ClickAt(OnProgram(*twin_->cyBitBtn1, twin_->cyBitBtn1->rect().center())));
+  WatchClipboard();
+  const xcb_window_t before = SelectionOwner("CLIPBOARD");
+  ASSERT_TRUE(ClickAt(OnProgram(*twin_->cyBitBtn2, twin_->cyBitBtn2->rect().center())));
+  ASSERT_TRUE(Until(
+      [&] {
+        const xcb_window_t owner = SelectionOwner("CLIPBOARD");
+        return owner != XCB_WINDOW_NONE && owner != before;
+      },
+      "the program's clipboard"));
+
+  const auto matches = [&](const QByteArray& png) {
+    const QImage image = QImage::fromData(png, "PNG");
+    if (image.size() != QSize(picture.Width(), picture.Height())) return false;
+    for (int y = 0; y < picture.Height(); ++y) {
+      for (int x = 0; x < picture.Width(); ++x) {
+        if ((image.pixel(x, y) & 0xFFFFFFu) != (picture.Pixel(x, y) & 0xFFFFFFu)) return false;
+      }
+    }
+    return true;
+  };
+  // Pasting clients meet one image type, after the selection protocol's
+  // own targets, as GTK programs offer theirs.
+  EXPECT_EQ(testing::ClipboardTargets().out.toStdString(), "TIMESTAMP\nTARGETS\nMULTIPLE\nSAVE_TARGETS\nimage/png\n");
+  ASSERT_TRUE(matches(testing::ClipboardContent("image/png").out)) << "the program's picture is not the window's";
+
+  ASSERT_NO_FATAL_FAILURE(Exit());
+  if (manager.keepsPictures) {
+    ASSERT_TRUE(Until([&] { return SelectionOwner("CLIPBOARD") != XCB_WINDOW_NONE; }, "the manager's clipboard"));
+    const testing::ClientRun types = testing::ClipboardTargets();
+    EXPECT_EQ(types.out.count("image/"), 1) << types.out.toStdString();
+    EXPECT_TRUE(types.out.contains("\nimage/png\n")) << types.out.toStdString();
+    EXPECT_TRUE(matches(testing::ClipboardContent("image/png").out)) << "the picture kept is not the window's";
+  } else {
+    EXPECT_EQ(SelectionOwner("CLIPBOARD"), xcb_window_t{XCB_WINDOW_NONE});
+  }
+  if (icccm) {
+    EXPECT_EQ(icccm->Failure(), "");
+    EXPECT_EQ(icccm->Saved(), std::vector<std::string>{"image/png"});
+  }
+  if (started) {
+    int status = 0;
+    EXPECT_FALSE(started->Ended(status)) << manager.name << " ended: " << status;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, ClipboardAtExitTest, ::testing::ValuesIn(kManagers),
+                         [](const ::testing::TestParamInfo<ManagerCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace vitrine
