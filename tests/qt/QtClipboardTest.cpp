@@ -9,6 +9,7 @@
 
 #include "tests/support/ExportFiles.h"
 #include "tests/support/OtherClient.h"
+#include "tests/support/QtWindows.h"
 
 namespace vitrine {
 namespace {
@@ -42,6 +43,7 @@ class QtClipboardTest : public ::testing::Test {
 TEST_F(QtClipboardTest, AnotherClientGetsOneOpaquePngOfThePicture) {
   // Take the clipboard from another program first.
   ASSERT_EQ(testing::RunWhileServing("xclip", {"-selection", "clipboard", "-i"}, "some text").exitCode, 0);
+  testing::CatchUpQtTime(window_);  // the person's copy comes after the other program's
   Bitmap32 picture = testing::NoisePicture(123, 45);
   picture.SetPixel(0, 0, Color32(10, 20, 30, 0));  // alpha is not carried
   ASSERT_TRUE(clipboard_->PlacePicture(picture));
@@ -75,6 +77,7 @@ TEST_F(QtClipboardTest, AnEmptyPictureEmptiesTheClipboard) {
   }
   // Another program's content goes too.
   ASSERT_EQ(testing::RunWhileServing("xclip", {"-selection", "clipboard", "-i"}, "text").exitCode, 0);
+  testing::CatchUpQtTime(window_);
   ASSERT_TRUE(clipboard_->PlacePicture(Bitmap32()));
   EXPECT_EQ(ImageTypes(), QStringList{"(no owner)"});
 }

@@ -20,6 +20,13 @@ inline constexpr int kPlaceBoundMs = 20000;
 // the server so far (a window shown, a window destroyed) is done.
 void SyncQt();
 
+// Lets Qt meet the server's clock now, as a person's key or click would:
+// a property change on `window` (a shown top-level widget), waited for
+// until Qt has handled its notice. Qt stamps what it asks of the server
+// (a selection taken) with the last time it met; a client that took the
+// clipboard after that would otherwise keep it.
+void CatchUpQtTime(QWidget& window);
+
 // Has the window manager activate `window`, a shown top-level widget, as
 // the user's click on its task bar entry would, and waits until Qt has had
 // the focus. False, and the test fails, after kFocusBoundMs.
