@@ -152,10 +152,14 @@ TEST_F(HelpFileTest, AHelpFileOutsideTheProgramsFoldersIsTheMissingFileNotice) {
 // program goes on.
 TEST_F(HelpFileTest, ADamagedFileIsTheNoticeAndTheProgramGoesOn) {
   const std::string built = Bytes(kHelpFile);
-  ASSERT_GT(built.size(), 1312u);
+  // The content section of the reset table's directory entry, which
+  // follows its name: one that does not exist, and chmlib's fault on it
+  // ended the program.
+  const std::string resetTable = "InstanceData/ResetTable";
+  const std::size_t section = built.find(resetTable);
+  ASSERT_NE(section, std::string::npos);
   std::string faulting = built;
-  // A field chmlib divides by, out of range: its fault ended the program.
-  faulting[1312] = '\x02';
+  faulting[section + resetTable.size()] = '\x02';
   Put(folder_ / "faulting.chm", faulting);
   // Cut inside its directory.
   Put(folder_ / "cut.chm", built.substr(0, 200));
