@@ -223,8 +223,10 @@ TEST_F(HelpTest, FirstRequestLoadsTheEngineWhichOpensTheContentsAndFollowsLinks)
   EXPECT_EQ(g_calls[0].command, HH_DISPLAY_TOC);
   EXPECT_TRUE(general_.empty());
 
-  QWidget* viewer = FindViewer();
-  ASSERT_NE(viewer, nullptr);
+  // Shown once the reader has read the file.
+  QWidget* viewer = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (viewer = FindViewer()) != nullptr; },
+                              static_cast<int>(std::chrono::milliseconds(ChmReading::kTime).count()) + 5000));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
   // A window of its own: no owner, not modal; the program stays usable.
   EXPECT_EQ(viewer->parentWidget(), nullptr);
