@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the help reader as a help file (read by the
 // reader process, whose faults must stay there), then the contents and
 // index it names to the sitemap reader, and the bytes themselves to the
-// sitemap reader as well.
+// sitemap reader as well; the bytes and the first page to the page bounds.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/htmlhelp/ChmFile.h"
+#include "platform/htmlhelp/PageBounds.h"
 #include "platform/htmlhelp/SiteMap.h"
 
 namespace {
@@ -45,13 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "cannot write the memory file");
   const std::string path = "/proc/self/fd/" + std::to_string(file);
 
-  CheckDepth(vitrine::ParseSiteMap(std::string_view(reinterpret_cast<const char*>(data), size)));
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  CheckDepth(vitrine::ParseSiteMap(bytes));
+  // Beyond the size bound, nothing else is looked at.
+  const std::optional<std::string> beyond = vitrine::PageBeyondBounds(bytes);
+  Require(size <= vitrine::kMaxPageBytes || (beyond && beyond->starts_with("it is larger")), "a large page passed");
   if (const auto chm = vitrine::ChmFile::Open(path, VITRINE_HELP_READER)) {
     const vitrine::ChmFile::Description& description = chm->Describe();
     for (const std::string* sitemap : {&description.contentsFile, &description.indexFile}) {
-      if (const auto bytes = chm->Read(*sitemap)) CheckDepth(vitrine::ParseSiteMap(*bytes));
+      if (const auto sitemapBytes = chm->Read(*sitemap)) CheckDepth(vitrine::ParseSiteMap(*sitemapBytes));
     }
-    chm->Read(description.defaultTopic);
+    if (const auto page = chm->Read(description.defaultTopic)) vitrine::PageBeyondBounds(*page);
   }
   return 0;
 }

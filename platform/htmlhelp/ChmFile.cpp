@@ -24,10 +24,6 @@ namespace {
 
 using namespace chm_stream;
 
-// How long the reader may take before the file counts as unreadable: the
-// program's own help file takes milliseconds.
-constexpr auto kReaderTime = std::chrono::seconds(10);
-
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
                  [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
@@ -65,6 +61,11 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() { Reset(); }
   int get() const { return fd_; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   void Reset() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
@@ -74,27 +75,40 @@ class Descriptor {
   int fd_;
 };
 
-// Runs the reader on the open file `file` and gives what it wrote, or
-// nothing when it could not be started, ran too long or wrote too much.
-std::optional<std::string> RunReader(const std::string& reader, int file) {
+}  // namespace
+
+std::unique_ptr<ChmReading> ChmReading::Start(const std::string& path, const std::string& reader) {
+  if (path.empty() || reader.empty() || reader.front() != '/') return nullptr;
+  // Not blocking: a pipe or a device under the help file's name must not
+  // hold the program up.
+  const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.get() < 0) return nullptr;
+  struct stat status {};
+  if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+
   std::array<int, 2> ends{-1, -1};
-  if (pipe2(ends.data(), O_CLOEXEC) != 0) return std::nullopt;
+  if (pipe2(ends.data(), O_CLOEXEC) != 0) return nullptr;
   Descriptor output(ends[0]);
   Descriptor input(ends[1]);
+  // Only our end waits for nothing: the reader writes as it always does.
+  if (fcntl(output.get(), F_SETFL, O_NONBLOCK) != 0) return nullptr;
+  // A larger pipe takes a large file in fewer turns of the event loop; the
+  // system's default stays where it allows no more.
+  fcntl(output.get(), F_SETPIPE_SZ, 1 << 20);
 
   posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
+  if (posix_spawn_file_actions_init(&actions) != 0) return nullptr;
   // The reader gets the file and the pipe, and nothing else of ours.
-  if (posix_spawn_file_actions_adddup2(&actions, file, STDIN_FILENO) != 0 ||
+  if (posix_spawn_file_actions_adddup2(&actions, file.get(), STDIN_FILENO) != 0 ||
       posix_spawn_file_actions_adddup2(&actions, input.get(), STDOUT_FILENO) != 0 ||
       posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) != 0) {
     posix_spawn_file_actions_destroy(&actions);
-    return std::nullopt;
+    return nullptr;
   }
   posix_spawnattr_t attributes;
   if (posix_spawnattr_init(&attributes) != 0) {
     posix_spawn_file_actions_destroy(&actions);
-    return std::nullopt;
+    return nullptr;
   }
   sigset_t none;
   sigemptyset(&none);
@@ -110,58 +124,73 @@ std::optional<std::string> RunReader(const std::string& reader, int file) {
   const int failed = posix_spawn(&pid, reader.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  input.Reset();
-  if (failed != 0) return std::nullopt;
-
-  std::string stream;
-  bool complete = false;
-  const auto deadline = std::chrono::steady_clock::now() + kReaderTime;
-  std::array<char, 65536> buffer;
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd ready{output.get(), POLLIN, 0};
-    const int polled = poll(&ready, 1, static_cast<int>(left.count()));
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) break;
-    const ssize_t n = read(output.get(), buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    if (n == 0) {
-      complete = true;
-      break;
-    }
-    stream.append(buffer.data(), static_cast<std::size_t>(n));
-    // The records' own lengths on top of the files'.
-    if (stream.size() > kMaxTotalSize + (64u << 20)) break;
-  }
-  output.Reset();
-  if (!complete) kill(pid, SIGKILL);
-  // Reaped here, whatever it ended by; gone already when the program lets
-  // the system reap its children.
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  if (!complete) return std::nullopt;
-  return stream;
+  if (failed != 0) return nullptr;
+  std::unique_ptr<ChmReading> reading(new ChmReading());
+  reading->pid_ = pid;
+  reading->output_ = output.Release();
+  return reading;
 }
 
-}  // namespace
+ChmReading::~ChmReading() {
+  if (output_ >= 0) close(output_);
+  Reap();
+}
 
-std::unique_ptr<ChmFile> ChmFile::Open(const std::string& path, const std::string& reader) {
-  if (path.empty() || reader.empty() || reader.front() != '/') return nullptr;
-  // Not blocking: a pipe or a device under the help file's name must not
-  // hold the program up.
-  const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (file.get() < 0) return nullptr;
-  struct stat status {};
-  if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
-  const std::optional<std::string> stream = RunReader(reader, file.get());
-  if (!stream) return nullptr;
+bool ChmReading::Read() {
+  if (over_) return true;
+  std::array<char, 65536> buffer;
+  while (!over_) {
+    const ssize_t n = read(output_, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    if (n <= 0) {
+      complete_ = n == 0;
+      over_ = true;
+      break;
+    }
+    stream_.append(buffer.data(), static_cast<std::size_t>(n));
+    // The records' own lengths on top of the files'.
+    if (stream_.size() > kMaxTotalSize + (64u << 20)) over_ = true;
+  }
+  close(output_);
+  output_ = -1;
+  Reap();
+  return true;
+}
+
+void ChmReading::Reap() {
+  if (pid_ < 0) return;
+  // Its output ended only when it did; otherwise it is still at work (or
+  // stopped) and is ended here.
+  if (!complete_) kill(pid_, SIGKILL);
+  // Gone already when the program lets the system reap its children.
+  while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+}
+
+std::unique_ptr<ChmFile> ChmReading::Finish() {
+  if (!over_ || !complete_) return nullptr;
   std::unique_ptr<ChmFile> chm(new ChmFile());
-  if (!chm->Take(*stream)) return nullptr;
+  const bool taken = chm->Take(stream_);
+  stream_ = {};
+  if (!taken) return nullptr;
   chm->ReadDescription();
   return chm;
+}
+
+std::unique_ptr<ChmFile> ChmFile::Open(const std::string& path, const std::string& reader) {
+  const std::unique_ptr<ChmReading> reading = ChmReading::Start(path, reader);
+  if (!reading) return nullptr;
+  const auto deadline = std::chrono::steady_clock::now() + ChmReading::kTime;
+  while (!reading->Read()) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return nullptr;
+    pollfd ready{reading->Output(), POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return nullptr;
+  }
+  return reading->Finish();
 }
 
 bool ChmFile::Take(const std::string& stream) {

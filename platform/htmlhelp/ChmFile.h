@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,7 +21,8 @@ inline constexpr const char* kChmReader = "vitrine-help-reader";
 class ChmFile {
  public:
   // Null when the file does not exist, is no regular file or no compiled
-  // help file, or cannot be read in full.
+  // help file, or cannot be read in full. Waits for the reader, at most
+  // ChmReading::kTime.
   static std::unique_ptr<ChmFile> Open(const std::string& path, const std::string& reader);
   ChmFile(const ChmFile&) = delete;
   ChmFile& operator=(const ChmFile&) = delete;
@@ -39,6 +43,7 @@ class ChmFile {
   const Description& Describe() const { return description_; }
 
  private:
+  friend class ChmReading;
   ChmFile() = default;
   // Takes the reader's output; false when it is not a complete stream.
   bool Take(const std::string& stream);
@@ -49,6 +54,46 @@ class ChmFile {
   // Their paths as stored, in the file's own order.
   std::vector<std::string> paths_;
   Description description_;
+};
+
+// A help file being read by the reader program, for a caller that goes on
+// with its own work meanwhile (the viewer's event loop): it waits for
+// Output() to become readable and calls Read() each time.
+class ChmReading {
+ public:
+  // How long the reader may take before the file counts as unreadable: the
+  // program's own help file takes milliseconds.
+  static constexpr std::chrono::seconds kTime{10};
+
+  // Starts `reader` (an absolute path) on the file at `path`. Null when the
+  // file cannot be opened or is no regular file, or the reader cannot be
+  // started.
+  static std::unique_ptr<ChmReading> Start(const std::string& path, const std::string& reader);
+  ChmReading(const ChmReading&) = delete;
+  ChmReading& operator=(const ChmReading&) = delete;
+  // A reader still at work is killed; the reader is reaped either way.
+  ~ChmReading();
+
+  // The reader's output, not blocking: readable while it writes and at its
+  // end.
+  int Output() const { return output_; }
+  // Takes what the reader has written so far, without waiting. True once
+  // the reading is over, whether the stream is complete or the reader
+  // wrote too much.
+  bool Read();
+  // Once Read() said the reading is over: the help file, or null when it
+  // could not be read in full. Null while the reading is under way.
+  std::unique_ptr<ChmFile> Finish();
+
+ private:
+  ChmReading() = default;
+  void Reap();
+
+  pid_t pid_ = -1;
+  int output_ = -1;
+  std::string stream_;
+  bool over_ = false;
+  bool complete_ = false;
 };
 
 }  // namespace vitrine

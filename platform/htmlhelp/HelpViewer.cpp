@@ -6,9 +6,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include "platform/htmlhelp/PageBounds.h"
 
 namespace vitrine {
 
@@ -62,24 +66,81 @@ QVariant ChmBrowser::loadResource(int type, const QUrl& name) {
   if (type == QTextDocument::ImageResource) {
     return QImage::fromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size()));
   }
-  if (type == QTextDocument::HtmlResource) return Q(*bytes);
+  if (type == QTextDocument::HtmlResource) {
+    if (const std::optional<std::string> why = PageBeyondBounds(*bytes)) {
+      return QStringLiteral("<html><body><h1>Page not shown</h1><p>The page %1 is not shown: %2.</p></body></html>")
+          .arg(name.path().toHtmlEscaped(), Q(*why).toHtmlEscaped());
+    }
+    return Q(*bytes);
+  }
   return QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
 }
 
-HelpViewer::HelpViewer(std::unique_ptr<ChmFile> file, const QString& path) : file_(std::move(file)), path_(path) {
+HelpViewer::HelpViewer(const QString& path) : path_(path) {
   setObjectName(QStringLiteral("HelpViewer"));
   setAttribute(Qt::WA_DeleteOnClose);
   // Not tied to the program's windows, yet no reason for the program to
   // go on running once its main window has closed.
   setAttribute(Qt::WA_QuitOnClose, false);
+  setWindowTitle(QStringLiteral("Help"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 4, 4, 4);
+}
+
+HelpViewer::HelpViewer(std::unique_ptr<ChmFile> file, const QString& path) : HelpViewer(path) { Take(std::move(file)); }
+
+HelpViewer::HelpViewer(std::unique_ptr<ChmReading> reading, const QString& path) : HelpViewer(path) {
+  if (!reading) {
+    Take(nullptr);
+    return;
+  }
+  reading_ = std::move(reading);
+  readable_ = new QSocketNotifier(reading_->Output(), QSocketNotifier::Read, this);
+  connect(readable_, &QSocketNotifier::activated, this, [this] { ReadMore(); });
+  readingTime_ = new QTimer(this);
+  readingTime_->setSingleShot(true);
+  connect(readingTime_, &QTimer::timeout, this, [this] {
+    // A reader that spins or stopped: it is ended, and the file cannot be
+    // read.
+    delete readable_;
+    readable_ = nullptr;
+    reading_.reset();
+    Take(nullptr);
+  });
+  readingTime_->start(ChmReading::kTime);
+  // The program may end while the reader works: the reader goes with it.
+  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+    delete readable_;
+    readable_ = nullptr;
+    reading_.reset();
+  });
+}
+
+HelpViewer::~HelpViewer() {
+  // The notifier watches the reader's descriptor, which the reading closes.
+  delete readable_;
+}
+
+void HelpViewer::ReadMore() {
+  if (!reading_ || !reading_->Read()) return;
+  delete readable_;
+  readable_ = nullptr;
+  delete readingTime_;
+  readingTime_ = nullptr;
+  std::unique_ptr<ChmFile> file = reading_->Finish();
+  reading_.reset();
+  Take(std::move(file));
+}
+
+void HelpViewer::Take(std::unique_ptr<ChmFile> file) {
+  file_ = std::move(file);
+  auto* row = static_cast<QHBoxLayout*>(layout());
   if (!file_) {
-    setWindowTitle(QStringLiteral("Help"));
-    auto* message = new QLabel(QStringLiteral("The help file \"%1\" cannot be opened.").arg(path), this);
+    auto* message = new QLabel(QStringLiteral("The help file \"%1\" cannot be opened.").arg(path_), this);
     message->setObjectName(QStringLiteral("HelpFileMissing"));
     message->setTextFormat(Qt::PlainText);
     row->addWidget(message);
+    if (showWhenRead_) Show(pane_);
     return;
   }
   const ChmFile::Description& description = file_->Describe();
@@ -127,6 +188,7 @@ HelpViewer::HelpViewer(std::unique_ptr<ChmFile> file, const QString& path) : fil
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
   }
+  if (showWhenRead_) Show(pane_);
 }
 
 void HelpViewer::FillContents(const std::vector<SiteMapEntry>& entries) {
@@ -161,6 +223,11 @@ void HelpViewer::FillContents(const std::vector<SiteMapEntry>& entries) {
 }
 
 void HelpViewer::Show(Pane pane) {
+  if (!Ready()) {
+    showWhenRead_ = true;
+    pane_ = pane;
+    return;
+  }
   if (panes_ != nullptr) panes_->setCurrentIndex(pane == Pane::Contents ? 0 : 1);
   if (browser_ != nullptr && browser_->source().isEmpty()) {
     const ChmFile::Description& description = file_->Describe();

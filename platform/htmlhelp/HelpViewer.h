@@ -7,15 +7,19 @@
 #include "platform/htmlhelp/ChmFile.h"
 #include "platform/htmlhelp/SiteMap.h"
 
+class QLabel;
 class QListWidget;
+class QSocketNotifier;
 class QTabWidget;
+class QTimer;
 class QTreeWidget;
 
 namespace vitrine {
 
 // Shows the pages of a compiled help file: links between pages and the
 // pictures in them are read from the file. Links that lead out of the file
-// are not followed.
+// are not followed. A page beyond the bounds of PageBounds.h is a notice
+// in its place, never laid out.
 class ChmBrowser final : public QTextBrowser {
  public:
   ChmBrowser(const ChmFile& file, QWidget* parent);
@@ -38,16 +42,36 @@ class HelpViewer final : public QWidget {
   // `file` may be null: the file could not be opened, and the viewer says
   // so in place of its pages.
   HelpViewer(std::unique_ptr<ChmFile> file, const QString& path);
+  // The file as its reader reads it, while the program's event loop goes
+  // on: the viewer takes the file once it is read, or says it cannot be
+  // opened when the reading fails or takes longer than ChmReading::kTime.
+  // `reading` may be null: the reader could not be started.
+  HelpViewer(std::unique_ptr<ChmReading> reading, const QString& path);
+  ~HelpViewer() override;
 
   enum class Pane { Contents, Index };
-  // Shows the pane, and the first page when no page is shown yet.
+  // Shows the pane, and the first page when no page is shown yet; once the
+  // file is read, when it is still being read.
   void Show(Pane pane);
+  // The file is read: its pages, or the notice, are shown.
+  bool Ready() const { return reading_ == nullptr; }
 
   const QString& Path() const { return path_; }
   ChmBrowser* Browser() const { return browser_; }
 
  private:
+  explicit HelpViewer(const QString& path);
+  // Makes the panes and the pages of `file`, or the notice when it is null.
+  void Take(std::unique_ptr<ChmFile> file);
+  void ReadMore();
   void FillContents(const std::vector<SiteMapEntry>& entries);
+
+  std::unique_ptr<ChmReading> reading_;
+  QSocketNotifier* readable_ = nullptr;
+  QTimer* readingTime_ = nullptr;
+  // Show() asked for while the file was being read.
+  bool showWhenRead_ = false;
+  Pane pane_ = Pane::Contents;
 
   std::unique_ptr<ChmFile> file_;
   QString path_;

@@ -82,8 +82,10 @@ HWND Open(const char* file, unsigned command) {
     if (candidate != nullptr && candidate->Path() == name) viewer = candidate;
   }
   if (viewer == nullptr) {
-    // No owner: the viewer is a window of its own beside the program's.
-    viewer = new HelpViewer(path.empty() ? nullptr : ChmFile::Open(path, Reader()), name);
+    // No owner: the viewer is a window of its own beside the program's. It
+    // shows itself once the reader has read the file; the program answers
+    // meanwhile.
+    viewer = new HelpViewer(path.empty() ? nullptr : ChmReading::Start(path, Reader()), name);
     Viewers().emplace_back(viewer);
   }
   viewer->Show(command == HH_DISPLAY_INDEX ? HelpViewer::Pane::Index : HelpViewer::Pane::Contents);

@@ -8,6 +8,10 @@
 #   package.sh contents BUILD_DIR         the control fields and the files
 #   package.sh desktop-entry FILE         desktop-file-validate
 #   package.sh metainfo FILE              appstreamcli validate --no-net
+#   package.sh readme SOURCE_DIR BUILD_DIR  the README's package and install
+#                                         commands, as README.md writes
+#                                         them, on a fresh copy of the
+#                                         sources in BUILD_DIR/readme
 set -euo pipefail
 mode=$1
 target=$2
@@ -92,6 +96,58 @@ desktop-entry)
 metainfo)
   out=$(appstreamcli validate --no-net --pedantic --explain "$target" 2>&1) || { echo "$out"; exit 1; }
   [ "$out" = "✔ Validation was successful." ] || { echo "$out"; exit 1; }
+  ;;
+readme)
+  source_dir=$target
+  build_dir=$3
+  readme="$source_dir/README.md"
+  fail() { echo "readme: $*" >&2; exit 1; }
+  # The Installing section's indented command lines, in order: building the
+  # package, then installing it.
+  mapfile -t commands < <(awk '/^## /{inside = ($0 == "## Installing")} inside && /^    [^ ]/{sub(/^    /, ""); print}' "$readme")
+  [ ${#commands[@]} -eq 2 ] || fail "not two commands in Installing: ${commands[*]}"
+  build_command=${commands[0]}
+  install_command=${commands[1]}
+  [[ $install_command == "sudo apt-get install ./"* ]] || fail "not an apt-get install of a file: $install_command"
+
+  # What a clone has: the files git keeps, without any build; the whole
+  # tree less build/ where the sources are no git work tree.
+  copy="$build_dir/readme/src"
+  rm -rf "$build_dir/readme"
+  mkdir -p "$copy"
+  if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+      tar --null --ignore-failed-read -T - -cf -) | tar -xf - -C "$copy"
+  else
+    (cd "$source_dir" && tar --exclude=./build -cf - .) | tar -xf - -C "$copy"
+  fi
+  [ ! -e "$copy/build" ] || fail "the copy has a build folder"
+
+  echo "readme: running: $build_command"
+  (cd "$copy" && bash -euo pipefail -c "$build_command") || fail "failed: $build_command"
+  # The file the install command names: exactly one package, the one made.
+  deb_pattern=${install_command#sudo apt-get install ./}
+  debs=("$copy"/$deb_pattern)
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "$install_command names no one package: ${debs[*]}"
+  [ "$(dpkg-deb -f "${debs[0]}" Package)" = vitrine ] || fail "${debs[0]} is not the vitrine package"
+  dpkg-deb -x "${debs[0]}" "$build_dir/readme/root"
+  "$build_dir/readme/root/usr/bin/vitrine" --version | grep -q '^vitrine ' || fail "the packaged program does not run"
+
+  # The install into a prefix of one's own, on the build the package came
+  # from.
+  install_template=$(grep -o '`cmake --install build/<preset> --prefix <folder>`' "$readme" | tr -d '`') ||
+    fail "no cmake --install command"
+  prefix="$build_dir/readme/prefix"
+  install_command=${install_template/<preset>/program}
+  install_command=${install_command/<folder>/$prefix}
+  (cd "$copy" && $install_command >/dev/null) || fail "failed: $install_command"
+  for file in bin/vitrine share/vitrine/Vitrine.chm share/man/man1/vitrine.1.gz; do
+    [ -f "$prefix/$file" ] || fail "$install_command installed no $file"
+  done
+  compgen -G "$prefix/lib/*/vitrine/hhctrl.so" >/dev/null || compgen -G "$prefix/lib/vitrine/hhctrl.so" >/dev/null ||
+    fail "$install_command installed no help module"
+  rm -rf "$build_dir/readme"
+  echo "readme: $build_command made ${debs[0]##*/}; $install_template installs"
   ;;
 *)
   echo "package.sh: unknown mode $mode" >&2

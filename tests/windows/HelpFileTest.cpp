@@ -4,20 +4,27 @@
 // program goes on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QTest>
+#include <QTextBrowser>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/htmlhelp/ChmFile.h"
 #include "platform/htmlhelp/HtmlHelp.h"
+#include "platform/htmlhelp/PageBounds.h"
 #include "platform/htmlhelp/SiteMap.h"
 #include "platform/module/Module.h"
 #include "tests/support/ChmWriter.h"
@@ -81,13 +88,21 @@ class HelpFileTest : public testing::WindowsFixture {
     return reinterpret_cast<HtmlHelpProc>(modules_.back()->GetProcAddress(kHtmlHelpEntry));
   }
 
-  // The viewer the engine opened for `file`.
-  QWidget* Open(HtmlHelpProc entry, const std::string& file) {
+  // The viewer the engine opened for `file`, before it has read the file.
+  static QWidget* Opening(HtmlHelpProc entry, const std::string& file) {
     const HWND window = entry(0, file.c_str(), HH_DISPLAY_TOC, 0);
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (w->objectName() == QLatin1String("HelpViewer") && static_cast<HWND>(w->winId()) == window) return w;
     }
     return nullptr;
+  }
+  // The viewer once it has read the file: it shows itself then.
+  static QWidget* Open(HtmlHelpProc entry, const std::string& file) {
+    QWidget* viewer = Opening(entry, file);
+    // At the latest when the reader ran out of time, with the notice.
+    const int bound = static_cast<int>(std::chrono::milliseconds(ChmReading::kTime).count()) + 5000;
+    if (viewer == nullptr || !QTest::qWaitFor([viewer] { return viewer->isVisible(); }, bound)) return nullptr;
+    return viewer;
   }
 
   static bool ShowsNotice(QWidget* viewer) {
@@ -152,10 +167,14 @@ TEST_F(HelpFileTest, AHelpFileOutsideTheProgramsFoldersIsTheMissingFileNotice) {
 // program goes on.
 TEST_F(HelpFileTest, ADamagedFileIsTheNoticeAndTheProgramGoesOn) {
   const std::string built = Bytes(kHelpFile);
-  ASSERT_GT(built.size(), 1312u);
+  // The content section of the reset table's directory entry, which
+  // follows its name: one that does not exist, and chmlib's fault on it
+  // ended the program.
+  const std::string resetTable = "InstanceData/ResetTable";
+  const std::size_t section = built.find(resetTable);
+  ASSERT_NE(section, std::string::npos);
   std::string faulting = built;
-  // A field chmlib divides by, out of range: its fault ended the program.
-  faulting[1312] = '\x02';
+  faulting[section + resetTable.size()] = '\x02';
   Put(folder_ / "faulting.chm", faulting);
   // Cut inside its directory.
   Put(folder_ / "cut.chm", built.substr(0, 200));
@@ -233,6 +252,143 @@ TEST_F(HelpFileTest, DeepAndLongContentsAreShownInFull) {
     EXPECT_EQ(contents->topLevelItem(i)->data(0, Qt::UserRole).toString(), QStringLiteral("a.html#%1").arg(i));
     EXPECT_EQ(index->item(i)->text(), QStringLiteral("E%1").arg(i));
     EXPECT_EQ(index->item(i)->data(Qt::UserRole).toString(), QStringLiteral("a.html#%1").arg(i));
+  }
+}
+
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  out.reserve(text.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+std::string Nested(const std::string& open, const std::string& close, int levels) {
+  return "<html><body>" + Repeated(open, levels) + "Inside" + Repeated(close, levels) + "</body></html>";
+}
+
+struct PageCase {
+  const char* name;
+  std::string page;
+  const char* notice;  // what the notice says, null when the page is shown
+};
+
+// A page is laid out only within its bounds: past them, the notice takes
+// its place at once, and the viewer stays usable.
+TEST_F(HelpFileTest, APageBeyondItsBoundsIsANoticeInItsPlace) {
+  const HtmlHelpProc entry = Entry(kAppDir);
+  ASSERT_NE(entry, nullptr);
+  const PageCase cases[] = {
+      {"NestedThirtyThousandDeep", Nested("<div>", "</div>", 30000), "nested more than 256 levels deep"},
+      {"ListsNestedPastTheBound", Nested("<ul><li>", "</ul>", kMaxPageDepth), "nested more than 256 levels deep"},
+      {"TablesNestedPastTheBound", Nested("<table><tr><td>", "</td></tr></table>", kMaxPageTableDepth + 1),
+       "tables are nested more than 8 levels deep"},
+      {"LargerThanTheBound", "<html><body><p>" + std::string(kMaxPageBytes, 'x') + "</p></body></html>",
+       "larger than 1048576 bytes"},
+      {"MorePicturesThanTheBound", Repeated("<img src=\"p.png\">", kMaxPagePictures + 1), "more than 1000 pictures"},
+      {"MoreElementsThanTheBound", Repeated("<b>x</b>", kMaxPageElements + 1), "more than 20000 elements"},
+      // Within the bounds, as deep as they allow, and flat runs of
+      // elements that end the one before.
+      {"NestedAtTheBound", Nested("<div>", "</div>", kMaxPageDepth - 2), nullptr},
+      {"TablesAtTheBound", Nested("<table><tr><td>", "</td></tr></table>", kMaxPageTableDepth), nullptr},
+      {"ParagraphsAndItemsLeftOpen", "<ul>" + Repeated("<li><p>x", 5000) + "Inside</ul>", nullptr},
+      {"ACommentFullOfTags", "<!-- " + Repeated("<div>", 30000) + " -->Inside", nullptr},
+  };
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = folder_ / (std::string(c.name) + ".chm");
+    ASSERT_TRUE(testing::WriteChm(
+        file, {{"/#SYSTEM", testing::SystemFile("", "", "a.html", "Pages")}, {"/a.html", c.page}, {"/p.png", ""}}));
+    QWidget* viewer = Open(entry, file.string());
+    ASSERT_NE(viewer, nullptr);
+    auto* page = viewer->findChild<QTextBrowser*>(QStringLiteral("HelpPage"));
+    ASSERT_NE(page, nullptr);
+    const QString text = page->toPlainText();
+    if (c.notice != nullptr) {
+      EXPECT_TRUE(text.startsWith(QStringLiteral("Page not shown"))) << text.left(200).toStdString();
+      EXPECT_TRUE(text.contains(QLatin1String(c.notice))) << text.toStdString();
+      EXPECT_TRUE(text.contains(QStringLiteral("/a.html")));
+    } else {
+      EXPECT_TRUE(text.contains(QStringLiteral("Inside"))) << text.left(200).toStdString();
+      EXPECT_FALSE(text.contains(QStringLiteral("Page not shown")));
+    }
+    delete viewer;
+  }
+}
+
+// The parent of the process `pid`, from /proc.
+pid_t ParentOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // "pid (name) state ppid ...": the name may hold anything but ends at the
+  // last ")".
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(line.substr(close + 1));
+  char state = 0;
+  pid_t parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+// This process's children.
+std::vector<pid_t> Children() {
+  std::vector<pid_t> children;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (ParentOf(pid) == getpid()) children.push_back(pid);
+  }
+  return children;
+}
+
+// The reader is waited for by the event loop: while it is stopped the
+// program answers the user, and the viewer shows itself once the reader
+// goes on and is done; a viewer closed meanwhile ends its reader.
+TEST_F(HelpFileTest, TheWindowAnswersWhileTheReaderIsStopped) {
+  // The module with a reader that stops itself before it is the real one.
+  const fs::path installed = folder_ / "lib";
+  fs::create_directories(installed);
+  fs::copy_file(kAppDir + "/" + kHtmlHelpModule, installed / kHtmlHelpModule);
+  Put(installed / kChmReader, "#!/bin/sh\nkill -STOP $$\nexec '" + kReader + "'\n");
+  fs::permissions(installed / kChmReader, fs::perms::owner_all);
+  const HtmlHelpProc entry = Entry(installed.string());
+  ASSERT_NE(entry, nullptr);
+
+  for (const bool goOn : {true, false}) {
+    SCOPED_TRACE(goOn ? "the reader goes on" : "the viewer goes first");
+    const std::vector<pid_t> before = Children();
+    QWidget* viewer = Opening(entry, kHelpFile);
+    ASSERT_NE(viewer, nullptr);
+    pid_t reader = 0;
+    for (const pid_t child : Children()) {
+      if (std::find(before.begin(), before.end(), child) == before.end()) reader = child;
+    }
+    ASSERT_NE(reader, 0);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(reader), &info, WSTOPPED | WNOWAIT), 0);
+    ASSERT_EQ(info.si_code, CLD_STOPPED);
+    EXPECT_FALSE(viewer->isVisible());
+
+    // A click of the user's through the server, answered while the reader
+    // is stopped.
+    const bool ticked = form_->Visible->isChecked();
+    ASSERT_TRUE(ClickOn(*form_->Visible));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->Visible->isChecked() != ticked; }));
+    EXPECT_EQ(ParentOf(reader), getpid());
+    EXPECT_FALSE(viewer->isVisible());
+
+    if (goOn) {
+      ASSERT_EQ(kill(reader, SIGCONT), 0);
+      ASSERT_TRUE(QTest::qWaitFor([viewer] { return viewer->isVisible(); }));
+      EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Vitrine Help"));
+      EXPECT_FALSE(ShowsNotice(viewer));
+    }
+    delete viewer;
+    // Reaped by then, whether it ended by itself or was ended.
+    EXPECT_EQ(kill(reader, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
   }
 }
 

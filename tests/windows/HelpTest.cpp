@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -18,6 +21,7 @@
 #include "platform/htmlhelp/SiteMap.h"
 #include "platform/module/Module.h"
 #include "platform/qt/Application.h"
+#include "tests/support/StartedProgram.h"
 #include "tests/support/WindowsFixture.h"
 #include "windows/HelpRouter.h"
 
@@ -219,8 +223,10 @@ TEST_F(HelpTest, FirstRequestLoadsTheEngineWhichOpensTheContentsAndFollowsLinks)
   EXPECT_EQ(g_calls[0].command, HH_DISPLAY_TOC);
   EXPECT_TRUE(general_.empty());
 
-  QWidget* viewer = FindViewer();
-  ASSERT_NE(viewer, nullptr);
+  // Shown once the reader has read the file.
+  QWidget* viewer = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (viewer = FindViewer()) != nullptr; },
+                              static_cast<int>(std::chrono::milliseconds(ChmReading::kTime).count()) + 5000));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
   // A window of its own: no owner, not modal; the program stays usable.
   EXPECT_EQ(viewer->parentWidget(), nullptr);
@@ -232,9 +238,9 @@ TEST_F(HelpTest, FirstRequestLoadsTheEngineWhichOpensTheContentsAndFollowsLinks)
   EXPECT_EQ(panes->tabText(panes->currentIndex()), QStringLiteral("Contents"));
   auto* contents = viewer->findChild<QTreeWidget*>(QStringLiteral("HelpContents"));
   ASSERT_NE(contents, nullptr);
-  ASSERT_EQ(contents->topLevelItemCount(), 3);
+  ASSERT_EQ(contents->topLevelItemCount(), 4);
   EXPECT_EQ(contents->topLevelItem(0)->text(0), QStringLiteral("Welcome to Vitrine"));
-  EXPECT_EQ(contents->topLevelItem(1)->childCount(), 5);
+  EXPECT_EQ(contents->topLevelItem(1)->childCount(), 9);
 
   QTextBrowser* page = PageOf(*viewer);
   ASSERT_NE(page, nullptr);
@@ -262,6 +268,70 @@ TEST_F(HelpTest, FirstRequestLoadsTheEngineWhichOpensTheContentsAndFollowsLinks)
   EXPECT_EQ(g_calls[1].command, HH_DISPLAY_INDEX);
   EXPECT_EQ(FindViewer(), viewer);
   EXPECT_EQ(panes->tabText(panes->currentIndex()), QStringLiteral("Index"));
+}
+
+// What the user is offered must be findable in the guide: each item of the
+// main window's menus and each option `vitrine --help` prints has an entry
+// of that name in the contents or the index, on a page that names it.
+TEST_F(HelpTest, EveryMenuItemAndCommandLineOptionHasItsEntryOnAPageThatNamesIt) {
+  const std::unique_ptr<ChmFile> chm = ChmFile::Open(kHelpFile, kReader);
+  ASSERT_TRUE(chm);
+  std::vector<SiteMapEntry> entries;
+  for (const std::string& file : {chm->Describe().contentsFile, chm->Describe().indexFile}) {
+    const std::optional<std::string> text = chm->Read(file);
+    ASSERT_TRUE(text) << file;
+    // Flattened with a stack of our own: the contents nest.
+    std::vector<SiteMapEntry> pending = ParseSiteMap(*text);
+    while (!pending.empty()) {
+      SiteMapEntry entry = std::move(pending.back());
+      pending.pop_back();
+      for (SiteMapEntry& child : entry.children) pending.push_back(std::move(child));
+      entries.push_back(std::move(entry));
+    }
+  }
+  const auto covered = [&](const QString& name) {
+    for (const SiteMapEntry& entry : entries) {
+      if (QString::fromStdString(entry.name).compare(name, Qt::CaseInsensitive) != 0 || entry.local.empty()) continue;
+      const std::optional<std::string> page = chm->Read(entry.local.substr(0, entry.local.find('#')));
+      if (page && QString::fromStdString(*page).contains(name, Qt::CaseInsensitive)) return true;
+    }
+    return false;
+  };
+
+  QStringList items;
+  std::vector<const QMenu*> menus{form_->PopupMenu1};
+  for (const QAction* action : form_->menuBar()->actions()) {
+    if (action->menu() != nullptr) menus.push_back(action->menu());
+  }
+  while (!menus.empty()) {
+    const QMenu* menu = menus.back();
+    menus.pop_back();
+    for (const QAction* action : menu->actions()) {
+      if (action->menu() != nullptr) {
+        menus.push_back(action->menu());
+      } else if (!action->isSeparator()) {
+        // As the guide writes it: no mnemonic mark, no dots of a dialog.
+        QString text = action->text().remove(QLatin1Char('&'));
+        if (text.endsWith(QLatin1String("..."))) text.chop(3);
+        items.append(text);
+      }
+    }
+  }
+  ASSERT_GE(items.size(), 20);
+  ASSERT_TRUE(items.contains(QStringLiteral("Follow Desktop")));
+  for (const QString& item : items) EXPECT_TRUE(covered(item)) << item.toStdString();
+
+  const testing::CapturedRun usage = testing::RunCapturing(VITRINE_PROGRAM, {"--help"});
+  ASSERT_EQ(usage.status, 0);
+  QStringList options;
+  const QRegularExpression option(QStringLiteral("^  (?:-[a-z], )?(--[a-z][a-z-]*)"),
+                                  QRegularExpression::MultilineOption);
+  for (auto match = option.globalMatch(QString::fromStdString(usage.out)); match.hasNext();) {
+    options.append(match.next().captured(1));
+  }
+  ASSERT_GE(options.size(), 13) << usage.out;
+  ASSERT_TRUE(options.contains(QStringLiteral("--format")));
+  for (const QString& name : options) EXPECT_TRUE(covered(name)) << name.toStdString();
 }
 
 TEST_F(HelpTest, AMissingEngineOrEntryPointLeavesTheRequestToTheGeneralHandling) {
