@@ -64,6 +64,10 @@ void CatchUpQtTime(QWidget& window) {
 }
 
 bool Activate(QWidget& window, TestClient& client) {
+  // The window manager first handles what Qt has done (a modal box just
+  // closed): asked meanwhile, it would hand the focus to that box instead.
+  SyncQt();
+  if (client.HasWindowManager()) client.SyncWithWindowManager();
   client.RequestActivation(static_cast<xcb_window_t>(window.winId()));
   const bool active = QTest::qWaitForWindowActive(&window, kFocusBoundMs);
   EXPECT_TRUE(active) << "the window manager did not give " << window.objectName().toStdString() << " the focus";
