@@ -218,7 +218,11 @@ std::unique_ptr<KWinSession> KWinSession::Connect() {
   static std::atomic<unsigned> connections{0};
   auto impl = std::make_unique<Impl>();
   impl->connectionName = QStringLiteral("vitrine-kwin-%1").arg(connections.fetch_add(1));
-  impl->bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, impl->connectionName);
+  // By the address the environment names now: the D-Bus library reads it
+  // once per process for its own session bus connections.
+  const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+  impl->bus = address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, impl->connectionName)
+                                : QDBusConnection::connectToBus(address, impl->connectionName);
   if (!impl->bus.isConnected()) {
     QDBusConnection::disconnectFromBus(impl->connectionName);
     impl->connectionName.clear();

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <cstdlib>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -213,6 +217,65 @@ TEST_F(KWinDesktop, TheShortIdentityNamesTheWindow) {
     const auto identity = ParseIdentity(ShortIdentity(window.InternalId));
     ASSERT_TRUE(identity.has_value()) << window.InternalId;
     EXPECT_EQ(FindByIdentity(list.Windows, *identity), &window);
+  }
+}
+
+// A KWin that takes every request and never answers, on a bus of the
+// test's own: each request still ends by its bound.
+class NeverAnswers : public QDBusVirtualObject {
+ public:
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
+};
+
+TEST(KWinStalled, EveryRequestEndsByItsBound) {
+  // The forked daemon keeps what it was given as output open, so it tells
+  // its pid through a file; it has forked once it listens.
+  const std::string folder = std::getenv("XDG_RUNTIME_DIR");
+  const std::string address = "unix:path=" + folder + "/stalled-bus";
+  const std::string pidFile = folder + "/stalled-bus.pid";
+  ASSERT_TRUE(vitrine::testing::RunToEnd({"/bin/sh", "-c",
+                                          "exec dbus-daemon --session --fork --nosyslog --address=" + address +
+                                              " --print-pid=3 3>" + pidFile + " >/dev/null 2>&1"}));
+  std::FILE* written = std::fopen(pidFile.c_str(), "r");
+  ASSERT_NE(written, nullptr);
+  long daemonPid = 0;
+  const int read = std::fscanf(written, "%ld", &daemonPid);
+  std::fclose(written);
+  ASSERT_EQ(read, 1);
+  // Ended by its pid, and the test's own bus named again, on every way out.
+  struct Restore {
+    pid_t daemon;
+    std::string previous = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    ~Restore() {
+      QDBusConnection::disconnectFromBus(QStringLiteral("fake-kwin"));
+      setenv("DBUS_SESSION_BUS_ADDRESS", previous.c_str(), 1);
+      kill(daemon, SIGTERM);
+    }
+  } restore{static_cast<pid_t>(daemonPid)};
+  setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+  {
+    QDBusConnection fake = QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("fake-kwin"));
+    ASSERT_TRUE(fake.isConnected());
+    NeverAnswers never;
+    ASSERT_TRUE(fake.registerService(QStringLiteral("org.kde.KWin")));
+    ASSERT_TRUE(fake.registerService(QStringLiteral("org.kde.KWin.ScreenShot2")));
+    ASSERT_TRUE(fake.registerVirtualObject(QStringLiteral("/"), &never, QDBusConnection::SubPath));
+    auto session = KWinSession::Connect();
+    ASSERT_NE(session, nullptr);
+    EXPECT_TRUE(session->HasKWin());
+    const std::chrono::milliseconds bound(300);
+    auto started_at = std::chrono::steady_clock::now();
+    const KWinWindowList list = session->ListWindows(bound);
+    EXPECT_EQ(list.Failure, KWinFailure::TimedOut) << list.Message;
+    EXPECT_LT(std::chrono::steady_clock::now() - started_at, std::chrono::seconds(2));
+    Bitmap32 picture(4, 4);
+    started_at = std::chrono::steady_clock::now();
+    const KWinCapture capture = session->CaptureWindow("{00000000-1111-2222-3333-444444444444}", picture, bound);
+    EXPECT_EQ(capture.Failure, KWinFailure::NotShown) << capture.Message;
+    EXPECT_TRUE(picture.Empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - started_at, std::chrono::seconds(2));
+    fake.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
   }
 }
 
