@@ -280,7 +280,6 @@ KWinWindowList KWinSession::ListWindows(std::chrono::milliseconds bound) {
     Impl& impl;
     const QString& plugin;
     const QString& token;
-    Clock::time_point deadline;
     ~Unload() {
       QDBusMessage unload =
           QDBusMessage::createMethodCall(kKWinService, QStringLiteral("/Scripting"),
@@ -290,7 +289,7 @@ KWinWindowList KWinSession::ListWindows(std::chrono::milliseconds bound) {
       impl.bus.send(unload);
       impl.receiver.Forget(token);
     }
-  } unload{*impl_, plugin, token, deadline};
+  } unload{*impl_, plugin, token};
   if (id < 0) return fail(KWinFailure::Other, QStringLiteral("KWin did not load the window list script."));
 
   // KWin 5 puts the loaded script at "/<id>", KWin 6 at "/Scripting/Script<id>".
