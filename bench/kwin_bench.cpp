@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
     const vitrine::kwin::KWinCapture first = session->CaptureWindow(bigId, kwinPicture, std::chrono::seconds(10));
     if (first && SamePicture(kwinPicture, picture)) break;
     if (!first || Clock::now() > bound) {
-      std::fprintf(stderr, "kwin_bench: KWin never showed the big window's picture: %s\n", first.Message.c_str());
+      std::fprintf(stderr, "kwin_bench: KWin never showed the big window's picture: %s (%dx%d)\n",
+                   first.Message.c_str(), kwinPicture.Width(), kwinPicture.Height());
       return 1;
     }
   }
