@@ -42,14 +42,16 @@ struct Client {
 };
 
 // Drawn from the bottom up: "covered" lies under "cover"; "half-off" has
-// half of its width beyond the right edge of the 1280x800 screen.
-constexpr std::array<Client, 6> kClients{{
+// half of its width beyond the right edge of the 1280x800 screen,
+// "off-screen" all of it.
+constexpr std::array<Client, 7> kClients{{
     {"uncovered", "wayland", 200, 150, 1, 900, 60},
     {"covered", "wayland", 240, 180, 2, 100, 100},
     {"cover", "wayland", 200, 120, 3, 160, 160},
     {"half-off", "wayland", 240, 160, 4, 1280 - 120, 500},
     {"xwayland", "xcb", 180, 140, 5, 420, 450},
     {"minimised", "wayland", 100, 80, 6, 700, 300, true},
+    {"off-screen", "wayland", 80, 60, 8, 1300, 200},
 }};
 
 // The session's clients, started once for every test of the binary that
@@ -134,7 +136,7 @@ TEST_F(KWinDesktop, ListsEveryWindowAsKWinKnowsIt) {
     EXPECT_FALSE(ShortIdentity(window->InternalId).empty()) << window->InternalId;
     EXPECT_EQ(window->Client, (ScreenRect{client.left, client.top, client.width, client.height}));
     EXPECT_EQ(window->Minimised, client.minimised);
-    EXPECT_EQ(window->Shown, !client.minimised);
+    EXPECT_EQ(window->Shown, !client.minimised && client.left < 1280);
     EXPECT_EQ(window->Xwayland, std::string(client.platform) == "xcb");
     // KWin's own answer, by another of its interfaces.
     const auto info = vitrine::testing::KWinWindowInfo(window->InternalId);
