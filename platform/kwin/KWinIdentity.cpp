@@ -38,7 +38,12 @@ std::string Lowered(std::string_view text) {
 std::string ShortIdentity(std::string_view internalId) {
   const std::string_view uuid = WithoutBraces(internalId);
   if (uuid.size() != kUuidLength || !IsUuidForm(uuid)) return {};
-  return "{" + Lowered(uuid.substr(0, kShortLength)) + "}";
+  // Appended, not concatenated: gcc 12 at -O3 warns falsely on
+  // `"{" + text + "}"` (-Wrestrict).
+  std::string shown(1, '{');
+  shown += Lowered(uuid.substr(0, kShortLength));
+  shown += '}';
+  return shown;
 }
 
 std::optional<std::string> ParseIdentity(std::string_view text) {
