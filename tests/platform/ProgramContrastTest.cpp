@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -357,13 +358,19 @@ TEST_P(ProgramContrast, TheAboutBoxReads) {
       {"OK", onBox(*twinBox.OKButton).adjusted(4, 4, -4, -4)},
   };
   Bitmap32 shot;
-  // Drawn: the link's colour is on the screen.
+  // Drawn: every text has ink on the screen, and the box looks as it did a
+  // moment before (a program under load may be seen between its paints).
+  Bitmap32 last;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
+        last = std::move(shot);
         shot = user_.Pixels(about);
-        return Read(shot, regions[3].second).contrast > 1.0;
+        return std::all_of(regions.begin(), regions.end(),
+                           [&](const auto& region) { return Read(shot, region.second).contrast > 1.0; }) &&
+               shot == last;
       },
-      kWaitMs));
+      kWaitMs))
+      << "the About box was never drawn whole";
   for (const auto& [what, region] : regions) {
     const Reading reading = Read(shot, region);
     EXPECT_GE(reading.contrast, kReadableContrast)

@@ -488,6 +488,10 @@ struct ManagerCase {
   std::vector<std::string> command;  // none: the ICCCM manager of the test support
   bool takesManagerSelection;        // once it listens to the clipboard
   bool keepsPictures;
+  // Its settings file in its home, and what it says: without one, a manager
+  // may ask its first-run question in a window that takes the focus.
+  const char* settingsFile = nullptr;
+  const char* settings = nullptr;
 };
 
 const ManagerCase kManagers[] = {
@@ -500,7 +504,7 @@ const ManagerCase kManagers[] = {
     {"Parcellite", {"parcellite", "--no-icon"}, false, false},
     // The program itself; Debian's clipit command only says it is
     // deprecated.
-    {"ClipIt", {"clipit.real", "--no-icon"}, false, false},
+    {"ClipIt", {"clipit.real", "--no-icon"}, false, false, ".config/clipit/clipitrc", "[rc]\nsave_history=false\n"},
     {"Icccm", {}, true, true},
 };
 
@@ -517,6 +521,11 @@ TEST_P(ClipboardAtExitTest, ThePictureIsServedByAManagerThatKeepsPictures) {
     Home() { std::filesystem::create_directories(path); }
     ~Home() { std::filesystem::remove_all(path); }
   } const home;
+  if (manager.settingsFile != nullptr) {
+    const std::filesystem::path file = home.path / manager.settingsFile;
+    std::filesystem::create_directories(file.parent_path());
+    testing::WriteBytes(file.string(), manager.settings);
+  }
   std::unique_ptr<testing::ClipboardManager> icccm;
   std::unique_ptr<testing::StartedProgram> started;
   WatchClipboard("CLIPBOARD_MANAGER");
