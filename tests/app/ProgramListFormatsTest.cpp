@@ -24,9 +24,7 @@ namespace {
 using testing::TestClient;
 using WindowSpec = TestClient::WindowSpec;
 
-testing::CapturedRun Shell(const std::string& command) {
-  return testing::RunCapturing("/bin/sh", {"-c", command});
-}
+testing::CapturedRun Shell(const std::string& command) { return testing::RunCapturing("/bin/sh", {"-c", command}); }
 
 testing::CapturedRun Vitrine(std::vector<std::string> words) {
   return testing::RunCapturing(VITRINE_PROGRAM, std::move(words));
@@ -158,10 +156,10 @@ TEST_F(ProgramListFormats, JsonReadByJqAgreesWithXwininfoAndXprop) {
   ASSERT_EQ(list.status, 0) << list.err;
   const testing::ScratchFolder folder;
   testing::WriteBytes(folder / "list.json", list.out);
-  const testing::CapturedRun jq =
-      Shell("jq -r '.[] | [.handle, (.parent // \"0\"), .depth, .mapped, .title, .class, .instance, (.pid // \"-\"), "
-            ".geometry.x, .geometry.y, .geometry.width, .geometry.height, (.frame // \"0\")] | @tsv' '" +
-            folder / "list.json" + "'");
+  const testing::CapturedRun jq = Shell(
+      "jq -r '.[] | [.handle, (.parent // \"0\"), .depth, .mapped, .title, .class, .instance, (.pid // \"-\"), "
+      ".geometry.x, .geometry.y, .geometry.width, .geometry.height, (.frame // \"0\")] | @tsv' '" +
+      folder / "list.json" + "'");
   ASSERT_EQ(jq.status, 0) << jq.err << list.out;
   const XTree x = XwininfoTree();
   std::map<HWND, std::vector<std::string>> rows;
