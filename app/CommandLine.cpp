@@ -292,9 +292,8 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption* mode;
   };
   const ModeOption modeOptions[] = {
-      {&output, &grab},   {&frame, &grab},  {&delay, &grab}, {&quality, &grab},  {&notVisible, &list},
-      {&handles, &list},  {&hex, &list},    {&main, &list},  {&child, &list},    {&format, &list},
-      {&className, &list}, {&pid, &list},
+      {&output, &grab}, {&frame, &grab}, {&delay, &grab}, {&quality, &grab}, {&notVisible, &list}, {&handles, &list},
+      {&hex, &list},    {&main, &list},  {&child, &list}, {&format, &list},  {&className, &list},  {&pid, &list},
   };
   for (const ModeOption& o : modeOptions) {
     if (mode != o.mode && parser.isSet(*o.option)) {
@@ -326,8 +325,8 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
         if (asHex && *asHex != *handle) request.hexReading = asHex;
       }
     } else {
-      return refuse(QStringLiteral("'%1' is no window handle (decimal, 0x or $ hexadecimal, active, pick or root)")
-                        .arg(window));
+      return refuse(
+          QStringLiteral("'%1' is no window handle (decimal, 0x or $ hexadecimal, active, pick or root)").arg(window));
     }
     if (words.size() > 1) return refuse(QStringLiteral("unexpected argument '%1'").arg(words[1]));
     if (!words.isEmpty() && parser.isSet(output)) {

@@ -36,8 +36,11 @@ std::vector<ListedRow> Rows(const TreeNodes& tree) {
   TreeNodes::NodeId node = tree.FirstRoot();
   while (node != TreeNodes::kNone) {
     const auto* record = dynamic_cast<const MyRecordObj*>(tree.Data(node));
-    rows.push_back({record != nullptr ? record->Handle : 0, tree.Level(node),
-                    record != nullptr ? record->Title : std::string(), tree.Caption(node), {}});
+    rows.push_back(ListedRow{.handle = record != nullptr ? record->Handle : 0,
+                             .depth = tree.Level(node),
+                             .title = record != nullptr ? record->Title : std::string(),
+                             .caption = tree.Caption(node),
+                             .identity = {}});
     if (tree.FirstChild(node) != TreeNodes::kNone) {
       node = tree.FirstChild(node);
       continue;

@@ -143,7 +143,8 @@ int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
   // A pick's outline lay over the window until the click.
   const bool drawn = desktop.PrepareToGrab(window, request.target == CommandLineRequest::Target::Pick);
   const WindowGrabResult grabbed = GrabWindowPicture(desktop, window);
-  if (grabbed.failure == WindowGrabFailure::NoSuchWindow) return Fail(errors, NoSuchWindowText(request, window, desktop));
+  if (grabbed.failure == WindowGrabFailure::NoSuchWindow)
+    return Fail(errors, NoSuchWindowText(request, window, desktop));
   if (grabbed.failure != WindowGrabFailure::None) return Fail(errors, FailureText(window, grabbed.failure));
   // Said, not failed: the picture is what the window holds.
   if (!drawn) {

@@ -112,9 +112,8 @@ TEST(CommandLine, ABareNumberKeepsItsHexadecimalReading) {
     std::optional<HWND> hexReading;
   };
   const Case cases[] = {
-      {"400016", 400016, 0x400016},     {"0x400016", 0x400016, std::nullopt},
-      {"$400016", 0x400016, std::nullopt}, {"9", 9, std::nullopt},
-      {"4294967295", 0xFFFFFFFF, std::nullopt},
+      {"400016", 400016, 0x400016}, {"0x400016", 0x400016, std::nullopt},     {"$400016", 0x400016, std::nullopt},
+      {"9", 9, std::nullopt},       {"4294967295", 0xFFFFFFFF, std::nullopt},
   };
   for (const Case& c : cases) {
     const CommandLineRequest request = Parse({"--grab", c.word});
@@ -218,8 +217,9 @@ TEST(ProgramCommandLine, AUsageErrorIsOneLineAndWhereTheHelpIsWithStatus2) {
   };
   const Case cases[] = {
       {{"--bogus"}, "vitrine: unknown option '--bogus'\n"},
-      {{"picture.png"}, "vitrine: unexpected argument 'picture.png' (to grab a window into it: --grab WINDOW "
-                        "picture.png)\n"},
+      {{"picture.png"},
+       "vitrine: unexpected argument 'picture.png' (to grab a window into it: --grab WINDOW "
+       "picture.png)\n"},
       {{"--grab", "nothing", "--output", "a.png"},
        "vitrine: 'nothing' is no window handle (decimal, 0x or $ hexadecimal, active, pick or root)\n"},
   };

@@ -43,14 +43,13 @@ TEST(NewPngFile, TakesTheFirstFreeNameAndLeavesEveryTakenOneAlone) {
   EXPECT_EQ(ReadBytes(folder / "shot-4.png"), Png(picture));
   const std::vector<std::uint8_t> old = ReadBytes(folder / "shot.png");
   EXPECT_EQ(std::string(old.begin(), old.end()), "old");
-  EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"other.png", "shot-1.png", "shot-2.png", "shot-3.png",
-                                                             "shot-4.png", "shot.png"}))
+  EXPECT_EQ(Names(folder.Path()),
+            (std::vector<std::string>{"other.png", "shot-1.png", "shot-2.png", "shot-3.png", "shot-4.png", "shot.png"}))
       << "the link's target was made";
-  EXPECT_EQ(testing::Mode(folder / "other.png") & 0777, 0666 & ~[] {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-  }());
+  // As any new file: what the user's mask lets through.
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(testing::Mode(folder / "other.png") & 0777, 0666 & ~mask);
 }
 
 // A name that cannot be made, and a write that fails on the way, say so;

@@ -187,8 +187,8 @@ TEST_F(WalkShape, RebuildFreesEveryOldRecordAndGivesTheSameTree) {
 TEST_F(WalkShape, WindowParentsAreTheHierarchysNotTheTreesPlacement) {
   const std::unordered_map<HWND, HWND> parents = WindowParents(desktop, 0);
   const std::unordered_map<HWND, HWND> expected = {
-      {0x100, 0},     {0x101, 0x100}, {0x102, 0x101}, {0x103, 0x100}, {0x104, 0x103},
-      {0x200, 0},     {0x201, 0x200}, {0x300, 0},     {0x301, 0x300}, {0x400, 0},
+      {0x100, 0}, {0x101, 0x100}, {0x102, 0x101}, {0x103, 0x100}, {0x104, 0x103},
+      {0x200, 0}, {0x201, 0x200}, {0x300, 0},     {0x301, 0x300}, {0x400, 0},
   };
   EXPECT_EQ(parents, expected);
 }
