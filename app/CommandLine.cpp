@@ -2,9 +2,11 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
+#include "export/PictureFile.h"
 #include "inventory/WindowFinder.h"
 
 #ifndef VITRINE_VERSION
@@ -117,9 +119,13 @@ std::string ArgumentBytes(const QString& argument) {
 
 QString VersionText() { return QStringLiteral("vitrine " VITRINE_VERSION); }
 
+QString UsageHint() { return QStringLiteral("Try 'vitrine --help' for more information."); }
+
 QString UsageText() {
   return QStringLiteral(
       "Usage: vitrine [OPTION]...\n"
+      "       vitrine --grab WINDOW [OPTION]... [FILE]\n"
+      "       vitrine --list [OPTION]...\n"
       "Lists the desktop's windows as a tree of handles and grabs pictures of their client areas.\n"
       "Without options the main window opens.\n"
       "\n"
@@ -130,12 +136,17 @@ QString UsageText() {
       "off-screen windows with their own content):\n"
       "  --grab WINDOW            the window to grab: a handle in decimal, \"0x\" or \"$\"\n"
       "                           hexadecimal; \"active\" for the active window; \"pick\" to\n"
-      "                           click on one\n"
-      "  --output FILE            where to write it; the format follows the extension:\n"
-      "                           .png, .jpg or .jpeg (quality 90), .bmp; \"-\" writes PNG\n"
-      "                           to standard output\n"
+      "                           click on one; \"root\" for the whole screen\n"
+      "  -o, --output FILE        where to write it (or FILE as the last word); the\n"
+      "                           format follows the extension: .png, .jpg or .jpeg,\n"
+      "                           .bmp; \"-\" writes PNG to standard output. Without a\n"
+      "                           file: PNG to standard output when that is no\n"
+      "                           terminal, else a new file vitrine-DATE-TIME.png in\n"
+      "                           the current folder (-1, -2 ... added rather than\n"
+      "                           replace one), its name printed\n"
       "  --frame                  grab the window manager's frame around the window too\n"
-      "  --delay SECONDS          wait before the grab (after the pick, for pick)\n"
+      "  -d, --delay SECONDS      wait before the grab (after the pick, for pick)\n"
+      "  --quality N              JPEG quality from 1 to 100 (default 90)\n"
       "\n"
       "List the windows as the main window's tree would show them:\n"
       "  --list                   one window a line, indented by depth\n"
@@ -144,19 +155,64 @@ QString UsageText() {
       "  --hex                    handles in captions in hexadecimal\n"
       "  --main                   list untitled top-level windows\n"
       "  --child                  list untitled child windows\n"
-      "  --format=FORMAT          \"tree\" (the default) or \"tsv\": handle, parent, depth,\n"
-      "                           mapped and title, tab-separated\n"
+      "  --format=FORMAT          \"tree\" (the default); \"tsv\": handle, parent, depth,\n"
+      "                           mapped and title, tab-separated; \"json\": an array of\n"
+      "                           objects with handle, parent, depth, mapped, title,\n"
+      "                           class, instance, pid, geometry (x and y on the screen,\n"
+      "                           width and height) and frame. Handles are written\n"
+      "                           \"0x\" and hexadecimal, the parent is the window's own\n"
+      "                           (0, in JSON null, for a top-level window) and the\n"
+      "                           depth the tree's\n"
+      "  --name TEXT              only windows whose title holds TEXT (case ignored)\n"
+      "  --class TEXT             only windows whose WM_CLASS class holds TEXT\n"
+      "  --pid N                  only windows of process N (_NET_WM_PID)\n"
+      "                           With filters, the exit status is 1 when no window\n"
+      "                           matches them all.\n"
       "\n"
       "The toolkit's own options (-display, -platform, -style ...) are accepted too.\n"
       "\n"
-      "Exit status: 0 on success, 1 when the grab or the file failed, 2 for a usage\n"
-      "error.\n"
+      "Exit status: 0 on success, 1 when the grab or the file failed or no window\n"
+      "matched, 2 for a usage error.\n"
       "\n"
       "Examples:\n"
       "  vitrine --list --format=tsv\n"
-      "  vitrine --grab 0x1e00004 --output window.png\n"
-      "  vitrine --grab active --delay 3 --output - > active.png\n");
+      "  vitrine --list --format=json --class xterm | jq -r '.[].handle'\n"
+      "  vitrine --grab 0x1e00004 window.png\n"
+      "  vitrine --grab active -d 3 > active.png\n"
+      "  vitrine --grab root\n");
 }
+
+namespace {
+
+// The option's long name, for messages.
+QString LongName(const QCommandLineOption& option) { return option.names().last(); }
+
+// The word that gave the parser an option it does not know, as written
+// ("--bogus", "-x"); the name alone when no word gave it.
+QString UnknownWord(const QStringList& arguments, const QString& name) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& word = arguments[i];
+    if (word == QLatin1String("--")) break;
+    QString written = word.section(QLatin1Char('='), 0, 0);
+    QString bare = written;
+    while (bare.startsWith(QLatin1Char('-'))) bare.remove(0, 1);
+    if (written.startsWith(QLatin1Char('-')) && bare == name) return written;
+  }
+  return name;
+}
+
+// Qt's own texts as one of ours: no capital to start, no full stop to end.
+QString AsOurs(QString text) {
+  if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  if (!text.isEmpty()) text[0] = text[0].toLower();
+  return text;
+}
+
+bool AllDigits(const QString& text) {
+  return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+}  // namespace
 
 CommandLineRequest ParseCommandLine(const QStringList& arguments) {
   CommandLineRequest request;
@@ -165,39 +221,51 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
   const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+  // The modes without the main window; each has options of its own.
   const QCommandLineOption grab(QStringLiteral("grab"), {}, QStringLiteral("WINDOW"));
-  const QCommandLineOption output(QStringLiteral("output"), {}, QStringLiteral("FILE"));
-  const QCommandLineOption frame(QStringLiteral("frame"));
-  const QCommandLineOption delay(QStringLiteral("delay"), {}, QStringLiteral("SECONDS"));
   const QCommandLineOption list(QStringLiteral("list"));
+  const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")}, {},
+                                  QStringLiteral("FILE"));
+  const QCommandLineOption frame(QStringLiteral("frame"));
+  const QCommandLineOption delay(QStringList{QStringLiteral("d"), QStringLiteral("delay")}, {},
+                                 QStringLiteral("SECONDS"));
+  const QCommandLineOption quality(QStringLiteral("quality"), {}, QStringLiteral("N"));
   const QCommandLineOption notVisible(QStringLiteral("show-not-visible"));
   const QCommandLineOption handles(QStringLiteral("handles"));
   const QCommandLineOption hex(QStringLiteral("hex"));
   const QCommandLineOption main(QStringLiteral("main"));
   const QCommandLineOption child(QStringLiteral("child"));
   const QCommandLineOption format(QStringLiteral("format"), {}, QStringLiteral("FORMAT"));
-  for (const auto* option :
-       {&help, &version, &grab, &output, &frame, &delay, &list, &notVisible, &handles, &hex, &main, &child, &format}) {
+  const QCommandLineOption className(QStringLiteral("class"), {}, QStringLiteral("TEXT"));
+  const QCommandLineOption pid(QStringLiteral("pid"), {}, QStringLiteral("N"));
+  for (const auto* option : {&help, &version, &grab, &list, &output, &frame, &delay, &quality, &notVisible, &handles,
+                             &hex, &main, &child, &format, &className, &pid}) {
     parser.addOption(*option);
   }
+  // --name is the form library's too (the program's name for X resources):
+  // the title filter with --list, the form library's option otherwise.
   for (const FormLibraryOption& option : kFormLibraryOptions) {
     parser.addOption(option.takesValue ? QCommandLineOption(QLatin1String(option.name), {}, QStringLiteral("value"))
                                        : QCommandLineOption(QLatin1String(option.name)));
   }
+  const QString name = QStringLiteral("name");
 
   const auto refuse = [&request](const QString& error) {
     request.kind = CommandLineRequest::Kind::UsageError;
     request.error = error;
     return request;
   };
-  if (!parser.parse(arguments)) return refuse(parser.errorText());
-  if (!parser.positionalArguments().isEmpty()) {
-    return refuse(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+  if (!parser.parse(arguments)) {
+    if (!parser.unknownOptionNames().isEmpty()) {
+      return refuse(
+          QStringLiteral("unknown option '%1'").arg(UnknownWord(arguments, parser.unknownOptionNames().first())));
+    }
+    return refuse(AsOurs(parser.errorText()));
   }
   request.displayName = ArgumentBytes(parser.value(QStringLiteral("display")));
-  for (const auto* option : {&grab, &output, &delay, &format}) {
+  for (const auto* option : {&grab, &output, &delay, &quality, &format, &className, &pid}) {
     if (parser.values(*option).size() > 1) {
-      return refuse(QStringLiteral("option '--%1' given more than once").arg(option->names().first()));
+      return refuse(QStringLiteral("option '--%1' given more than once").arg(LongName(*option)));
     }
   }
   if (parser.isSet(help)) {
@@ -209,36 +277,68 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
     return request;
   }
 
-  const bool grabbing = parser.isSet(grab);
-  const bool listing = parser.isSet(list);
-  if (grabbing && listing) return refuse(QStringLiteral("--grab and --list cannot be combined"));
-  for (const auto* option : {&output, &frame, &delay}) {
-    if (!grabbing && parser.isSet(*option)) {
-      return refuse(QStringLiteral("--%1 needs --grab").arg(option->names().first()));
+  // At most one mode, and each mode's options only with it.
+  const QCommandLineOption* const modes[] = {&grab, &list};
+  const QCommandLineOption* mode = nullptr;
+  for (const QCommandLineOption* m : modes) {
+    if (!parser.isSet(*m)) continue;
+    if (mode != nullptr) {
+      return refuse(QStringLiteral("--%1 and --%2 cannot be combined").arg(LongName(*mode), LongName(*m)));
+    }
+    mode = m;
+  }
+  struct ModeOption {
+    const QCommandLineOption* option;
+    const QCommandLineOption* mode;
+  };
+  const ModeOption modeOptions[] = {
+      {&output, &grab}, {&frame, &grab}, {&delay, &grab}, {&quality, &grab}, {&notVisible, &list}, {&handles, &list},
+      {&hex, &list},    {&main, &list},  {&child, &list}, {&format, &list},  {&className, &list},  {&pid, &list},
+  };
+  for (const ModeOption& o : modeOptions) {
+    if (mode != o.mode && parser.isSet(*o.option)) {
+      return refuse(QStringLiteral("--%1 needs --%2").arg(LongName(*o.option), LongName(*o.mode)));
     }
   }
-  for (const auto* option : {&notVisible, &handles, &hex, &main, &child, &format}) {
-    if (!listing && parser.isSet(*option)) {
-      return refuse(QStringLiteral("--%1 needs --list").arg(option->names().first()));
+  const QStringList words = parser.positionalArguments();
+  if (mode != &grab && !words.isEmpty()) {
+    const QString& word = words.first();
+    if (FormatForPath(ArgumentBytes(word))) {
+      return refuse(QStringLiteral("unexpected argument '%1' (to grab a window into it: --grab WINDOW %1)").arg(word));
     }
+    return refuse(QStringLiteral("unexpected argument '%1'").arg(word));
   }
 
-  if (grabbing) {
+  if (mode == &grab) {
     request.kind = CommandLineRequest::Kind::Grab;
     const QString window = parser.value(grab);
     if (window == QLatin1String("active")) {
       request.target = CommandLineRequest::Target::Active;
     } else if (window == QLatin1String("pick")) {
       request.target = CommandLineRequest::Target::Pick;
+    } else if (window == QLatin1String("root")) {
+      request.target = CommandLineRequest::Target::Root;
     } else if (const std::optional<HWND> handle = ParseHandle(window.toStdString()); handle && *handle != 0) {
       request.handle = *handle;
+      if (AllDigits(window)) {
+        const std::optional<HWND> asHex = ParseHandle("0x" + window.toStdString());
+        if (asHex && *asHex != *handle) request.hexReading = asHex;
+      }
     } else {
       return refuse(
-          QStringLiteral("'%1' is no window handle (decimal, 0x or $ hexadecimal, active or pick)").arg(window));
+          QStringLiteral("'%1' is no window handle (decimal, 0x or $ hexadecimal, active, pick or root)").arg(window));
     }
-    if (!parser.isSet(output)) return refuse(QStringLiteral("--grab needs --output FILE"));
-    request.output = ArgumentBytes(parser.value(output));
-    if (request.output.empty()) return refuse(QStringLiteral("--output needs a file name"));
+    if (words.size() > 1) return refuse(QStringLiteral("unexpected argument '%1'").arg(words[1]));
+    if (!words.isEmpty() && parser.isSet(output)) {
+      return refuse(QStringLiteral("the file is named twice: '%1' and --output").arg(words.first()));
+    }
+    if (parser.isSet(output)) {
+      request.output = ArgumentBytes(parser.value(output));
+      if (request.output.empty()) return refuse(QStringLiteral("--output needs a file name"));
+    } else if (!words.isEmpty()) {
+      request.output = ArgumentBytes(words.first());
+      if (request.output.empty()) return refuse(QStringLiteral("the file name is empty"));
+    }
     request.frame = parser.isSet(frame);
     if (parser.isSet(delay)) {
       bool number = false;
@@ -249,7 +349,23 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
       }
       request.delaySeconds = seconds;
     }
-  } else if (listing) {
+    if (parser.isSet(quality)) {
+      bool number = false;
+      const int value = parser.value(quality).toInt(&number);
+      if (!number || value < 1 || value > 100) {
+        return refuse(
+            QStringLiteral("--quality takes a whole number from 1 to 100, not '%1'").arg(parser.value(quality)));
+      }
+      // Standard output and an unnamed file take PNG; a name of no known
+      // format is refused when the grab starts.
+      const std::optional<PictureFormat> written =
+          request.output.empty() || request.output == "-" ? PictureFormat::Png : FormatForPath(request.output);
+      if (written && *written != PictureFormat::Jpeg) {
+        return refuse(QStringLiteral("--quality is for JPEG files (.jpg, .jpeg); PNG and BMP keep every pixel"));
+      }
+      request.jpegQuality = value;
+    }
+  } else if (mode == &list) {
     request.kind = CommandLineRequest::Kind::List;
     request.options.Visible = parser.isSet(notVisible);
     request.options.Handls = parser.isSet(handles);
@@ -257,12 +373,25 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
     request.options.Main = parser.isSet(main);
     request.options.Chiled = parser.isSet(child);
     if (parser.isSet(format)) {
-      const QString name = parser.value(format);
-      if (name == QLatin1String("tsv")) {
-        request.tsv = true;
-      } else if (name != QLatin1String("tree")) {
-        return refuse(QStringLiteral("--format takes tree or tsv, not '%1'").arg(name));
+      const QString formatName = parser.value(format);
+      if (formatName == QLatin1String("tsv")) {
+        request.format = CommandLineRequest::Format::Tsv;
+      } else if (formatName == QLatin1String("json")) {
+        request.format = CommandLineRequest::Format::Json;
+      } else if (formatName != QLatin1String("tree")) {
+        return refuse(QStringLiteral("--format takes tree, tsv or json, not '%1'").arg(formatName));
       }
+    }
+    if (parser.values(name).size() > 1) return refuse(QStringLiteral("option '--name' given more than once"));
+    if (parser.isSet(name)) request.filter.name = parser.value(name);
+    if (parser.isSet(className)) request.filter.className = parser.value(className);
+    if (parser.isSet(pid)) {
+      bool number = false;
+      const std::uint32_t value = parser.value(pid).toUInt(&number);
+      if (!number || value == 0) {
+        return refuse(QStringLiteral("--pid takes a process id, not '%1'").arg(parser.value(pid)));
+      }
+      request.filter.pid = value;
     }
   }
   return request;

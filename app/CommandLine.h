@@ -2,8 +2,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "export/JpegWriter.h"
 #include "inventory/WindowTreeBuilder.h"
 #include "platform/base/WindowHandle.h"
 
@@ -15,24 +18,41 @@ struct CommandLineRequest {
     Window,      // no option of ours: the main window, as always
     Help,        // --help
     Version,     // --version
-    Grab,        // --grab WINDOW --output FILE
+    Grab,        // --grab WINDOW [--output FILE | FILE]
     List,        // --list
     UsageError,  // anything the parser refused
   };
   Kind kind = Kind::Window;
   QString error;  // for UsageError: one line, without the program's name
 
-  // --grab: a handle, or the active window, or one the user picks.
-  enum class Target { Handle, Active, Pick };
+  // --grab: a handle, or the active window, or one the user picks, or the
+  // whole screen.
+  enum class Target { Handle, Active, Pick, Root };
   Target target = Target::Handle;
   HWND handle = 0;
-  std::string output;  // the bytes given; "-" for standard output
+  // The handle's digits read as hexadecimal, when it was written as a bare
+  // decimal number: what the user may have meant when no window has the
+  // decimal one.
+  std::optional<HWND> hexReading;
+  // The bytes given; "-" for standard output; empty when none was named
+  // (standard output when it is no terminal, else a new file).
+  std::string output;
   bool frame = false;
   double delaySeconds = 0;
+  int jpegQuality = kJpegQuality;
 
   // --list
   TreeOptions options;
-  bool tsv = false;
+  enum class Format { Tree, Tsv, Json };
+  Format format = Format::Tree;
+  // Only the windows that match every filter given: a title or a WM_CLASS
+  // class holding the text (case ignored), a _NET_WM_PID.
+  struct Filter {
+    std::optional<QString> name;
+    std::optional<QString> className;
+    std::optional<std::uint32_t> pid;
+    bool Any() const { return name || className || pid; }
+  } filter;
 
   // -display, for the modes that run without the main window.
   std::string displayName;
@@ -51,8 +71,11 @@ std::string ArgumentBytes(const QString& argument);
 // options (-platform, -display, -style ...) accepted and left to it.
 CommandLineRequest ParseCommandLine(const QStringList& arguments);
 
-// The usage text for --help and after a usage error.
+// The usage text for --help.
 QString UsageText();
+
+// What a usage error prints after its own line: where the usage is.
+QString UsageHint();
 
 // "vitrine <version>".
 QString VersionText();

@@ -4,19 +4,19 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "export/ExportFailures.h"
+#include "export/NewPictureFile.h"
 #include "export/PictureFile.h"
 #include "export/PngWriter.h"
 #include "grab/WindowGrab.h"
 #include "inventory/HandleText.h"
-#include "inventory/MyRecordObj.h"
 #include "inventory/WindowFinder.h"
 #include "platform/base/Exceptions.h"
-#include "platform/qt/ShownText.h"
 #include "platform/tree/TreeNodes.h"
 
 namespace vitrine {
@@ -24,6 +24,27 @@ namespace vitrine {
 namespace {
 
 std::string Named(HWND window) { return "window 0x" + HandleHex(window); }
+
+// That no window has the handle asked for; with the window the same digits
+// name in hexadecimal, when one has: a handle copied without its "0x".
+std::string NoSuchWindowText(const CommandLineRequest& request, HWND window, Desktop& desktop) {
+  std::string text = Named(window) + " does not exist";
+  if (window == request.handle && request.hexReading && desktop.WindowExists(*request.hexReading)) {
+    text = Named(window) + " (" + HandleDecimal(window) + " read as decimal) does not exist; did you mean 0x" +
+           HandleHex(*request.hexReading) + "?";
+  }
+  return text;
+}
+
+// The name of a picture saved without one being given: the local time of
+// the grab, to the second, as screenshot tools name theirs.
+std::string TimedStem() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char stamp[32] = "";
+  if (localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+  return std::string("vitrine-") + stamp;
+}
 
 int Fail(std::FILE* errors, const std::string& message, int status = kExitFailure) {
   std::fprintf(errors, "vitrine: %s\n", message.c_str());
@@ -39,7 +60,7 @@ std::string FailureText(HWND window, WindowGrabFailure failure) {
     case WindowGrabFailure::None:
       break;
     case WindowGrabFailure::NoSuchWindow:
-      return Named(window) + " does not exist";
+      break;  // said by NoSuchWindowText
     case WindowGrabFailure::NoClientArea:
       return Named(window) + " has no client area (zero size, minimised, or input-only, which has no pixels)";
     case WindowGrabFailure::NotShown:
@@ -51,8 +72,6 @@ std::string FailureText(HWND window, WindowGrabFailure failure) {
   }
   return {};
 }
-
-std::string Shown(const std::string& text) { return ShownText(text).toStdString(); }
 
 // What a click picks, by the main window's rule: the deepest window under
 // the pointer that the tree lists with its options as at start (with Shift,
@@ -78,15 +97,23 @@ int WriteStandardOutput(const std::string& text, std::FILE* errors) {
 }
 
 int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors) {
-  const bool toStandardOutput = request.output == "-";
+  // With no file named, a pipe or a file behind standard output takes the
+  // picture; a terminal cannot, so it is saved under a new name instead.
+  enum class Destination { File, StandardOutput, NewFile };
+  Destination destination = Destination::File;
+  if (request.output == "-") {
+    destination = Destination::StandardOutput;
+  } else if (request.output.empty()) {
+    destination = ::isatty(STDOUT_FILENO) == 1 ? Destination::NewFile : Destination::StandardOutput;
+  }
   std::optional<PictureFormat> format = PictureFormat::Png;
-  if (!toStandardOutput) format = FormatForPath(request.output);
+  if (destination == Destination::File) format = FormatForPath(request.output);
   if (!format) {
     return Fail(errors, "cannot tell the format of '" + request.output + "': name it .png, .jpg, .jpeg or .bmp",
                 kExitUsage);
   }
   // A picture is no text for a terminal.
-  if (toStandardOutput && ::isatty(STDOUT_FILENO) == 1) {
+  if (destination == Destination::StandardOutput && ::isatty(STDOUT_FILENO) == 1) {
     return Fail(errors, "standard output is a terminal: redirect it to a file or a pipe", kExitUsage);
   }
   HWND window = request.handle;
@@ -103,15 +130,21 @@ int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
     window = desktop.ActiveWindow();
     if (window == 0) return Fail(errors, "no window is active (the window manager names none)");
   }
+  if (request.target == CommandLineRequest::Target::Root) {
+    window = desktop.RootWindow();
+    if (window == 0) return Fail(errors, "this desktop has no root window to grab");
+  }
   if (request.frame) {
     const HWND outermost = desktop.OutermostWindow(window);
-    if (outermost == 0) return Fail(errors, Named(window) + " does not exist");
+    if (outermost == 0) return Fail(errors, NoSuchWindowText(request, window, desktop));
     window = outermost;
   }
 
   // A pick's outline lay over the window until the click.
   const bool drawn = desktop.PrepareToGrab(window, request.target == CommandLineRequest::Target::Pick);
   const WindowGrabResult grabbed = GrabWindowPicture(desktop, window);
+  if (grabbed.failure == WindowGrabFailure::NoSuchWindow)
+    return Fail(errors, NoSuchWindowText(request, window, desktop));
   if (grabbed.failure != WindowGrabFailure::None) return Fail(errors, FailureText(window, grabbed.failure));
   // Said, not failed: the picture is what the window holds.
   if (!drawn) {
@@ -120,16 +153,23 @@ int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
                      "the window holds them");
   }
   try {
-    if (toStandardOutput) {
-      DescriptorSink out(STDOUT_FILENO);
-      try {
-        WritePngStream(out, grabbed.picture, desktop.ScreenDotsPerInch());
-      } catch (const EWriteError&) {
-        if (out.Error() == 0) throw;
-        return FailToWriteStandardOutput(errors, out.Error());
+    switch (destination) {
+      case Destination::StandardOutput: {
+        DescriptorSink out(STDOUT_FILENO);
+        try {
+          WritePngStream(out, grabbed.picture, desktop.ScreenDotsPerInch());
+        } catch (const EWriteError&) {
+          if (out.Error() == 0) throw;
+          return FailToWriteStandardOutput(errors, out.Error());
+        }
+        break;
       }
-    } else {
-      WritePictureFile(request.output, *format, grabbed.picture, desktop.ScreenDotsPerInch());
+      case Destination::NewFile:
+        return WriteStandardOutput(WriteNewPngFile(TimedStem(), grabbed.picture, desktop.ScreenDotsPerInch()) + '\n',
+                                   errors);
+      case Destination::File:
+        WritePictureFile(request.output, *format, grabbed.picture, desktop.ScreenDotsPerInch(), request.jpegQuality);
+        break;
     }
   } catch (const WriteFailure& failure) {
     // The stream's own text says only that a write failed; here there is
@@ -139,40 +179,6 @@ int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
     return Fail(errors, failure.what());
   }
   return kExitSuccess;
-}
-
-int RunListRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors) {
-  const std::unique_ptr<WindowHierarchy> windows = desktop.CaptureHierarchy(0);
-  TreeNodes tree;
-  WindowTreeBuilder builder(*windows, tree);
-  builder.BuildWindowTree(0, request.options);
-
-  std::string text;
-  // Depth first in the tree's order, without recursion: any nesting works.
-  TreeNodes::NodeId node = tree.FirstRoot();
-  while (node != TreeNodes::kNone) {
-    const int depth = tree.Level(node);
-    if (request.tsv) {
-      const auto* record = dynamic_cast<const MyRecordObj*>(tree.Data(node));
-      const TreeNodes::NodeId parent = tree.Parent(node);
-      const auto* parentRecord =
-          parent != TreeNodes::kNone ? dynamic_cast<const MyRecordObj*>(tree.Data(parent)) : nullptr;
-      const HWND handle = record != nullptr ? record->Handle : 0;
-      text += HandleDecimal(handle) + '\t' + HandleDecimal(parentRecord != nullptr ? parentRecord->Handle : 0) + '\t' +
-              std::to_string(depth) + '\t' + (windows->IsWindowVisible(handle) ? "1" : "0") + '\t' +
-              Shown(record != nullptr ? record->Title : std::string()) + '\n';
-    } else {
-      text.append(static_cast<std::size_t>(depth) * 2, ' ');
-      text += Shown(tree.Caption(node)) + '\n';
-    }
-    if (tree.FirstChild(node) != TreeNodes::kNone) {
-      node = tree.FirstChild(node);
-      continue;
-    }
-    while (node != TreeNodes::kNone && tree.NextSibling(node) == TreeNodes::kNone) node = tree.Parent(node);
-    if (node != TreeNodes::kNone) node = tree.NextSibling(node);
-  }
-  return WriteStandardOutput(text, errors);
 }
 
 }  // namespace vitrine

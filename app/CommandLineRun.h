@@ -21,7 +21,9 @@ int WriteStandardOutput(const std::string& text, std::FILE* errors);
 // Messages go to `errors`, one line each.
 int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors);
 
-// --list: prints the tree the main window would build to standard output.
+// --list: prints the tree the main window would build to standard output,
+// in the request's format and filtered by it. kExitFailure when filters
+// were given and no window matched.
 int RunListRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors);
 
 }  // namespace vitrine

@@ -27,7 +27,7 @@ namespace {
 bool AnswersOnStandardOutput(const vitrine::CommandLineRequest& request) {
   using Kind = vitrine::CommandLineRequest::Kind;
   return request.kind == Kind::Help || request.kind == Kind::Version || request.kind == Kind::List ||
-         (request.kind == Kind::Grab && request.output == "-");
+         (request.kind == Kind::Grab && (request.output == "-" || request.output.empty()));
 }
 
 // The modes that answer on the terminal and need no main window.
@@ -39,8 +39,8 @@ int RunWithoutWindow(const vitrine::CommandLineRequest& request) {
     case Kind::Version:
       return vitrine::WriteStandardOutput(vitrine::VersionText().toStdString() + '\n', stderr);
     case Kind::UsageError:
-      std::fprintf(stderr, "vitrine: %s\n\n%s", request.error.toLocal8Bit().constData(),
-                   vitrine::UsageText().toLocal8Bit().constData());
+      std::fprintf(stderr, "vitrine: %s\n%s\n", request.error.toLocal8Bit().constData(),
+                   vitrine::UsageHint().toLocal8Bit().constData());
       return vitrine::kExitUsage;
     case Kind::Grab:
     case Kind::List:

@@ -15,7 +15,6 @@ namespace vitrine {
 
 namespace {
 
-constexpr int kQuality = 90;
 constexpr std::size_t kFirstBlockBytes = 64 * 1024;
 
 enum class EncoderFailure { None, Codec, OutOfMemory };
@@ -97,7 +96,7 @@ void TermDestination(j_compress_ptr cinfo) {
 // The codec's part of the work, from creation to destruction. Holds no
 // object with a destructor: a longjmp from the codec lands in it. `row`
 // has room for one row of red, green, blue bytes.
-bool RunEncoder(EncoderSession* s, const Bitmap32* picture, unsigned char* row) {
+bool RunEncoder(EncoderSession* s, const Bitmap32* picture, int quality, unsigned char* row) {
   j_compress_ptr cinfo = &s->cinfo;
   cinfo->err = &s->error.pub;
   s->error.pub.error_exit = ErrorExit;
@@ -122,7 +121,7 @@ bool RunEncoder(EncoderSession* s, const Bitmap32* picture, unsigned char* row) 
     cinfo->input_components = 3;
     cinfo->in_color_space = JCS_RGB;
     jpeg_set_defaults(cinfo);
-    jpeg_set_quality(cinfo, kQuality, TRUE);
+    jpeg_set_quality(cinfo, quality, TRUE);
     // After the defaults, which would choose the library's own method.
     cinfo->dct_method = JDCT_FLOAT;
     jpeg_start_compress(cinfo, TRUE);
@@ -150,13 +149,13 @@ bool RunEncoder(EncoderSession* s, const Bitmap32* picture, unsigned char* row) 
 
 namespace detail {
 
-EncodedJpeg EncodeJpeg(const Bitmap32& picture, BlockRealloc grow) {
+EncodedJpeg EncodeJpeg(const Bitmap32& picture, BlockRealloc grow, int quality) {
   // Zeroed: the codec's creation checks its arguments before it clears the
   // structure itself, and may fail there.
   auto session = std::make_unique<EncoderSession>();
   session->destination.grow = grow;
   std::vector<unsigned char> row(static_cast<std::size_t>(picture.Width()) * 3);
-  const bool done = RunEncoder(session.get(), &picture, row.data());
+  const bool done = RunEncoder(session.get(), &picture, quality, row.data());
 
   EncodedJpeg encoded;
   encoded.data.reset(session->destination.block);
@@ -170,11 +169,16 @@ EncodedJpeg EncodeJpeg(const Bitmap32& picture, BlockRealloc grow) {
 
 }  // namespace detail
 
-EncodedJpeg EncodeJpeg(const Bitmap32& picture) {
-  return detail::EncodeJpeg(picture, [](void* block, std::size_t size) { return std::realloc(block, size); });
+EncodedJpeg EncodeJpeg(const Bitmap32& picture) { return EncodeJpeg(picture, kJpegQuality); }
+
+EncodedJpeg EncodeJpeg(const Bitmap32& picture, int quality) {
+  return detail::EncodeJpeg(
+      picture, [](void* block, std::size_t size) { return std::realloc(block, size); }, quality);
 }
 
-void WriteJpegFile(const std::string& path, const Bitmap32& picture) {
+void WriteJpegFile(const std::string& path, const Bitmap32& picture) { WriteJpegFile(path, picture, kJpegQuality); }
+
+void WriteJpegFile(const std::string& path, const Bitmap32& picture, int quality) {
   // No JPEG holds an empty picture; a file of length 0 would be no image.
   if (picture.Empty()) throw Exception(std::string(kNoPictureToSave));
   // The codec takes its working copy row by row (RunEncoder's row
@@ -183,7 +187,7 @@ void WriteJpegFile(const std::string& path, const Bitmap32& picture) {
   // A path that cannot be written fails before the encoding; the file is
   // touched only once the whole stream is made.
   ReplacingFile file(path);
-  const EncodedJpeg encoded = EncodeJpeg(picture);
+  const EncodedJpeg encoded = EncodeJpeg(picture, quality);
   file.Replace(ByteBlock(encoded.data.get(), encoded.size));
 }
 

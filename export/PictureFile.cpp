@@ -32,12 +32,13 @@ std::optional<PictureFormat> FormatForPath(std::string_view path) {
   return std::nullopt;
 }
 
-void WritePictureFile(const std::string& path, PictureFormat format, const Bitmap32& picture, double dotsPerInch) {
+void WritePictureFile(const std::string& path, PictureFormat format, const Bitmap32& picture, double dotsPerInch,
+                      int jpegQuality) {
   switch (format) {
     case PictureFormat::Bmp:
       return WriteBmpFile(path, picture);
     case PictureFormat::Jpeg:
-      return WriteJpegFile(path, picture);
+      return WriteJpegFile(path, picture, jpegQuality);
     case PictureFormat::Png:
       return WritePngFile(path, picture, dotsPerInch);
   }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "export/ByteSink.h"
+#include "export/JpegWriter.h"
 #include "platform/base/Bitmap32.h"
 
 namespace vitrine {
@@ -17,9 +18,10 @@ enum class PictureFormat { Bmp, Jpeg, Png };
 std::optional<PictureFormat> FormatForPath(std::string_view path);
 
 // Writes `picture` at `path` with the writer of `format`, as the save
-// commands do (the old file kept until the new one is complete). Raises
-// the writer's failures.
-void WritePictureFile(const std::string& path, PictureFormat format, const Bitmap32& picture, double dotsPerInch);
+// commands do (the old file kept until the new one is complete); a JPEG at
+// `jpegQuality`. Raises the writer's failures.
+void WritePictureFile(const std::string& path, PictureFormat format, const Bitmap32& picture, double dotsPerInch,
+                      int jpegQuality = kJpegQuality);
 
 // A sink over an open file descriptor that the caller owns (a pipe, a
 // terminal): writes until all is stored, going on after an interrupted

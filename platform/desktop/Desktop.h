@@ -115,6 +115,9 @@ class Desktop {
   virtual bool WindowShown(HWND window) { return window != 0; }
   // The window the desktop calls active; 0 when it names none.
   virtual HWND ActiveWindow() { return 0; }
+  // The root window of the default screen, the whole screen's picture; 0
+  // when this desktop has none.
+  virtual HWND RootWindow() { return 0; }
   // The outermost window holding `window` below the screen's root: the
   // window manager's frame around a client, else the window itself; 0 when
   // it does not exist.

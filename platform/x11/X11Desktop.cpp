@@ -81,6 +81,10 @@ class XcbDesktop final : public Desktop {
   bool WindowExists(HWND window) override { return vitrine::WindowExists(*connection_, window); }
   bool WindowShown(HWND window) override { return vitrine::WindowShown(*connection_, window); }
   HWND ActiveWindow() override { return vitrine::ActiveWindow(*connection_); }
+  HWND RootWindow() override {
+    const xcb_screen_t* screen = connection_->DefaultScreen();
+    return screen != nullptr ? screen->root : 0;
+  }
   HWND OutermostWindow(HWND window) override { return vitrine::OutermostWindow(*connection_, window); }
   double ScreenDotsPerInch() override { return vitrine::ScreenDotsPerInch(*connection_); }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,21 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Grab", {"--grab", "0x1a", "--output", "a.png"}, Kind::Grab},
         ParseCase{"GrabWithEquals", {"--grab=$1A", "--output=-", "--frame", "--delay", "0.5"}, Kind::Grab},
         ParseCase{"GrabActive", {"--grab", "active", "--output", "a.bmp"}, Kind::Grab},
-        ParseCase{"GrabWithoutOutput", {"--grab", "26"}, Kind::UsageError},
+        ParseCase{"GrabWithoutAFileNamed", {"--grab", "26"}, Kind::Grab},
+        ParseCase{"GrabIntoTheLastWord", {"--grab", "26", "a.png"}, Kind::Grab},
+        ParseCase{"GrabWithShortOptions", {"--grab", "root", "-o", "a.png", "-d", "1"}, Kind::Grab},
+        ParseCase{"GrabNamingTheFileTwice", {"--grab", "26", "-o", "a.png", "b.png"}, Kind::UsageError},
+        ParseCase{"GrabIntoTwoFiles", {"--grab", "26", "a.png", "b.png"}, Kind::UsageError},
+        ParseCase{"GrabIntoAnEmptyLastWord", {"--grab", "26", ""}, Kind::UsageError},
+        ParseCase{"QualityForJpeg", {"--grab", "1", "a.JPG", "--quality", "1"}, Kind::Grab},
+        ParseCase{"QualityForAnUnknownFormatIsLeftToTheGrab", {"--grab", "1", "a.gif", "--quality", "9"}, Kind::Grab},
+        ParseCase{"QualityZero", {"--grab", "1", "a.jpg", "--quality", "0"}, Kind::UsageError},
+        ParseCase{"QualityPast100", {"--grab", "1", "a.jpg", "--quality", "101"}, Kind::UsageError},
+        ParseCase{"QualityNotWhole", {"--grab", "1", "a.jpg", "--quality", "9.5"}, Kind::UsageError},
+        ParseCase{"QualityForPng", {"--grab", "1", "a.png", "--quality", "50"}, Kind::UsageError},
+        ParseCase{"QualityOnStandardOutput", {"--grab", "1", "--quality", "50"}, Kind::UsageError},
+        ParseCase{"QualityWithoutGrab", {"--quality", "50"}, Kind::UsageError},
+        ParseCase{"ShortDelayWithoutGrab", {"-d", "3"}, Kind::UsageError},
         ParseCase{"GrabWithEmptyOutput", {"--grab", "26", "--output", ""}, Kind::UsageError},
         ParseCase{"GrabOfNoHandle", {"--grab", "window", "--output", "a.png"}, Kind::UsageError},
         ParseCase{"GrabOfZero", {"--grab", "0", "--output", "a.png"}, Kind::UsageError},
@@ -57,6 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"FrameWithoutGrab", {"--frame"}, Kind::UsageError},
         ParseCase{"List", {"--list", "--show-not-visible", "--handles", "--hex", "--main", "--child"}, Kind::List},
         ParseCase{"ListAsTsv", {"--list", "--format=tsv"}, Kind::List},
+        ParseCase{"ListAsJson", {"--list", "--format", "json"}, Kind::List},
+        ParseCase{"ListFiltered", {"--list", "--name", "x", "--class", "", "--pid", "12"}, Kind::List},
+        ParseCase{"PidNotANumber", {"--list", "--pid", "firefox"}, Kind::UsageError},
+        ParseCase{"PidZero", {"--list", "--pid", "0"}, Kind::UsageError},
+        ParseCase{"NameTwice", {"--list", "--name", "a", "--name", "b"}, Kind::UsageError},
+        ParseCase{"ClassWithoutList", {"--class", "XTerm"}, Kind::UsageError},
+        ParseCase{"NameWithoutListIsTheFormLibrarys", {"-name", "other"}, Kind::Window},
         ParseCase{"ListInAnUnknownFormat", {"--list", "--format=xml"}, Kind::UsageError},
         ParseCase{"ListOptionWithoutList", {"--hex"}, Kind::UsageError},
         ParseCase{"GrabAndList", {"--list", "--grab", "1", "--output", "a.png"}, Kind::UsageError}),
@@ -71,17 +93,69 @@ TEST(CommandLine, GrabRequestCarriesWhatWasAsked) {
   EXPECT_TRUE(request.frame);
   EXPECT_DOUBLE_EQ(request.delaySeconds, 2.5);
   EXPECT_EQ(request.displayName, ":7");
+  EXPECT_EQ(request.jpegQuality, 90);
   EXPECT_EQ(Parse({"--grab", "pick", "--output", "a.png"}).target, CommandLineRequest::Target::Pick);
+  EXPECT_EQ(Parse({"--grab", "root"}).target, CommandLineRequest::Target::Root);
+  EXPECT_EQ(Parse({"--grab", "1"}).output, "");
+  const CommandLineRequest shortly = Parse({"--grab", "1", "-d", "0.25", "--quality", "35", "--", "-a.jpg"});
+  EXPECT_EQ(shortly.output, "-a.jpg");
+  EXPECT_DOUBLE_EQ(shortly.delaySeconds, 0.25);
+  EXPECT_EQ(shortly.jpegQuality, 35);
+}
+
+// A bare number is a decimal handle, as always; its digits read as
+// hexadecimal are kept for the message when it names no window.
+TEST(CommandLine, ABareNumberKeepsItsHexadecimalReading) {
+  struct Case {
+    const char* word;
+    HWND handle;
+    std::optional<HWND> hexReading;
+  };
+  const Case cases[] = {
+      {"400016", 400016, 0x400016}, {"0x400016", 0x400016, std::nullopt},     {"$400016", 0x400016, std::nullopt},
+      {"9", 9, std::nullopt},       {"4294967295", 0xFFFFFFFF, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const CommandLineRequest request = Parse({"--grab", c.word});
+    ASSERT_EQ(request.kind, Kind::Grab) << c.word;
+    EXPECT_EQ(request.handle, c.handle) << c.word;
+    EXPECT_EQ(request.hexReading, c.hexReading) << c.word;
+  }
+}
+
+// The line a usage error prints names what was wrong as the user wrote it.
+TEST(CommandLine, UsageErrorsNameTheWordAsWritten) {
+  struct Case {
+    std::vector<const char*> words;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--bogus=1"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--list", "-q"}, "unknown option '-q'"},
+      {{"--grab"}, "missing value after '--grab'"},
+      {{"-o", "a.png"}, "--output needs --grab"},
+      {{"--list", "--grab", "1"}, "--grab and --list cannot be combined"},
+      {{"shot.png"}, "unexpected argument 'shot.png' (to grab a window into it: --grab WINDOW shot.png)"},
+      {{"--list", "extra"}, "unexpected argument 'extra'"},
+      {{"--grab", "1", "a.png", "-o", "b.png"}, "the file is named twice: 'a.png' and --output"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Parse(c.words).error.toStdString(), c.error) << c.words[0];
 }
 
 TEST(CommandLine, ListOptionsAreTheTreeOptions) {
-  const CommandLineRequest request = Parse({"--list", "--hex", "--child", "--format", "tsv"});
+  const CommandLineRequest request =
+      Parse({"--list", "--hex", "--child", "--format", "tsv", "--name", "Ter", "--class", "xterm", "--pid", "77"});
   EXPECT_FALSE(request.options.Visible);
   EXPECT_FALSE(request.options.Handls);
   EXPECT_TRUE(request.options.Hex);
   EXPECT_FALSE(request.options.Main);
   EXPECT_TRUE(request.options.Chiled);
-  EXPECT_TRUE(request.tsv);
+  EXPECT_EQ(request.format, CommandLineRequest::Format::Tsv);
+  EXPECT_EQ(request.filter.name, QStringLiteral("Ter"));
+  EXPECT_EQ(request.filter.className, QStringLiteral("xterm"));
+  EXPECT_EQ(request.filter.pid, 77u);
+  EXPECT_FALSE(Parse({"--list"}).filter.Any());
 }
 
 // A word's bytes, whatever they are, reach the request as given: file
@@ -134,22 +208,26 @@ TEST(ProgramCommandLine, HelpAndVersionAnswerOnStandardOutput) {
   EXPECT_EQ(version.out, "vitrine " VITRINE_PROGRAM_VERSION "\n");
 }
 
-TEST(ProgramCommandLine, AUsageErrorIsOneLineAndTheUsageOnStandardErrorWithStatus2) {
-  const char* const cases[][4] = {{"--bogus"}, {"picture.png"}, {"--grab", "nothing", "--output", "a.png"}};
-  for (const auto& words : cases) {
-    std::vector<std::string> argv;
-    for (const char* word : words) {
-      if (word != nullptr) argv.emplace_back(word);
-    }
-    const testing::CapturedRun run = RunProgram(argv);
-    EXPECT_EQ(run.status, 2) << words[0];
+// As the core utilities do: one line that says what was wrong, one that
+// says where the help is, nothing on standard output.
+TEST(ProgramCommandLine, AUsageErrorIsOneLineAndWhereTheHelpIsWithStatus2) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "vitrine: unknown option '--bogus'\n"},
+      {{"picture.png"},
+       "vitrine: unexpected argument 'picture.png' (to grab a window into it: --grab WINDOW "
+       "picture.png)\n"},
+      {{"--grab", "nothing", "--output", "a.png"},
+       "vitrine: 'nothing' is no window handle (decimal, 0x or $ hexadecimal, active, pick or root)\n"},
+  };
+  for (const Case& c : cases) {
+    const testing::CapturedRun run = RunProgram(c.words);
+    EXPECT_EQ(run.status, 2) << c.line;
     EXPECT_TRUE(run.out.empty());
-    const std::string usage = UsageText().toStdString();
-    ASSERT_GT(run.err.size(), usage.size());
-    const std::string first = run.err.substr(0, run.err.size() - usage.size());
-    EXPECT_EQ(run.err.substr(first.size()), usage);
-    EXPECT_TRUE(first.starts_with("vitrine: ")) << first;
-    EXPECT_EQ(first.find('\n'), first.size() - 2) << first;  // the line, then an empty one
+    EXPECT_EQ(run.err, c.line + "Try 'vitrine --help' for more information.\n");
   }
 }
 

@@ -5,9 +5,11 @@
 #include <xcb/composite.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
@@ -317,6 +319,136 @@ TEST_F(ProgramGrab, StandardOutputTakesPng) {
   const std::string path = folder_ / "out.png";
   testing::WriteBytes(path, run.out);
   EXPECT_EQ(DecodedByImageMagick(path), Opaque(pictures_[window]));
+}
+
+// With no file named, a pipe takes the PNG, as it does "-".
+TEST_F(ProgramGrab, WithoutAFileAPipeTakesPng) {
+  const xcb_window_t window = Shown(WindowSpec{.x = 30, .y = 40, .width = 90, .height = 70}, 42);
+  const testing::CapturedRun run = Run({"--grab", Hex(window)});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.err.empty()) << run.err;
+  const std::string path = folder_ / "piped.png";
+  testing::WriteBytes(path, run.out);
+  EXPECT_EQ(DecodedByImageMagick(path), Opaque(pictures_[window]));
+}
+
+// On a terminal, with no file named, the picture goes into a new file of
+// the current folder named by the time, its name printed; whatever holds
+// that name is left alone, and a second grab in the same second takes the
+// next number.
+TEST_F(ProgramGrab, WithoutAFileATerminalGetsANewFileAndNeverReplacesOne) {
+  const xcb_window_t window = Shown(WindowSpec{.x = 50, .y = 60, .width = 80, .height = 60}, 43);
+  ASSERT_TRUE(client_.Sync());
+  // The names of the next two minutes are taken: the grab then numbers
+  // its file whichever second it starts in.
+  std::vector<std::string> taken;
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t < now + 120; ++t) {
+    std::tm local{};
+    ASSERT_NE(localtime_r(&t, &local), nullptr);
+    char name[64];
+    ASSERT_GT(std::strftime(name, sizeof name, "vitrine-%Y-%m-%d-%H%M%S", &local), 0u);
+    taken.emplace_back(name);
+    testing::WriteBytes(folder_ / (taken.back() + ".png"), "old");
+  }
+  xcb_connection_t* c = client_.get();
+  std::vector<std::string> written;
+  for (int run = 0; run < 2; ++run) {
+    const testing::CapturedRun shown = testing::RunOnTerminal(
+        VITRINE_PROGRAM, {"--grab", Hex(window)}, folder_.Path(), xcb_get_file_descriptor(c), [c] {
+          while (const xcb::Owned<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+          }
+        });
+    ASSERT_EQ(shown.status, 0) << shown.out;
+    ASSERT_TRUE(shown.out.ends_with(".png\r\n")) << shown.out;
+    const std::string name = shown.out.substr(0, shown.out.size() - 2);
+    const std::string stem = name.substr(0, name.size() - 4);
+    EXPECT_TRUE(stem.ends_with("-1") || stem.ends_with("-2")) << name;
+    EXPECT_NE(std::find(taken.begin(), taken.end(), stem.substr(0, stem.rfind('-'))), taken.end()) << name;
+    EXPECT_EQ(std::find(written.begin(), written.end(), name), written.end()) << "written twice: " << name;
+    written.push_back(name);
+    EXPECT_EQ(DecodedByImageMagick(folder_ / name), Opaque(pictures_[window])) << name;
+  }
+  for (const std::string& name : taken) {
+    const std::vector<std::uint8_t> kept = ReadBytes(folder_ / (name + ".png"));
+    ASSERT_EQ(std::string(kept.begin(), kept.end()), "old") << name;
+  }
+  EXPECT_EQ(testing::Names(folder_.Path()).size(), taken.size() + 2);
+}
+
+// A handle copied without its "0x" reads as decimal, as it always has;
+// when that names no window and the hexadecimal reading does, the message
+// says which was meant, and the suggestion grabs it.
+TEST_F(ProgramGrab, ADecimalHandleOfNoWindowSuggestsItsHexadecimalReading) {
+  xcb_window_t window = 0;
+  // A handle whose hexadecimal digits are all decimal ones.
+  for (int tries = 0; tries < 64 && window == 0; ++tries) {
+    const xcb_window_t made = client_.Create(WindowSpec{.x = 20, .y = 20, .width = 60, .height = 40});
+    const std::string digits = HandleHex(made);
+    if (digits.find_first_not_of("0123456789") == std::string::npos) window = made;
+  }
+  ASSERT_NE(window, 0u) << "no handle of decimal digits";
+  ASSERT_TRUE(client_.MapAndWait(window));
+  pictures_[window] = Pattern(60, 40, 44);
+  client_.Draw(window, pictures_[window]);
+  const std::string digits = HandleHex(window);
+  const HWND asDecimal = static_cast<HWND>(std::stoul(digits));
+  xcb_connection_t* c = client_.get();
+  ASSERT_EQ(xcb::Owned<xcb_get_geometry_reply_t>(xcb_get_geometry_reply(c, xcb_get_geometry(c, asDecimal), nullptr)),
+            nullptr)
+      << "a window has the decimal reading too";
+  const testing::CapturedRun run = Run({"--grab", digits, "--output", folder_ / "meant.png"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vitrine: window " + Hex(asDecimal) + " (" + digits +
+                         " read as decimal) does not exist; did you mean " + Hex(window) + "?\n");
+  EXPECT_TRUE(testing::Names(folder_.Path()).empty());
+  const testing::CapturedRun meant = Run({"--grab", Hex(window), "--output", folder_ / "meant.png"});
+  ASSERT_EQ(meant.status, 0) << meant.err;
+  EXPECT_EQ(DecodedByImageMagick(folder_ / "meant.png"), Opaque(pictures_[window]));
+}
+
+// "root" grabs the whole screen: the size xwininfo gives the root, the
+// windows on it where they are.
+TEST_F(ProgramGrab, RootIsTheWholeScreen) {
+  const xcb_window_t window = Shown(WindowSpec{.x = 130, .y = 90, .width = 100, .height = 80}, 45);
+  ASSERT_TRUE(client_.Sync());
+  FILE* info = popen("xwininfo -root | sed -n 's/^ *\\(Width\\|Height\\): //p'", "r");
+  ASSERT_NE(info, nullptr);
+  int width = 0;
+  int height = 0;
+  const int read = std::fscanf(info, "%d %d", &width, &height);
+  pclose(info);
+  ASSERT_EQ(read, 2);
+  const std::string path = folder_ / "screen.png";
+  const testing::CapturedRun run = Run({"--grab", "root", "-o", path});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Bitmap32 screen = DecodedByImageMagick(path);
+  ASSERT_EQ(screen.Width(), width);
+  ASSERT_EQ(screen.Height(), height);
+  EXPECT_EQ(Part(screen, 130, 90, 100, 80), Opaque(pictures_[window]));
+}
+
+// --quality sets the JPEG's quantisation as the codec's own encoder
+// (cjpeg) does at that quality; without it the file is at 90.
+TEST_F(ProgramGrab, JpegQualityIsTheCodecsOwnAtThatQuality) {
+  const xcb_window_t window = Shown(WindowSpec{.x = 30, .y = 40, .width = 64, .height = 48}, 46);
+  for (const int quality : {90, 25, 100}) {
+    SCOPED_TRACE(quality);
+    const std::string path = folder_ / "q.jpg";
+    std::vector<std::string> words{"--grab", Hex(window), path};
+    if (quality != 90) words.insert(words.end(), {"--quality", std::to_string(quality)});
+    const testing::CapturedRun run = Run(words);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const testing::DecodedJpeg ours = testing::DecodeJpeg(ReadBytes(path));
+    const std::string reference = folder_ / "reference.jpg";
+    ASSERT_TRUE(testing::RunToEnd(
+        {"sh", "-c",
+         "convert '" + path + "' ppm:- | cjpeg -quality " + std::to_string(quality) + " > '" + reference + "'"}));
+    const testing::DecodedJpeg theirs = testing::DecodeJpeg(ReadBytes(reference));
+    ASSERT_TRUE(ours.ok && theirs.ok) << ours.error << theirs.error;
+    EXPECT_EQ(ours.quant[0], theirs.quant[0]);
+    EXPECT_EQ(ours.quant[1], theirs.quant[1]);
+  }
 }
 
 TEST_F(ProgramGrab, FrameTakesTheWindowManagersFrameWithTheClientInside) {

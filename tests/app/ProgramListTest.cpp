@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "inventory/HandleText.h"
 #include "inventory/MyRecordObj.h"
 #include "platform/qt/ShownText.h"
 #include "platform/qt/TreeView.h"
@@ -75,6 +74,8 @@ TEST_F(ProgramList, EveryOptionCombinationListsTheMainWindowsTree) {
   }
 }
 
+// The parent column is the window's own, not the tree's: it is held to
+// xwininfo in ProgramListFormatsTest.cpp.
 TEST_F(ProgramList, TsvGivesHandleParentDepthMappedAndTitle) {
   form_->Visible->setChecked(true);
   form_->RefreshClick();
@@ -89,14 +90,12 @@ TEST_F(ProgramList, TsvGivesHandleParentDepthMappedAndTitle) {
     std::istringstream in(row);
     for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
     ASSERT_EQ(fields.size(), 5u) << row;
-    const HWND handle = static_cast<HWND>(std::stoul(fields[0]));
+    ASSERT_TRUE(fields[0].starts_with("0x")) << row;
+    const HWND handle = static_cast<HWND>(std::stoul(fields[0], nullptr, 16));
     const TreeNodes::NodeId node = NodeOf(handle);
     ASSERT_NE(node, TreeNodes::kNone) << row;
     const auto* record = static_cast<const MyRecordObj*>(tree.Data(node));
-    const TreeNodes::NodeId parent = tree.Parent(node);
-    const HWND parentHandle =
-        parent == TreeNodes::kNone ? 0 : static_cast<const MyRecordObj*>(tree.Data(parent))->Handle;
-    EXPECT_EQ(fields[1], HandleDecimal(parentHandle)) << row;
+    EXPECT_TRUE(fields[1] == "0" || fields[1].starts_with("0x")) << row;
     EXPECT_EQ(fields[2], std::to_string(tree.Level(node))) << row;
     EXPECT_EQ(fields[4], ShownText(record->Title).toStdString()) << row;
     if (record->Title.starts_with("List hidden")) {

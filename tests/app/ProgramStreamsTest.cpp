@@ -228,6 +228,9 @@ TEST_F(ProgramStreams, ClosedStandardDescriptorsNeverCarryTheOutput) {
        {.out = Stream::Closed},
        2,
        closedOutput},
+      // With no file named, the picture would go to standard output or
+      // its name be printed there.
+      {"grab without a file and without output", {"--grab", Window()}, {.out = Stream::Closed}, 2, closedOutput},
       {"failed grab without errors",
        {"--grab", "0x1", "--output", folder_ / "none.png"},
        {.err = Stream::Closed},
@@ -253,7 +256,7 @@ TEST_F(ProgramStreams, ClosedStandardDescriptorsNeverCarryTheOutput) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
     if (c.words[0] == "--list" && c.status == 0) {
-      EXPECT_NE(run.out.find(HandleDecimal(window_) + '\t'), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find(Window() + '\t'), std::string::npos) << run.out;
     }
     if (c.words.back() == "-" && c.status == 0) {
       EXPECT_EQ(run.out, png);

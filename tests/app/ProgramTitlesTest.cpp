@@ -128,7 +128,7 @@ TEST(ProgramTitles, CompoundTextInEveryCharacterSetIsListedAsXpropReadsIt) {
     const auto [type, xprop] = XpropName(windows[k]);
     EXPECT_EQ(type, "COMPOUND_TEXT");
     EXPECT_EQ(xprop, cases[k].title);
-    const auto it = listed.find(HandleDecimal(windows[k]));
+    const auto it = listed.find("0x" + HandleHex(windows[k]));
     ASSERT_NE(it, listed.end()) << "not listed";
     EXPECT_EQ(it->second, xprop);
   }

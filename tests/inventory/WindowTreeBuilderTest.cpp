@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unordered_map>
+
 #include "inventory/HandleText.h"
 #include "inventory/MyRecordObj.h"
+#include "inventory/WindowParents.h"
 #include "tests/support/FakeDesktop.h"
 #include "tests/support/SmallStack.h"
 #include "tests/support/TreeText.h"
@@ -179,6 +182,17 @@ TEST_F(WalkShape, RebuildFreesEveryOldRecordAndGivesTheSameTree) {
   tree.OnDeletion = nullptr;
 }
 
+// The tree puts Bee child under Alpha; its parent is the untitled top all
+// the same, and every window of the hierarchy has one, listed or not.
+TEST_F(WalkShape, WindowParentsAreTheHierarchysNotTheTreesPlacement) {
+  const std::unordered_map<HWND, HWND> parents = WindowParents(desktop, 0);
+  const std::unordered_map<HWND, HWND> expected = {
+      {0x100, 0}, {0x101, 0x100}, {0x102, 0x101}, {0x103, 0x100}, {0x104, 0x103},
+      {0x200, 0}, {0x201, 0x200}, {0x300, 0},     {0x301, 0x300}, {0x400, 0},
+  };
+  EXPECT_EQ(parents, expected);
+}
+
 TEST(WalkOrder, UnlistedFirstTopLevelWindowsGiveRootsAheadOfTheFirstListed) {
   FakeDesktop desktop;
   const HWND frame1 = desktop.Add(0, "");
@@ -278,6 +292,9 @@ TEST(WalkDepth, TenThousandNestedWindowsNeedNoDeepStack) {
     EXPECT_EQ(tree.RootCount(), 2);
     builder.BuildWindowTree(0, Options(""));  // clearing the deep tree is flat too
     EXPECT_THAT(TreeLines(tree), ElementsAre("level 0", "  bottom", "after the nest"));
+    const std::unordered_map<HWND, HWND> parents = WindowParents(desktop, 0);
+    EXPECT_EQ(parents.size(), static_cast<std::size_t>(kDepth) + 2);
+    EXPECT_EQ(parents.at(parent), parent - 1);
   });
 }
 

@@ -4,6 +4,7 @@
 // started as a person starts it, and tools run to their end. Plain POSIX,
 // so the benchmarks use it too.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -97,6 +98,54 @@ inline CapturedRun RunCapturing(std::string program, std::vector<std::string> ar
   for (int i = 0; i < 2; ++i) {
     if (fds[i].fd >= 0) close(fds[i].fd);
   }
+  int status = 0;
+  if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
+// Runs `program` with `arguments` in the folder `folder`, its standard
+// output and error a new terminal of their own (a pseudo-terminal), as in
+// a person's shell, to its end. `out` holds what the terminal showed (both
+// streams, line ends as "\r\n"); `err` stays empty. `watch` and
+// `onReadable` as for RunCapturing.
+inline CapturedRun RunOnTerminal(std::string program, std::vector<std::string> arguments, const std::string& folder,
+                                 int watch = -1, const std::function<void()>& onReadable = {}) {
+  CapturedRun run;
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) return run;
+  const char* name = grantpt(terminal) == 0 && unlockpt(terminal) == 0 ? ptsname(terminal) : nullptr;
+  const int side = name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  if (side < 0) {
+    close(terminal);
+    return run;
+  }
+  std::vector<char*> argv{program.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, side, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, side, STDERR_FILENO);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  // Once the program's copies are its last, the terminal reads as ended
+  // when it ends.
+  close(side);
+  pollfd fds[2] = {{terminal, POLLIN, 0}, {watch, POLLIN, 0}};
+  if (onReadable) onReadable();
+  while (spawned == 0) {
+    if (poll(fds, watch >= 0 ? 2 : 1, 60000) <= 0) break;
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      char buffer[4096];
+      const ssize_t n = read(terminal, buffer, sizeof buffer);
+      if (n <= 0) break;
+      run.out.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (onReadable) onReadable();
+  }
+  close(terminal);
   int status = 0;
   if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
   return run;
