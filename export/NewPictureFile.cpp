@@ -27,7 +27,12 @@ std::string WriteNewPngFile(const std::string& stem, const Bitmap32& picture, do
   std::string path;
   int fd = -1;
   for (int number = 0; number <= kMaxNumber && fd < 0; ++number) {
-    path = stem + (number == 0 ? std::string() : "-" + std::to_string(number)) + ".png";
+    path = stem;
+    if (number != 0) {
+      path += '-';
+      path += std::to_string(number);
+    }
+    path += ".png";
     // Exclusive: an existing name, a dangling link among them, is never
     // opened.
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
