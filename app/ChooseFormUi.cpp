@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "app/Main.h"
+#include "platform/qt/DpiScale.h"
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/Glyphs.h"
 #include "platform/qt/GradientBitBtn.h"
@@ -26,7 +27,8 @@
 #include "platform/qt/RealSpinEdit.h"
 #include "platform/qt/StatusBar.h"
 #include "platform/qt/TreeView.h"
-#include "platform/qt/VclLook.h"
+#include "platform/qt/VclColors.h"
+#include "platform/qt/VclFont.h"
 
 namespace vitrine {
 

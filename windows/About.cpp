@@ -7,9 +7,11 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "platform/qt/DpiScale.h"
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/UrlLabel.h"
-#include "platform/qt/VclLook.h"
+#include "platform/qt/VclColors.h"
+#include "platform/qt/VclFont.h"
 #include "windows/AboutPicture.h"
 
 // The maker's notice and web address are build settings (VITRINE_MAKER_*).

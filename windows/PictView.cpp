@@ -2,11 +2,13 @@
 
 #include <QHBoxLayout>
 
+#include "platform/qt/DpiScale.h"
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/ImgView32.h"
 #include "platform/qt/Panel.h"
 #include "platform/qt/RadioGroup.h"
-#include "platform/qt/VclLook.h"
+#include "platform/qt/VclColors.h"
+#include "platform/qt/VclFont.h"
 
 namespace vitrine {
 

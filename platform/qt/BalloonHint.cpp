@@ -8,7 +8,8 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "platform/qt/VclLook.h"
+#include "platform/qt/DpiScale.h"
+#include "platform/qt/VclColors.h"
 
 namespace vitrine {
 
