@@ -17,7 +17,7 @@
 #include "platform/qt/DesignStyle.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/TreeView.h"
-#include "platform/x11/FormLibraryX11.h"
+#include "platform/qt/xcb/FormLibraryX11.h"
 #include "platform/x11/X11Desktop.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/qt/ModalForm.h"
 
-#include "platform/x11/FormLibraryX11.h"
+#include "platform/qt/xcb/FormLibraryX11.h"
 
 #include <QApplication>
 #include <QKeyEvent>
