@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/base/OwnedDescriptor.h"
 #include "platform/htmlhelp/ChmStream.h"
 
 extern char** environ;
@@ -58,35 +59,19 @@ std::string Text(const std::string& bytes, std::size_t at, std::size_t length) {
   return value;
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { Reset(); }
-  int get() const { return fd_; }
-  void Reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
 // Runs the reader on the open file `file` and gives what it wrote, or
 // nothing when it could not be started, ran too long or wrote too much.
 std::optional<std::string> RunReader(const std::string& reader, int file) {
   std::array<int, 2> ends{-1, -1};
   if (pipe2(ends.data(), O_CLOEXEC) != 0) return std::nullopt;
-  Descriptor output(ends[0]);
-  Descriptor input(ends[1]);
+  OwnedDescriptor output(ends[0]);
+  OwnedDescriptor input(ends[1]);
 
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
   // The reader gets the file and the pipe, and nothing else of ours.
   if (posix_spawn_file_actions_adddup2(&actions, file, STDIN_FILENO) != 0 ||
-      posix_spawn_file_actions_adddup2(&actions, input.get(), STDOUT_FILENO) != 0 ||
+      posix_spawn_file_actions_adddup2(&actions, input.Get(), STDOUT_FILENO) != 0 ||
       posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) != 0) {
     posix_spawn_file_actions_destroy(&actions);
     return std::nullopt;
@@ -121,11 +106,11 @@ std::optional<std::string> RunReader(const std::string& reader, int file) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    pollfd ready{output.get(), POLLIN, 0};
+    pollfd ready{output.Get(), POLLIN, 0};
     const int polled = poll(&ready, 1, static_cast<int>(left.count()));
     if (polled < 0 && errno == EINTR) continue;
     if (polled <= 0) break;
-    const ssize_t n = read(output.get(), buffer.data(), buffer.size());
+    const ssize_t n = read(output.Get(), buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) break;
     if (n == 0) {
@@ -152,11 +137,11 @@ std::unique_ptr<ChmFile> ChmFile::Open(const std::string& path, const std::strin
   if (path.empty() || reader.empty() || reader.front() != '/') return nullptr;
   // Not blocking: a pipe or a device under the help file's name must not
   // hold the program up.
-  const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (file.get() < 0) return nullptr;
+  const OwnedDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!file) return nullptr;
   struct stat status {};
-  if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
-  const std::optional<std::string> stream = RunReader(reader, file.get());
+  if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+  const std::optional<std::string> stream = RunReader(reader, file.Get());
   if (!stream) return nullptr;
   std::unique_ptr<ChmFile> chm(new ChmFile());
   if (!chm->Take(*stream)) return nullptr;
