@@ -14,6 +14,7 @@
 #include "app/StandardStreams.h"
 #include "export/ReplacingFile.h"
 #include "inventory/TreeDigest.h"
+#include "platform/qt/Connect.h"
 #include "platform/qt/DesignStyle.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/TreeView.h"
@@ -126,8 +127,8 @@ int main(int argc, char** argv) {
   // off-screen windows. Nothing can be grabbed before the tree is shown.
   const bool reportFirstTree = std::getenv("VITRINE_REPORT_FIRST_TREE") != nullptr;
   auto firstTree = std::make_shared<QMetaObject::Connection>();
-  *firstTree =
-      QObject::connect(form.TreeView1, &vitrine::TreeView::Painted, [firstTree, &form, &desktop, reportFirstTree] {
+  *firstTree = vitrine::Connect(
+      form.TreeView1, &vitrine::TreeView::Painted, &form, [firstTree, &form, &desktop, reportFirstTree] {
         if (form.TreeView1->Items().Count() == 0) return;
         QObject::disconnect(*firstTree);
         // Queued: the window's backing store is flushed after the paint.
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
   // While the window manager maps the window, the read-ahead goes on, a
   // level at each turn of the event loop, until the first rebuild takes it.
   QTimer readAhead;
-  QObject::connect(&readAhead, &QTimer::timeout, [&readAhead, &desktop] {
+  vitrine::Connect(&readAhead, &QTimer::timeout, &readAhead, [&readAhead, &desktop] {
     if (!desktop.PrepareHierarchy()) readAhead.stop();
   });
   readAhead.start(0);
