@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   desktop.PrepareHierarchy();
   // A file a save replaced is freed at the next turn of the event loop, not
   // inside the save.
-  vitrine::OnReplacedFileKept([] { QTimer::singleShot(0, [] { vitrine::ReleaseReplacedFiles(); }); });
+  vitrine::OnReplacedFileKept([] { QTimer::singleShot(0, vitrine::Guarded([] { vitrine::ReleaseReplacedFiles(); })); });
   // Before the application: it guards the clipboard's hand-over at exit.
   vitrine::SelectionRequestGuard selectionGuard;
   QApplication application(argc, argv);
@@ -132,34 +132,31 @@ int main(int argc, char** argv) {
         if (form.TreeView1->Items().Count() == 0) return;
         QObject::disconnect(*firstTree);
         // Queued: the window's backing store is flushed after the paint.
-        QMetaObject::invokeMethod(
-            &form,
-            [&form, &desktop, reportFirstTree] {
-              if (reportFirstTree) {
-                QGuiApplication::sync();
-                const auto now = std::chrono::system_clock::now().time_since_epoch();
-                const vitrine::TreeNodes& nodes = form.TreeView1->Items();
-                std::printf("first-tree %lld %zu %llx\n",
-                            static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()),
-                            nodes.Count(), static_cast<unsigned long long>(vitrine::TreeDigest(nodes)));
-                std::fflush(stdout);
-              }
-              desktop.Pictures();
-            },
-            Qt::QueuedConnection);
+        vitrine::Queue(&form, [&form, &desktop, reportFirstTree] {
+          if (reportFirstTree) {
+            QGuiApplication::sync();
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            const vitrine::TreeNodes& nodes = form.TreeView1->Items();
+            std::printf("first-tree %lld %zu %llx\n",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()),
+                        nodes.Count(), static_cast<unsigned long long>(vitrine::TreeDigest(nodes)));
+            std::fflush(stdout);
+          }
+          desktop.Pictures();
+        });
       });
 
   form.show();
   // The icon of every window: the icon theme's pictures, built in. Set
   // while the window manager maps the window: the image readers' start-up
   // would otherwise come before the first tree.
-  QTimer::singleShot(0, [] {
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-      icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
-    }
-    QApplication::setWindowIcon(icon);
-  });
+  QTimer::singleShot(0, vitrine::Guarded([] {
+                       QIcon icon;
+                       for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+                         icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+                       }
+                       QApplication::setWindowIcon(icon);
+                     }));
   // While the window manager maps the window, the read-ahead goes on, a
   // level at each turn of the event loop, until the first rebuild takes it.
   QTimer readAhead;

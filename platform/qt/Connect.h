@@ -21,4 +21,11 @@ QMetaObject::Connection Connect(const Sender* sender, Signal signal, const QObje
   return QObject::connect(sender, signal, context, GuardedHandler<Handler>(std::move(handler)), type);
 }
 
+// Runs `handler` at a later turn of `context`'s event loop, unless
+// `context` is gone by then, through the same guard.
+template <class Handler>
+void Queue(QObject* context, Handler handler) {
+  QMetaObject::invokeMethod(context, GuardedHandler<Handler>(std::move(handler)), Qt::QueuedConnection);
+}
+
 }  // namespace vitrine

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWindow>
 
+#include "platform/qt/Connect.h"
+
 namespace vitrine {
 
 TModalForm::TModalForm(Qt::WindowFlags flags) : QDialog(nullptr, flags) { setWindowModality(Qt::ApplicationModal); }
@@ -22,12 +24,9 @@ int TModalForm::ShowModal() {
       handle->setTransientParent(owner);
       // Said to the window manager once the window is mapped, whatever its
       // type: the form library tells it of dialogs only.
-      QMetaObject::invokeMethod(
-          this,
-          [handle = QPointer<QWindow>(handle), owner = QPointer<QWindow>(owner)] {
-            if (handle && owner) KeepTransientFor(*handle, *owner);
-          },
-          Qt::QueuedConnection);
+      Queue(this, [handle = QPointer<QWindow>(handle), owner = QPointer<QWindow>(owner)] {
+        if (handle && owner) KeepTransientFor(*handle, *owner);
+      });
     }
   }
   return exec();

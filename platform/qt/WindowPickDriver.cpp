@@ -13,8 +13,7 @@ WindowPickDriver::WindowPickDriver(std::unique_ptr<WindowPick> pick, Finished fi
     Connect(notifier_, &QSocketNotifier::activated, this, [this] { Step(); });
   }
   // Events already read off the socket wake no notifier.
-  QMetaObject::invokeMethod(
-      this, [this] { Step(); }, Qt::QueuedConnection);
+  Queue(this, [this] { Step(); });
 }
 
 WindowPickDriver::~WindowPickDriver() = default;
