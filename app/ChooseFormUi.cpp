@@ -16,6 +16,8 @@
 #include <optional>
 
 #include "app/Main.h"
+#include "platform/qt/Connect.h"
+#include "platform/qt/DpiScale.h"
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/Glyphs.h"
 #include "platform/qt/GradientBitBtn.h"
@@ -26,7 +28,8 @@
 #include "platform/qt/RealSpinEdit.h"
 #include "platform/qt/StatusBar.h"
 #include "platform/qt/TreeView.h"
-#include "platform/qt/VclLook.h"
+#include "platform/qt/VclColors.h"
+#include "platform/qt/VclFont.h"
 
 namespace vitrine {
 
@@ -291,7 +294,7 @@ void TChooseForm::CreateMenus() {
   const auto item = [this](QMenu* m, const char* name, const QString& caption, void (TChooseForm::*handler)()) {
     QAction* action = m->addAction(caption);
     action->setObjectName(QLatin1String(name));
-    connect(action, &QAction::triggered, this, Guarded([this, handler](bool) { (this->*handler)(); }));
+    Connect(action, &QAction::triggered, this, [this, handler](bool) { (this->*handler)(); });
     return action;
   };
   const auto separator = [](QMenu* m, const char* name) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "inventory/WindowFinder.h"
+#include "platform/qt/Connect.h"
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/TreeView.h"
 
@@ -29,14 +30,14 @@ FollowDesktop::FollowDesktop(Parts parts, QObject* parent)
   pending_ = new QTimer(this);
   pending_->setSingleShot(true);
   pending_->setInterval(kBurstMs);
-  connect(pending_, &QTimer::timeout, this, Guarded([this] { Update(); }));
+  Connect(pending_, &QTimer::timeout, this, [this] { Update(); });
   owed_ = new QTimer(this);
   owed_->setSingleShot(true);
   owed_->setInterval(0);
-  connect(owed_, &QTimer::timeout, this, Guarded([this] { Heard(); }));
+  Connect(owed_, &QTimer::timeout, this, [this] { Heard(); });
   if (watch_ && watch_->Descriptor() >= 0) {
     notifier_ = new QSocketNotifier(watch_->Descriptor(), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, Guarded([this] { Heard(); }));
+    Connect(notifier_, &QSocketNotifier::activated, this, [this] { Heard(); });
   }
   // What changed between the last rebuild and the first event.
   Update();

@@ -19,6 +19,7 @@
 #include "inventory/WindowFinder.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/BalloonHint.h"
+#include "platform/qt/Connect.h"
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/ImgView32.h"
@@ -75,8 +76,7 @@ TChooseForm::TChooseForm(Desktop& desktop, QWidget* parent) : QMainWindow(parent
   JvBalloonHint1->SetUseBalloonAsApplicationHint(true);
   HelpRouter1 = std::make_unique<THelpRouter>();
   BindHandlers();
-  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
-          Guarded([this](QWindow* window) { FocusWindowChanged(window); }));
+  Connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) { FocusWindowChanged(window); });
   RunGuarded([this] { FormCreate(); });
 }
 
@@ -92,20 +92,20 @@ TChooseForm::~TChooseForm() {
 
 void TChooseForm::BindHandlers() {
   TreeView1->Items().OnDeletion = Guarded([this](TreeNodes::NodeId node) { TreeView1Deletion(node); });
-  connect(TreeView1, &TreeView::Change, this, Guarded([this](TreeNodes::NodeId node) { TreeView1Change(node); }));
-  connect(TreeView1, &TreeView::Click, this, Guarded([this] { TreeView1Click(); }));
-  connect(TreeView1, &TreeView::DblClick, this, Guarded([this] { TreeView1DblClick(); }));
+  Connect(TreeView1, &TreeView::Change, this, [this](TreeNodes::NodeId node) { TreeView1Change(node); });
+  Connect(TreeView1, &TreeView::Click, this, [this] { TreeView1Click(); });
+  Connect(TreeView1, &TreeView::DblClick, this, [this] { TreeView1DblClick(); });
   for (QCheckBox* box : {Main, Chiled, Visible, Handls, Hex}) {
-    connect(box, &QCheckBox::clicked, this, Guarded([this] { VisibleClick(); }));
+    Connect(box, &QCheckBox::clicked, this, [this] { VisibleClick(); });
   }
-  connect(SpeedButton1, &QToolButton::clicked, this, Guarded([this] { SpeedButton1Click(); }));
-  connect(SpeedButton2, &QToolButton::clicked, this, Guarded([this] { SpeedButton2Click(); }));
-  connect(SpeedButton3, &QToolButton::clicked, this, Guarded([this] { SpeedButton3Click(); }));
-  connect(cyBitBtn1, &GradientBitBtn::clicked, this, Guarded([this] { cyBitBtn1Click(); }));
-  connect(cyBitBtn2, &GradientBitBtn::clicked, this, Guarded([this] { cyBitBtn2Click(); }));
-  connect(cyBitBtn3, &GradientBitBtn::clicked, this, Guarded([this] { cyBitBtn3Click(); }));
-  connect(rgScaleMode, &RadioGroup::Click, this, Guarded([this] { rgScaleModeClick(); }));
-  connect(RxSpinEdit1, &QDoubleSpinBox::valueChanged, this, Guarded([this](double) { RxSpinEdit1Change(); }));
+  Connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+  Connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+  Connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+  Connect(cyBitBtn1, &GradientBitBtn::clicked, this, [this] { cyBitBtn1Click(); });
+  Connect(cyBitBtn2, &GradientBitBtn::clicked, this, [this] { cyBitBtn2Click(); });
+  Connect(cyBitBtn3, &GradientBitBtn::clicked, this, [this] { cyBitBtn3Click(); });
+  Connect(rgScaleMode, &RadioGroup::Click, this, [this] { rgScaleModeClick(); });
+  Connect(RxSpinEdit1, &QDoubleSpinBox::valueChanged, this, [this](double) { RxSpinEdit1Change(); });
 }
 
 TreeOptions TChooseForm::Options() const {

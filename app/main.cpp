@@ -14,10 +14,11 @@
 #include "app/StandardStreams.h"
 #include "export/ReplacingFile.h"
 #include "inventory/TreeDigest.h"
+#include "platform/qt/Connect.h"
 #include "platform/qt/DesignStyle.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/TreeView.h"
-#include "platform/x11/FormLibraryX11.h"
+#include "platform/qt/xcb/FormLibraryX11.h"
 #include "platform/x11/X11Desktop.h"
 
 namespace {
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
   desktop.PrepareHierarchy();
   // A file a save replaced is freed at the next turn of the event loop, not
   // inside the save.
-  vitrine::OnReplacedFileKept([] { QTimer::singleShot(0, [] { vitrine::ReleaseReplacedFiles(); }); });
+  vitrine::OnReplacedFileKept([] { QTimer::singleShot(0, vitrine::Guarded([] { vitrine::ReleaseReplacedFiles(); })); });
   // Before the application: it guards the clipboard's hand-over at exit.
   vitrine::SelectionRequestGuard selectionGuard;
   QApplication application(argc, argv);
@@ -126,43 +127,40 @@ int main(int argc, char** argv) {
   // off-screen windows. Nothing can be grabbed before the tree is shown.
   const bool reportFirstTree = std::getenv("VITRINE_REPORT_FIRST_TREE") != nullptr;
   auto firstTree = std::make_shared<QMetaObject::Connection>();
-  *firstTree =
-      QObject::connect(form.TreeView1, &vitrine::TreeView::Painted, [firstTree, &form, &desktop, reportFirstTree] {
+  *firstTree = vitrine::Connect(
+      form.TreeView1, &vitrine::TreeView::Painted, &form, [firstTree, &form, &desktop, reportFirstTree] {
         if (form.TreeView1->Items().Count() == 0) return;
         QObject::disconnect(*firstTree);
         // Queued: the window's backing store is flushed after the paint.
-        QMetaObject::invokeMethod(
-            &form,
-            [&form, &desktop, reportFirstTree] {
-              if (reportFirstTree) {
-                QGuiApplication::sync();
-                const auto now = std::chrono::system_clock::now().time_since_epoch();
-                const vitrine::TreeNodes& nodes = form.TreeView1->Items();
-                std::printf("first-tree %lld %zu %llx\n",
-                            static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()),
-                            nodes.Count(), static_cast<unsigned long long>(vitrine::TreeDigest(nodes)));
-                std::fflush(stdout);
-              }
-              desktop.Pictures();
-            },
-            Qt::QueuedConnection);
+        vitrine::Queue(&form, [&form, &desktop, reportFirstTree] {
+          if (reportFirstTree) {
+            QGuiApplication::sync();
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            const vitrine::TreeNodes& nodes = form.TreeView1->Items();
+            std::printf("first-tree %lld %zu %llx\n",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()),
+                        nodes.Count(), static_cast<unsigned long long>(vitrine::TreeDigest(nodes)));
+            std::fflush(stdout);
+          }
+          desktop.Pictures();
+        });
       });
 
   form.show();
   // The icon of every window: the icon theme's pictures, built in. Set
   // while the window manager maps the window: the image readers' start-up
   // would otherwise come before the first tree.
-  QTimer::singleShot(0, [] {
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-      icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
-    }
-    QApplication::setWindowIcon(icon);
-  });
+  QTimer::singleShot(0, vitrine::Guarded([] {
+                       QIcon icon;
+                       for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+                         icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+                       }
+                       QApplication::setWindowIcon(icon);
+                     }));
   // While the window manager maps the window, the read-ahead goes on, a
   // level at each turn of the event loop, until the first rebuild takes it.
   QTimer readAhead;
-  QObject::connect(&readAhead, &QTimer::timeout, [&readAhead, &desktop] {
+  vitrine::Connect(&readAhead, &QTimer::timeout, &readAhead, [&readAhead, &desktop] {
     if (!desktop.PrepareHierarchy()) readAhead.stop();
   });
   readAhead.start(0);

@@ -138,7 +138,7 @@ constexpr std::size_t kMostKeptReplacedFiles = 64;
 
 struct ReplacedFiles {
   std::mutex lock;
-  std::vector<int> descriptors;
+  std::vector<OwnedDescriptor> descriptors;
   std::function<void()> whenKept;
 };
 
@@ -190,18 +190,18 @@ ReplacingFile::ReplacingFile(const std::string& path, std::chrono::milliseconds 
   const std::filesystem::path target(target_);
   name_ = target.filename().string();
   const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-  folder_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  folderSyncable_ = folder_ >= 0;
+  folder_.Reset(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  folderSyncable_ = static_cast<bool>(folder_);
   // A folder one may enter and write but not list: usable, not syncable.
-  if (folder_ < 0 && errno == EACCES) folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folder_ < 0) throw CreateFailure(path_, errno);
+  if (!folder_ && errno == EACCES) folder_.Reset(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder_) throw CreateFailure(path_, errno);
 
   // A sticky folder lets only the owner of the folder or of the file replace
   // the file (or a user with the right to act as any owner, who is not told
   // apart here); what a new file there would be left with could not be
   // removed either.
   struct stat folderInfo {};
-  if (exists_ && fstat(folder_, &folderInfo) == 0 && (folderInfo.st_mode & S_ISVTX) != 0 &&
+  if (exists_ && fstat(folder_.Get(), &folderInfo) == 0 && (folderInfo.st_mode & S_ISVTX) != 0 &&
       folderInfo.st_uid != geteuid() && oldOwner_ != geteuid()) {
     OpenInPlace();
     return;
@@ -225,10 +225,7 @@ ReplacingFile::ReplacingFile(const std::string& path, std::chrono::milliseconds 
   }
 }
 
-ReplacingFile::~ReplacingFile() {
-  DiscardTemporary();
-  if (folder_ >= 0) close(folder_);
-}
+ReplacingFile::~ReplacingFile() { DiscardTemporary(); }
 
 void ReplacingFile::OpenStream(const std::string& at, Way way) {
   way_ = way;
@@ -236,20 +233,20 @@ void ReplacingFile::OpenStream(const std::string& at, Way way) {
     // For writing only: with the program as its own reader a pipe would
     // never refuse. Without blocking, so that a pipe nobody reads fails at
     // once instead of waiting for a reader.
-    fd_ = open(at.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0 && errno == ENXIO) throw NoPipeReaderFailure(path_);
+    fd_.Reset(open(at.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd_ && errno == ENXIO) throw NoPipeReaderFailure(path_);
   } else {
     // A device is written into, never replaced.
-    fd_ = open(at.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    fd_.Reset(open(at.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
   }
-  if (fd_ < 0) throw CreateFailure(path_, errno);
+  if (!fd_) throw CreateFailure(path_, errno);
 }
 
 bool ReplacingFile::OpenTemporary() {
   // 0666 and the umask, as for any new file; an existing file's own mode is
   // given after.
-  fd_ = openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd_ >= 0) {
+  fd_.Reset(openat(folder_.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+  if (fd_) {
     nameless_ = true;
     return true;
   }
@@ -260,8 +257,8 @@ bool ReplacingFile::OpenTemporary() {
 bool ReplacingFile::OpenNamedTemporary() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TemporaryName(name_);
-    fd_ = openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
+    fd_.Reset(openat(folder_.Get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd_) {
       temporary_ = std::move(name);
       return true;
     }
@@ -276,35 +273,34 @@ bool ReplacingFile::TakeOverOwnerAndMode() {
   // clears them, and so does a write by a user without the right to keep
   // them.
   const mode_t withoutSetId = oldMode_ & ~mode_t{S_ISUID | S_ISGID};
-  if (fchmod(fd_, withoutSetId) != 0) return false;
+  if (fchmod(fd_.Get(), withoutSetId) != 0) return false;
   struct stat made {};
-  if (fstat(fd_, &made) != 0) return false;
+  if (fstat(fd_.Get(), &made) != 0) return false;
   if (made.st_uid == oldOwner_ && made.st_gid == oldGroup_) return true;
-  if (fchown(fd_, oldOwner_, oldGroup_) != 0) return false;
+  if (fchown(fd_.Get(), oldOwner_, oldGroup_) != 0) return false;
   // Whether the mode may still be set once the file is the owner's.
-  if (withoutSetId != oldMode_ && fchmod(fd_, withoutSetId) != 0) return false;
+  if (withoutSetId != oldMode_ && fchmod(fd_.Get(), withoutSetId) != 0) return false;
   return true;
 }
 
 bool ReplacingFile::KeepSetIdBits() {
   if ((oldMode_ & (S_ISUID | S_ISGID)) == 0) return true;
   struct stat now {};
-  if (fstat(fd_, &now) != 0) return false;
+  if (fstat(fd_.Get(), &now) != 0) return false;
   if ((now.st_mode & 07777) == oldMode_) return true;
-  return fchmod(fd_, oldMode_) == 0;
+  return fchmod(fd_.Get(), oldMode_) == 0;
 }
 
 void ReplacingFile::OpenInPlace() {
   way_ = Way::InPlace;
-  fd_ = open(target_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) throw CreateFailure(path_, errno);
+  fd_.Reset(open(target_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!fd_) throw CreateFailure(path_, errno);
 }
 
 void ReplacingFile::DiscardTemporary() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  fd_.Reset();
   nameless_ = false;
-  if (!temporary_.empty()) unlinkat(folder_, temporary_.c_str(), 0);
+  if (!temporary_.empty()) unlinkat(folder_.Get(), temporary_.c_str(), 0);
   temporary_.clear();
 }
 
@@ -327,14 +323,14 @@ void ReplacingFile::WriteTemporary(std::span<const ByteBlock> content) {
   int error = 0;
   {
     const WriteSignalsHeld held;
-    error = WriteRange(fd_, content, 0, TotalSize(content));
+    error = WriteRange(fd_.Get(), content, 0, TotalSize(content));
   }
   // After the last write, which cleared them.
   if (error == 0 && !KeepSetIdBits()) error = errno;
   // On the disk before it has a name: a crash leaves the old file or the
   // whole new one, never a name with a part of the bytes.
   // EINVAL: a file system that cannot sync; the bytes are written.
-  if (error == 0 && fsync(fd_) != 0 && errno != EINVAL) error = errno;
+  if (error == 0 && fsync(fd_.Get()) != 0 && errno != EINVAL) error = errno;
   if (error == 0) return;
   // A full disk is said as such, and the old file stays: written in place it
   // would be lost on the next failure.
@@ -343,12 +339,13 @@ void ReplacingFile::WriteTemporary(std::span<const ByteBlock> content) {
 }
 
 bool ReplacingFile::NameTemporary() {
-  const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd_);
+  const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd_.Get());
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TemporaryName(name_);
     // By the descriptor itself (a privilege), else through /proc.
-    if (linkat(fd_, "", folder_, name.c_str(), AT_EMPTY_PATH) == 0 ||
-        (errno != EEXIST && linkat(AT_FDCWD, byDescriptor.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
+    if (linkat(fd_.Get(), "", folder_.Get(), name.c_str(), AT_EMPTY_PATH) == 0 ||
+        (errno != EEXIST &&
+         linkat(AT_FDCWD, byDescriptor.c_str(), folder_.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
       temporary_ = std::move(name);
       nameless_ = false;
       return true;
@@ -359,12 +356,12 @@ bool ReplacingFile::NameTemporary() {
 }
 
 void ReleaseReplacedFiles() {
-  std::vector<int> descriptors;
+  std::vector<OwnedDescriptor> descriptors;
   {
     const std::lock_guard<std::mutex> held(Replaced().lock);
     descriptors.swap(Replaced().descriptors);
   }
-  for (const int fd : descriptors) close(fd);
+  // Closed here, outside the lock: the system frees the files now.
 }
 
 void OnReplacedFileKept(std::function<void()> whenKept) {
@@ -377,20 +374,17 @@ void OnReplacedFileKept(std::function<void()> whenKept) {
 // neither read nor write it.
 void ReplacingFile::KeepReplacedFile() {
   if (!exists_) return;
-  const int fd = openat(folder_, name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;  // nothing to keep: the rename frees it, as it would
+  OwnedDescriptor replaced(openat(folder_.Get(), name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!replaced) return;  // nothing to keep: the rename frees it, as it would
   std::function<void()> whenKept;
   {
     const std::lock_guard<std::mutex> held(Replaced().lock);
-    std::vector<int>& kept = Replaced().descriptors;
-    if (kept.size() >= kMostKeptReplacedFiles) {
-      close(fd);
-      return;
-    }
+    std::vector<OwnedDescriptor>& kept = Replaced().descriptors;
+    // Past the bound, or without room to keep it: closed on return.
+    if (kept.size() >= kMostKeptReplacedFiles) return;
     try {
-      kept.push_back(fd);
+      kept.push_back(std::move(replaced));
     } catch (const std::bad_alloc&) {
-      close(fd);
       return;
     }
     if (kept.size() == 1) whenKept = Replaced().whenKept;
@@ -417,7 +411,7 @@ void ReplacingFile::PutInPlace(std::span<const ByteBlock> content) {
     WriteTemporary(content);
   }
   KeepReplacedFile();
-  if (renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
+  if (renameat(folder_.Get(), temporary_.c_str(), folder_.Get(), name_.c_str()) != 0) {
     const int error = errno;
     DiscardTemporary();
     // A file mounted over cannot be replaced, nor one the folder guards in
@@ -430,17 +424,15 @@ void ReplacingFile::PutInPlace(std::span<const ByteBlock> content) {
     throw CreateFailure(path_, error);
   }
   temporary_.clear();
-  const int fd = fd_;
-  fd_ = -1;
-  if (close(fd) != 0 && errno != EINTR) throw WriteFailure(errno);
+  if (const int error = fd_.Close(); error != 0 && error != EINTR) throw WriteFailure(error);
   // The rename itself on the disk, so that a crash after a reported success
   // keeps the new file under its name.
-  if (folderSyncable_ && fsync(folder_) != 0 && errno != EINVAL) throw WriteFailure(errno);
+  if (folderSyncable_ && fsync(folder_.Get()) != 0 && errno != EINVAL) throw WriteFailure(errno);
 }
 
 void ReplacingFile::WriteInPlace(std::span<const ByteBlock> content) {
   struct stat info {};
-  if (fstat(fd_, &info) != 0) throw CreateFailure(path_, errno);
+  if (fstat(fd_.Get(), &info) != 0) throw CreateFailure(path_, errno);
   const auto oldSize = static_cast<std::uint64_t>(info.st_size);
   const std::uint64_t newSize = TotalSize(content);
   std::vector<std::uint8_t> old;
@@ -449,32 +441,33 @@ void ReplacingFile::WriteInPlace(std::span<const ByteBlock> content) {
   } catch (const std::bad_alloc&) {
     throw EStreamError(std::string(kOutOfMemoryExpanding));
   }
-  if (const int error = ReadAll(fd_, old); error != 0) throw CreateFailure(path_, error);
+  if (const int error = ReadAll(fd_.Get(), old); error != 0) throw CreateFailure(path_, error);
 
   const WriteSignalsHeld held;
   // Past the old end first: when that fails, the old bytes are untouched.
   if (newSize > oldSize) {
-    if (const int error = WriteRange(fd_, content, oldSize, newSize); error != 0) {
-      if (ftruncate(fd_, static_cast<off_t>(oldSize)) != 0) {
-        // The old bytes are whole; only the end stays longer.
-      }
+    if (const int error = WriteRange(fd_.Get(), content, oldSize, newSize); error != 0) {
+      // Whether or not the cut succeeds, the old bytes are whole; at worst
+      // the end stays longer.
+      static_cast<void>(fd_.Truncate(static_cast<off_t>(oldSize)));
       KeepSetIdBits();
       RaiseWriteFailure(path_, error);
     }
   }
-  int error = WriteRange(fd_, content, 0, std::min(oldSize, newSize));
-  if (error == 0 && newSize < oldSize && ftruncate(fd_, static_cast<off_t>(newSize)) != 0) error = errno;
+  int error = WriteRange(fd_.Get(), content, 0, std::min(oldSize, newSize));
+  if (error == 0 && newSize < oldSize) error = fd_.Truncate(static_cast<off_t>(newSize));
   // After the last write and the cut, which cleared them. Only the owner
   // may give them back: for anyone else the system's rule stands (a file
   // that others can write to runs as nobody's program).
   if (error == 0) KeepSetIdBits();
-  if (error == 0 && fsync(fd_) != 0 && errno != EINVAL) error = errno;
+  if (error == 0 && fsync(fd_.Get()) != 0 && errno != EINVAL) error = errno;
   if (error == 0) return;
-  // The old bytes back: they fit where they were.
+  // The old bytes back, as far as they go: they fit where they were. What
+  // is raised is the write's failure either way.
   const ByteBlock oldBlock(old);
-  if (WriteRange(fd_, std::span<const ByteBlock>(&oldBlock, 1), 0, oldSize) == 0 &&
-      ftruncate(fd_, static_cast<off_t>(oldSize)) == 0 && KeepSetIdBits() && fsync(fd_) == 0) {
-    // Restored.
+  if (WriteRange(fd_.Get(), std::span<const ByteBlock>(&oldBlock, 1), 0, oldSize) == 0 &&
+      fd_.Truncate(static_cast<off_t>(oldSize)) == 0 && KeepSetIdBits()) {
+    static_cast<void>(fd_.Sync());
   }
   RaiseWriteFailure(path_, error);
 }
@@ -486,7 +479,7 @@ void ReplacingFile::WriteStream(std::span<const ByteBlock> content) {
     std::size_t done = 0;
     Clock::time_point giveUp = Clock::now() + pipeStallLimit_;
     while (done < block.size()) {
-      const ssize_t n = write(fd_, block.data() + done, block.size() - done);
+      const ssize_t n = write(fd_.Get(), block.data() + done, block.size() - done);
       if (n > 0) {
         done += static_cast<std::size_t>(n);
         giveUp = Clock::now() + pipeStallLimit_;
@@ -498,7 +491,7 @@ void ReplacingFile::WriteStream(std::span<const ByteBlock> content) {
         // that left wakes the poll, and the next write says EPIPE.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now());
         if (left.count() <= 0) throw PipeStalledFailure(path_);
-        pollfd wait{fd_, POLLOUT, 0};
+        pollfd wait{fd_.Get(), POLLOUT, 0};
         if (poll(&wait, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) RaiseWriteFailure(path_, errno);
         continue;
       }
@@ -507,7 +500,7 @@ void ReplacingFile::WriteStream(std::span<const ByteBlock> content) {
   }
   // A device may hold bytes of its own to flush; a pipe, a terminal and most
   // devices cannot be synced (EINVAL) and have nothing to lose.
-  if (way_ == Way::Device && fsync(fd_) != 0 && errno != EINVAL) RaiseWriteFailure(path_, errno);
+  if (way_ == Way::Device && fsync(fd_.Get()) != 0 && errno != EINVAL) RaiseWriteFailure(path_, errno);
 }
 
 }  // namespace vitrine

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "platform/base/OwnedDescriptor.h"
+
 namespace vitrine {
 
 // One block of a file's new content, in the caller's memory until the save
@@ -115,9 +117,9 @@ class ReplacingFile final {
   uid_t oldOwner_ = 0;
   gid_t oldGroup_ = 0;
   mode_t oldMode_ = 0;
-  int folder_ = -1;
+  OwnedDescriptor folder_;
   bool folderSyncable_ = false;
-  int fd_ = -1;
+  OwnedDescriptor fd_;
   bool nameless_ = false;  // the new file has no name yet
   std::string temporary_;  // the new file's hidden name in the folder, while it has one
 };

@@ -7,9 +7,12 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "platform/qt/Connect.h"
+#include "platform/qt/DpiScale.h"
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/UrlLabel.h"
-#include "platform/qt/VclLook.h"
+#include "platform/qt/VclColors.h"
+#include "platform/qt/VclFont.h"
 #include "windows/AboutPicture.h"
 
 // The maker's notice and web address are build settings (VITRINE_MAKER_*).
@@ -85,7 +88,7 @@ TAboutBox::TAboutBox(VersionReader readVersion)
   OKButton->setFont(VclFont(QStringLiteral("MS Sans Serif"), -15, fsBold, s));
   OKButton->setDefault(true);
   place(*OKButton, 150, 203, 92, 31);
-  connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+  Connect(OKButton, &QPushButton::clicked, this, [this] { accept(); });
 
   setFixedSize(s(399), s(240));
   RunGuarded([this] { FormCreate(); });

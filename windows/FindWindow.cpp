@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "inventory/WindowFinder.h"
+#include "platform/qt/Connect.h"
 #include "platform/qt/TreeView.h"
 
 namespace vitrine {
@@ -35,14 +36,14 @@ TFindWindowForm::TFindWindowForm(QWidget& owner, TreeView& tree, Desktop& deskto
   CountLabel->setAccessibleName(QStringLiteral("Matches"));
   column->addWidget(FindText);
   column->addWidget(CountLabel);
-  connect(FindText, &QLineEdit::textChanged, this, [this] { Recount(); });
-  connect(FindText, &QLineEdit::returnPressed, this, [this] { FindNext(true); });
+  Connect(FindText, &QLineEdit::textChanged, this, [this] { Recount(); });
+  Connect(FindText, &QLineEdit::returnPressed, this, [this] { FindNext(true); });
   auto* next = new QShortcut(QKeySequence(Qt::Key_F3), this);
-  connect(next, &QShortcut::activated, this, [this] { FindNext(true); });
+  Connect(next, &QShortcut::activated, this, [this] { FindNext(true); });
   auto* previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
-  connect(previous, &QShortcut::activated, this, [this] { FindNext(false); });
+  Connect(previous, &QShortcut::activated, this, [this] { FindNext(false); });
   auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(close, &QShortcut::activated, this, &QWidget::close);
+  Connect(close, &QShortcut::activated, this, [this] { this->close(); });
   Recount();
 }
 

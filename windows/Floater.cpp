@@ -9,10 +9,12 @@
 #include <QWindow>
 
 #include "grab/ClientAreaGrab.h"
+#include "platform/qt/DpiScale.h"
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/Image.h"
 #include "platform/qt/Panel.h"
-#include "platform/qt/VclLook.h"
+#include "platform/qt/VclColors.h"
+#include "platform/qt/VclFont.h"
 
 namespace vitrine {
 

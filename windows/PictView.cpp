@@ -2,11 +2,14 @@
 
 #include <QHBoxLayout>
 
+#include "platform/qt/Connect.h"
+#include "platform/qt/DpiScale.h"
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/ImgView32.h"
 #include "platform/qt/Panel.h"
 #include "platform/qt/RadioGroup.h"
-#include "platform/qt/VclLook.h"
+#include "platform/qt/VclColors.h"
+#include "platform/qt/VclFont.h"
 
 namespace vitrine {
 
@@ -56,7 +59,7 @@ TViewerForm::TViewerForm()
       {QStringLiteral("Normal"), QStringLiteral("Stretch"), QStringLiteral("Scale"), QStringLiteral("Resize")});
   rgScaleMode->SetItemIndex(0);
   rgScaleMode->setGeometry(s(4), s(1), s(105), s(288));
-  connect(rgScaleMode, &RadioGroup::Click, this, Guarded([this] { rgScaleModeClick(); }));
+  Connect(rgScaleMode, &RadioGroup::Click, this, [this] { rgScaleModeClick(); });
 
   resize(s(kClientWidth), s(kClientHeight));
   move(s(kLeft), s(kTop));

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/base/OwnedDescriptor.h"
 #include "platform/htmlhelp/ChmStream.h"
 
 extern char** environ;
@@ -54,53 +55,32 @@ std::string Text(const std::string& bytes, std::size_t at, std::size_t length) {
   return value;
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { Reset(); }
-  int get() const { return fd_; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void Reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 std::unique_ptr<ChmReading> ChmReading::Start(const std::string& path, const std::string& reader) {
   if (path.empty() || reader.empty() || reader.front() != '/') return nullptr;
   // Not blocking: a pipe or a device under the help file's name must not
   // hold the program up.
-  const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (file.get() < 0) return nullptr;
+  const OwnedDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.Get() < 0) return nullptr;
   struct stat status {};
-  if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+  if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
 
   std::array<int, 2> ends{-1, -1};
   if (pipe2(ends.data(), O_CLOEXEC) != 0) return nullptr;
-  Descriptor output(ends[0]);
-  Descriptor input(ends[1]);
+  OwnedDescriptor output(ends[0]);
+  OwnedDescriptor input(ends[1]);
   // Only our end waits for nothing: the reader writes as it always does.
-  if (fcntl(output.get(), F_SETFL, O_NONBLOCK) != 0) return nullptr;
+  if (fcntl(output.Get(), F_SETFL, O_NONBLOCK) != 0) return nullptr;
   // A larger pipe takes a large file in fewer turns of the event loop; the
   // system's default stays where it allows no more.
-  fcntl(output.get(), F_SETPIPE_SZ, 1 << 20);
+  fcntl(output.Get(), F_SETPIPE_SZ, 1 << 20);
 
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return nullptr;
   // The reader gets the file and the pipe, and nothing else of ours.
-  if (posix_spawn_file_actions_adddup2(&actions, file.get(), STDIN_FILENO) != 0 ||
-      posix_spawn_file_actions_adddup2(&actions, input.get(), STDOUT_FILENO) != 0 ||
+  if (posix_spawn_file_actions_adddup2(&actions, file.Get(), STDIN_FILENO) != 0 ||
+      posix_spawn_file_actions_adddup2(&actions, input.Get(), STDOUT_FILENO) != 0 ||
       posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) != 0) {
     posix_spawn_file_actions_destroy(&actions);
     return nullptr;

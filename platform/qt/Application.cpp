@@ -7,6 +7,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/qt/Connect.h"
+
 namespace vitrine {
 
 TApplication& TApplication::Instance() {
@@ -20,7 +22,8 @@ TApplication::TApplication(QObject* parent) : QObject(parent) {
   active_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
   // On X11 the state follows the focus: active while one of the program's
   // windows has it.
-  connect(qApp, &QGuiApplication::applicationStateChanged, this, &TApplication::StateChanged);
+  Connect(qApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState state) { StateChanged(state); });
   GeneralHelp = [](const QString&, std::uint16_t, std::intptr_t) { return false; };
   qApp->installEventFilter(this);
 }

@@ -8,7 +8,9 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "platform/qt/VclLook.h"
+#include "platform/qt/Connect.h"
+#include "platform/qt/DpiScale.h"
+#include "platform/qt/VclColors.h"
 
 namespace vitrine {
 
@@ -141,7 +143,7 @@ void BalloonWindow::paintEvent(QPaintEvent*) {
 TJvBalloonHint::TJvBalloonHint(QObject* owner) : QObject(owner) {
   setObjectName(QStringLiteral("JvBalloonHint1"));
   hideTimer_.setSingleShot(true);
-  connect(&hideTimer_, &QTimer::timeout, this, [this] { CancelHint(); });
+  Connect(&hideTimer_, &QTimer::timeout, this, [this] { CancelHint(); });
 }
 
 TJvBalloonHint::~TJvBalloonHint() {

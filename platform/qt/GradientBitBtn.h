@@ -5,7 +5,7 @@
 #include <QAbstractButton>
 #include <QPixmap>
 
-#include "platform/qt/VclLook.h"
+#include "platform/qt/VclColors.h"
 
 namespace vitrine {
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/qt/Connect.h"
+
 namespace vitrine {
 
 namespace {
@@ -22,7 +24,7 @@ int Whole(float value) { return static_cast<int>(std::lround(value)); }
 
 ImageViewScrollBar::ImageViewScrollBar(Orientation orientation, QWidget& view)
     : orientation_(orientation), view_(view) {
-  QObject::connect(&repeat_, &QTimer::timeout, &view_, [this] { Repeat(); });
+  Connect(&repeat_, &QTimer::timeout, &view_, [this] { Repeat(); });
 }
 
 void ImageViewScrollBar::SetGeometry(const ClipRect& rect) { geometry_ = rect; }

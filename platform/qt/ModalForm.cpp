@@ -1,11 +1,13 @@
 #include "platform/qt/ModalForm.h"
 
-#include "platform/x11/FormLibraryX11.h"
+#include "platform/qt/xcb/FormLibraryX11.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWindow>
+
+#include "platform/qt/Connect.h"
 
 namespace vitrine {
 
@@ -22,12 +24,9 @@ int TModalForm::ShowModal() {
       handle->setTransientParent(owner);
       // Said to the window manager once the window is mapped, whatever its
       // type: the form library tells it of dialogs only.
-      QMetaObject::invokeMethod(
-          this,
-          [handle = QPointer<QWindow>(handle), owner = QPointer<QWindow>(owner)] {
-            if (handle && owner) KeepTransientFor(*handle, *owner);
-          },
-          Qt::QueuedConnection);
+      Queue(this, [handle = QPointer<QWindow>(handle), owner = QPointer<QWindow>(owner)] {
+        if (handle && owner) KeepTransientFor(*handle, *owner);
+      });
     }
   }
   return exec();

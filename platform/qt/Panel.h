@@ -4,7 +4,7 @@
 
 #include <QFrame>
 
-#include "platform/qt/VclLook.h"
+#include "platform/qt/VclColors.h"
 
 namespace vitrine {
 

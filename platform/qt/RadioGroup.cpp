@@ -3,11 +3,13 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/Connect.h"
+
 namespace vitrine {
 
 RadioGroup::RadioGroup(QWidget* parent) : QGroupBox(parent) {
   group_.setExclusive(true);
-  connect(&group_, &QButtonGroup::idClicked, this, [this] { emit Click(); });
+  Connect(&group_, &QButtonGroup::idClicked, this, [this] { emit Click(); });
 }
 
 void RadioGroup::SetItems(const QStringList& items) {

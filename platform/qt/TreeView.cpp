@@ -1,6 +1,6 @@
 #include "platform/qt/TreeView.h"
 
-#include "platform/qt/VclLook.h"
+#include "platform/qt/Contrast.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/qt/VclLook.h"
+#include "platform/qt/VclColors.h"
 
 namespace vitrine {
 

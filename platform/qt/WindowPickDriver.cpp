@@ -2,17 +2,18 @@
 
 #include <QSocketNotifier>
 
+#include "platform/qt/Connect.h"
+
 namespace vitrine {
 
 WindowPickDriver::WindowPickDriver(std::unique_ptr<WindowPick> pick, Finished finished, QObject* parent)
     : QObject(parent), pick_(std::move(pick)), finished_(std::move(finished)) {
   if (pick_ && pick_->Descriptor() >= 0) {
     notifier_ = new QSocketNotifier(pick_->Descriptor(), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] { Step(); });
+    Connect(notifier_, &QSocketNotifier::activated, this, [this] { Step(); });
   }
   // Events already read off the socket wake no notifier.
-  QMetaObject::invokeMethod(
-      this, [this] { Step(); }, Qt::QueuedConnection);
+  Queue(this, [this] { Step(); });
 }
 
 WindowPickDriver::~WindowPickDriver() = default;

@@ -1,10 +1,12 @@
 #pragma once
 
+// For platform/x11 and for the form library's own X11 words (platform/qt/xcb,
+// which defines VITRINE_XCB_REPLIES): owning pointers for XCB replies and one
+// helper that fetches a reply together with its error, so neither can be
+// left unchecked or leaked.
+#if !defined(VITRINE_XCB_REPLIES)
 #include "platform/x11/BackendOnly.h"
-
-// Only for platform/x11: owning pointers for XCB replies and one helper that
-// fetches a reply together with its error, so neither can be left unchecked
-// or leaked.
+#endif
 
 #include <xcb/xcb.h>
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -108,6 +107,70 @@ bool DoAction(AtspiAccessible* object, const char* name) {
   return done;
 }
 
+// The events of the given kinds that the program sends, heard as a screen
+// reader hears them: from the registration on, until the listener goes.
+class HeardEvents {
+ public:
+  explicit HeardEvents(std::vector<std::string> kinds)
+      : listener_(atspi_event_listener_new(&HeardEvents::Take, this, nullptr)), kinds_(std::move(kinds)) {
+    for (const std::string& kind : kinds_) {
+      registered_ = atspi_event_listener_register(listener_, kind.c_str(), nullptr) != FALSE && registered_;
+    }
+  }
+  explicit HeardEvents(const char* kind) : HeardEvents(std::vector<std::string>{kind}) {}
+  HeardEvents(const HeardEvents&) = delete;
+  HeardEvents& operator=(const HeardEvents&) = delete;
+  ~HeardEvents() {
+    for (const std::string& kind : kinds_) atspi_event_listener_deregister(listener_, kind.c_str(), nullptr);
+    g_object_unref(listener_);
+    for (AtspiEvent* event : events_) g_boxed_free(ATSPI_TYPE_EVENT, event);
+  }
+
+  bool Registered() const { return registered_; }
+  // Handles the bus's messages until an event that `match` accepts was
+  // heard; false after a bound.
+  bool WaitFor(const std::function<bool(const AtspiEvent&)>& match) {
+    const auto heard = [&] {
+      for (const AtspiEvent* event : events_) {
+        if (match(*event)) return true;
+      }
+      return false;
+    };
+    return Until(heard);
+  }
+  // Until `reached` holds for the program: it is asked now, and again after
+  // each event the program sends, never in between; false after a bound.
+  // For a state the program reaches in its own time, which it announces.
+  bool Until(const std::function<bool()>& reached, guint boundSeconds = 10) {
+    bool boundPassed = false;
+    const guint bound = g_timeout_add_seconds(
+        boundSeconds,
+        [](gpointer passed) {
+          *static_cast<bool*>(passed) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &boundPassed);
+    // Counted before each look: an event that comes while the program is
+    // asked is handled after it, and prompts another look.
+    std::size_t before = events_.size();
+    while (!reached()) {
+      while (events_.size() == before && !boundPassed) g_main_context_iteration(nullptr, TRUE);
+      if (boundPassed) return reached();
+      before = events_.size();
+    }
+    g_source_remove(bound);
+    return true;
+  }
+
+ private:
+  static void Take(AtspiEvent* event, void* self) { static_cast<HeardEvents*>(self)->events_.push_back(event); }
+
+  AtspiEventListener* listener_;
+  std::vector<std::string> kinds_;
+  bool registered_ = true;
+  std::vector<AtspiEvent*> events_;  // ours, as the library hands each over
+};
+
 class Accessibility : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,6 +178,10 @@ class Accessibility : public ::testing::Test {
     // 1: set up already, by a test before this one in the same process.
     const int init = atspi_init();
     ASSERT_TRUE(init == 0 || init == 1) << "no accessibility bus: run under scripts/with-accessibility";
+    // Whatever the program says of its objects and windows: a state it
+    // reaches in its own time is looked for after each.
+    changes_.emplace(std::vector<std::string>{"object:", "window:"});
+    ASSERT_TRUE(changes_->Registered());
     const std::string pid = std::to_string(getpid());
     parentTitle_ = "vitrine-a11y parent " + pid;
     childTitle_ = "vitrine-a11y child " + pid;
@@ -147,21 +214,39 @@ class Accessibility : public ::testing::Test {
   }
 
   // The program's application object: it registers with the registry soon
-  // after its start; each look is a round trip to the registry.
+  // after its start, and the registry announces it as a child of the
+  // desktop.
   Accessible Application() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     Accessible desktop(atspi_get_desktop(0));
-    while (std::chrono::steady_clock::now() < deadline) {
-      for (Accessible& app : Children(desktop.get())) {
-        if (atspi_accessible_get_process_id(app.get(), nullptr) == static_cast<guint>(program_->Pid())) {
-          return std::move(app);
-        }
-      }
-    }
-    return nullptr;
+    Accessible found;
+    changes_->Until(
+        [&] {
+          for (Accessible& app : Children(desktop.get())) {
+            if (atspi_accessible_get_process_id(app.get(), nullptr) == static_cast<guint>(program_->Pid())) {
+              found = std::move(app);
+              return true;
+            }
+          }
+          return false;
+        },
+        30);
+    return found;
   }
 
+  // Moves the pointer to root position (x, y). xdotool's --sync waits for
+  // the pointer to move, which it does not when it is there already.
+  bool PointerTo(int x, int y) {
+    xcb_connection_t* c = client_.get();
+    const auto at = xcb::Fetch(c, xcb_query_pointer(c, client_.Root()), xcb_query_pointer_reply);
+    if (at && at->root_x == x && at->root_y == y) return true;
+    return testing::RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  }
+
+  // Until `reached` holds, looked for after each event the program sends.
+  bool UntilHeard(const std::function<bool()>& reached) { return changes_->Until(reached); }
+
   TestClient client_;
+  std::optional<HeardEvents> changes_;
   std::string parentTitle_;
   std::string childTitle_;
   std::string bigTitle_;
@@ -208,16 +293,6 @@ TEST_F(Accessibility, TreeRowsCarryCaptionSelectionAndExpandedStateAndTheStatusB
   ASSERT_TRUE(DoAction(parent.get(), "Toggle"));
   EXPECT_FALSE(HasState(parent.get(), ATSPI_STATE_EXPANDED));
   EXPECT_EQ(atspi_accessible_get_child_count(tree.get(), nullptr), rowsBefore);
-}
-
-// A state the program reaches in its own time, asked of it until the bound:
-// each look is a round trip to the program.
-bool Eventually(const std::function<bool()>& reached) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (reached()) return true;
-  }
-  return false;
 }
 
 Accessible FindNamed(AtspiAccessible* root, AtspiRole role, const std::string& name) {
@@ -272,7 +347,7 @@ TEST_F(Accessibility, ControlsHaveNamesAndTheImageViewSaysItsPictureAndScrolls) 
   // A pressed button clicks a moment later, as it shows itself pressed
   // first.
   const std::string grabbed = "1400 x 1000 pixels, scale mode Normal";
-  EXPECT_TRUE(Eventually([&] { return Description(image.get()) == grabbed; })) << Description(image.get());
+  EXPECT_TRUE(UntilHeard([&] { return Description(image.get()) == grabbed; })) << Description(image.get());
 
   // Its two scroll bars, which the view draws itself: values, and the
   // steps a screen reader asks for.
@@ -299,54 +374,6 @@ TEST_F(Accessibility, ControlsHaveNamesAndTheImageViewSaysItsPictureAndScrolls) 
   EXPECT_EQ(Name(bars[1].get()), "Vertical scroll bar");
 }
 
-// The events of one kind that the program sends, heard as a screen reader
-// hears them: from the registration on, until the listener goes.
-class HeardEvents {
- public:
-  explicit HeardEvents(const char* kind)
-      : listener_(atspi_event_listener_new(&HeardEvents::Take, this, nullptr)),
-        kind_(kind),
-        registered_(atspi_event_listener_register(listener_, kind, nullptr) != FALSE) {}
-  HeardEvents(const HeardEvents&) = delete;
-  HeardEvents& operator=(const HeardEvents&) = delete;
-  ~HeardEvents() {
-    atspi_event_listener_deregister(listener_, kind_.c_str(), nullptr);
-    g_object_unref(listener_);
-    for (AtspiEvent* event : events_) g_boxed_free(ATSPI_TYPE_EVENT, event);
-  }
-
-  bool Registered() const { return registered_; }
-  // Handles the bus's messages until an event that `match` accepts was
-  // heard; false after a bound.
-  bool WaitFor(const std::function<bool(const AtspiEvent&)>& match) {
-    bool boundPassed = false;
-    const guint bound = g_timeout_add_seconds(
-        10,
-        [](gpointer passed) {
-          *static_cast<bool*>(passed) = true;
-          return G_SOURCE_REMOVE;
-        },
-        &boundPassed);
-    const auto heard = [&] {
-      for (const AtspiEvent* event : events_) {
-        if (match(*event)) return true;
-      }
-      return false;
-    };
-    while (!heard() && !boundPassed) g_main_context_iteration(nullptr, TRUE);
-    if (!boundPassed) g_source_remove(bound);
-    return heard();
-  }
-
- private:
-  static void Take(AtspiEvent* event, void* self) { static_cast<HeardEvents*>(self)->events_.push_back(event); }
-
-  AtspiEventListener* listener_;
-  std::string kind_;
-  bool registered_;
-  std::vector<AtspiEvent*> events_;  // ours, as the library hands each over
-};
-
 TEST_F(Accessibility, TheZeroSizeNoticeIsReadAsTheViewsNotificationAndAnnouncedWhenItAppears) {
   const std::string notice = "Can Not grab this handle\nSize is ZERO !";
   HeardEvents showing("object:state-changed:showing");
@@ -361,7 +388,7 @@ TEST_F(Accessibility, TheZeroSizeNoticeIsReadAsTheViewsNotificationAndAnnouncedW
   const Accessible tree = FindRole(app_.get(), ATSPI_ROLE_TREE);
   ASSERT_TRUE(tree);
   Accessible row;
-  ASSERT_TRUE(Eventually([&] { return (row = Row(tree.get(), title)) != nullptr; })) << "no row named " << title;
+  ASSERT_TRUE(UntilHeard([&] { return (row = Row(tree.get(), title)) != nullptr; })) << "no row named " << title;
   ASSERT_TRUE(DoAction(row.get(), "SetFocus"));
 
   const Accessible image = FindNamed(app_.get(), ATSPI_ROLE_IMAGE, "Picture");
@@ -384,7 +411,7 @@ TEST_F(Accessibility, TheZeroSizeNoticeIsReadAsTheViewsNotificationAndAnnouncedW
     return event.detail1 == 1 && event.source != nullptr && Name(event.source) == notice;
   })) << "the notice's appearing was not announced";
   Accessible shown;
-  ASSERT_TRUE(Eventually([&] { return (shown = noticeChild()) != nullptr; })) << "the notice is not the view's child";
+  ASSERT_TRUE(UntilHeard([&] { return (shown = noticeChild()) != nullptr; })) << "the notice is not the view's child";
   EXPECT_EQ(Role(shown.get()), ATSPI_ROLE_NOTIFICATION);
   EXPECT_TRUE(HasState(shown.get(), ATSPI_STATE_SHOWING));
   EXPECT_TRUE(HasState(shown.get(), ATSPI_STATE_VISIBLE));
@@ -411,7 +438,7 @@ TEST_F(Accessibility, TheZeroSizeNoticeIsReadAsTheViewsNotificationAndAnnouncedW
   ASSERT_TRUE(big);
   ASSERT_TRUE(DoAction(big.get(), "SetFocus"));
   ASSERT_TRUE(DoAction(grab.get(), "Press"));
-  EXPECT_TRUE(Eventually([&] { return Description(image.get()) == "1400 x 1000 pixels, scale mode Normal"; }));
+  EXPECT_TRUE(UntilHeard([&] { return Description(image.get()) == "1400 x 1000 pixels, scale mode Normal"; }));
   EXPECT_FALSE(noticeChild()) << "the hidden notice is still read out";
   EXPECT_EQ(Children(image.get()).size(), 2u);
 }
@@ -426,26 +453,22 @@ TEST_F(Accessibility, FindingControlsAreNamedAndThePickButtonPicksTheWindowClick
   const Accessible refresh = FindMenuItem(app_.get(), "Refresh");
   ASSERT_TRUE(refresh);
   ASSERT_TRUE(DoAction(refresh.get(), "Press")) << ActionNames(refresh.get());
+  // The pointer over the window before the pick, so that the pick's grab
+  // takes it from there: an event of the window's own.
+  ASSERT_TRUE(PointerTo(70, 990));
+  client_.WatchPointerGrab(target);
+  ASSERT_TRUE(client_.Sync());
   // The crosshair button, pressed as a screen reader presses it, starts a
   // pick; the click on the window picks it.
   const Accessible pick = FindNamed(app_.get(), ATSPI_ROLE_PUSH_BUTTON, "Pick Window");
   ASSERT_TRUE(pick) << "no button named Pick Window";
   ASSERT_TRUE(DoAction(pick.get(), "Press"));
   // The form library presses the button a moment later, as a click shows.
-  xcb_connection_t* c = client_.get();
-  ASSERT_TRUE(Eventually([&] {
-    xcb::Owned<xcb_grab_pointer_reply_t> reply(
-        xcb_grab_pointer_reply(c,
-                               xcb_grab_pointer(c, 0, client_.Root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
-                                                XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-                               nullptr));
-    if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-    return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-  })) << "the pick never took the pointer";
-  ASSERT_TRUE(testing::RunToEnd({"xdotool", "mousemove", "--sync", "70", "990", "click", "1"}));
+  ASSERT_TRUE(client_.WaitForPointerGrab(target)) << "the pick never took the pointer";
+  ASSERT_TRUE(testing::RunToEnd({"xdotool", "click", "1"}));
   const Accessible bar = FindRole(app_.get(), ATSPI_ROLE_STATUS_BAR);
   ASSERT_TRUE(bar) << "no status bar";
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(UntilHeard([&] {
     const std::vector<Accessible> panels = Children(bar.get());
     return !panels.empty() && Name(panels[0].get()) == title;
   })) << "the pick did not select "
@@ -458,9 +481,9 @@ TEST_F(Accessibility, FindingControlsAreNamedAndThePickButtonPicksTheWindowClick
     ASSERT_TRUE(DoAction(menuItem.get(), "Press")) << item;
   }
   // Qt reports a one-line field as text, as it does its other editors.
-  EXPECT_TRUE(Eventually([&] { return FindNamed(app_.get(), ATSPI_ROLE_TEXT, "Find") != nullptr; })) << "no find field";
+  EXPECT_TRUE(UntilHeard([&] { return FindNamed(app_.get(), ATSPI_ROLE_TEXT, "Find") != nullptr; })) << "no find field";
   EXPECT_TRUE(FindNamed(app_.get(), ATSPI_ROLE_LABEL, "Matches"));
-  EXPECT_TRUE(Eventually([&] { return FindNamed(app_.get(), ATSPI_ROLE_PUSH_BUTTON, "Copy") != nullptr; }))
+  EXPECT_TRUE(UntilHeard([&] { return FindNamed(app_.get(), ATSPI_ROLE_PUSH_BUTTON, "Copy") != nullptr; }))
       << "no Copy button";
   EXPECT_TRUE(FindNamed(app_.get(), ATSPI_ROLE_TEXT, "Window Details")) << "no details text";
   EXPECT_TRUE(FindMenuItem(app_.get(), "Follow Desktop")) << "no Follow Desktop item";

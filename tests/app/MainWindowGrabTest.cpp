@@ -14,13 +14,13 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/qt/DpiScale.h"
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/ImgView32.h"
 #include "platform/qt/Panel.h"
 #include "platform/qt/RadioGroup.h"
 #include "platform/qt/StatusBar.h"
 #include "platform/qt/TreeView.h"
-#include "platform/qt/VclLook.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/Patterns.h"
 #include "tests/support/ProcessMemory.h"

@@ -12,11 +12,11 @@
 
 #include "grab/ImageAreaLens.h"
 #include "platform/imageview/RubberBandLayer.h"
+#include "platform/qt/DpiScale.h"
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/ImgView32.h"
 #include "platform/qt/RealSpinEdit.h"
 #include "platform/qt/StatusBar.h"
-#include "platform/qt/VclLook.h"
 #include "tests/support/EventCounter.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/Patterns.h"

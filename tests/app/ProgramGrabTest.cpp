@@ -14,7 +14,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "inventory/HandleText.h"
@@ -128,10 +127,11 @@ TEST_F(ProgramGrab, TheMainWindowKeepsTheWindowsRedirectedOnceItsTreeIsShown) {
   testing::StartedProgram program(VITRINE_PROGRAM, {"VITRINE_REPORT_FIRST_TREE=1"}, /*readOutput=*/true);
   ASSERT_NE(program.Pid(), 0);
   ASSERT_TRUE(program.NextLineStartingWith("first-tree "));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (!Redirected(client_.get(), window) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  // The redirection follows the report in the same turn of the program's
+  // event loop, and nothing reports it: a ping answered comes after it.
+  const xcb_window_t programWindow = client_.ProgramWindow(program.Pid());
+  ASSERT_NE(programWindow, xcb_window_t{XCB_WINDOW_NONE}) << "the program shows no window";
+  ASSERT_TRUE(client_.PingProgram(programWindow));
   EXPECT_TRUE(Redirected(client_.get(), window));
 }
 

@@ -11,7 +11,8 @@
 
 #include "inventory/MyRecordObj.h"
 #include "inventory/WindowTreeBuilder.h"
-#include "platform/qt/VclLook.h"
+#include "platform/qt/DpiScale.h"
+#include "platform/qt/VclFont.h"
 #include "tests/support/FakeDesktop.h"
 
 namespace vitrine {

@@ -29,12 +29,13 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/qt/Contrast.h"
 #include "platform/qt/RadioGroup.h"
 #include "platform/qt/RealSpinEdit.h"
 #include "platform/qt/StatusBar.h"
 #include "platform/qt/TreeView.h"
 #include "platform/qt/UrlLabel.h"
-#include "platform/qt/VclLook.h"
+#include "platform/qt/VclColors.h"
 #include "tests/support/ExportFiles.h"
 #include "tests/support/RealUser.h"
 #include "tests/support/StartedProgram.h"

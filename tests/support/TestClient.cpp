@@ -141,6 +141,58 @@ bool TestClient::UnmapAndWait(xcb_window_t window) {
   return WaitFor([&] { return unmapped_.count(window) != 0; }, "UnmapNotify");
 }
 
+void TestClient::WatchPointerGrab(xcb_window_t window) {
+  grabbedAway_.erase(window);
+  const std::uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                               XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_LEAVE_WINDOW;
+  xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &events);
+}
+
+bool TestClient::WaitForPointerGrab(xcb_window_t window) {
+  return WaitFor([&] { return grabbedAway_.count(window) != 0; }, "LeaveNotify of a pointer grab");
+}
+
+xcb_window_t TestClient::ProgramWindow(int pid) {
+  const xcb_atom_t pidAtom = Atom("_NET_WM_PID");
+  const auto list = Fetch(c_, xcb_get_property(c_, 0, Root(), Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
+                          xcb_get_property_reply);
+  if (!list || list->format != 32) return XCB_WINDOW_NONE;
+  const auto* clients = static_cast<const xcb_window_t*>(xcb_get_property_value(list.reply.get()));
+  const int count = xcb_get_property_value_length(list.reply.get()) / 4;
+  for (int i = 0; i < count; ++i) {
+    const auto owner =
+        Fetch(c_, xcb_get_property(c_, 0, clients[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), xcb_get_property_reply);
+    if (!owner || owner->format != 32 || xcb_get_property_value_length(owner.reply.get()) < 4) continue;
+    std::uint32_t value;
+    std::memcpy(&value, xcb_get_property_value(owner.reply.get()), 4);
+    if (value == static_cast<std::uint32_t>(pid)) return clients[i];
+  }
+  return XCB_WINDOW_NONE;
+}
+
+bool TestClient::PingProgram(xcb_window_t programWindow) {
+  // The answer is sent to the root for its structure listeners (Qt) or its
+  // substructure listeners (EWMH's word), for this wait.
+  const std::uint32_t rootEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c_, Root(), XCB_CW_EVENT_MASK, &rootEvents);
+  static std::uint32_t stamp = 0;
+  const std::uint32_t sent = ++stamp;
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = programWindow;
+  message.type = Atom("WM_PROTOCOLS");
+  pingAtom_ = Atom("_NET_WM_PING");
+  message.data.data32[0] = pingAtom_;
+  message.data.data32[1] = sent;
+  message.data.data32[2] = programWindow;
+  xcb_send_event(c_, 0, programWindow, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+  const bool answered = WaitFor([&] { return pingsAnswered_ == sent; }, "the program's answer to _NET_WM_PING");
+  const std::uint32_t none = 0;
+  xcb_change_window_attributes(c_, Root(), XCB_CW_EVENT_MASK, &none);
+  return answered;
+}
+
 void TestClient::SendToRoot(const xcb_client_message_event_t& message) {
   xcb_send_event(c_, 0, Root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&message));
@@ -299,6 +351,16 @@ void TestClient::Take(const xcb_generic_event_t& event) {
     case XCB_UNMAP_NOTIFY:
       unmapped_.insert(reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window);
       break;
+    case XCB_CLIENT_MESSAGE: {
+      const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+      if (message.format == 32 && message.data.data32[0] == pingAtom_) pingsAnswered_ = message.data.data32[1];
+      break;
+    }
+    case XCB_LEAVE_NOTIFY: {
+      const auto& leave = reinterpret_cast<const xcb_leave_notify_event_t&>(event);
+      if (leave.mode == XCB_NOTIFY_MODE_GRAB) grabbedAway_.insert(leave.event);
+      break;
+    }
     case XCB_PROPERTY_NOTIFY: {
       const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
       if (property.atom == wmStateAtom_) wmState_[property.window] = ReadWmState(property.window);

@@ -77,6 +77,11 @@ class TestClient {
   // (WM_STATE Normal) and it is shown (Expose).
   bool MapManaged(xcb_window_t window);
   bool UnmapAndWait(xcb_window_t window);
+  // Asks for the pointer's crossings of `window`, which must be under the
+  // pointer, then waits until another client's grab takes the pointer from
+  // it (LeaveNotify of mode Grab): the grab has begun.
+  void WatchPointerGrab(xcb_window_t window);
+  bool WaitForPointerGrab(xcb_window_t window);
   // Asks the window manager to minimise `window` and waits for WM_STATE
   // Iconic.
   bool IconifyAndWait(xcb_window_t window);
@@ -93,6 +98,16 @@ class TestClient {
   // Asks the window manager to activate `window` (another client's too), as
   // a click on its task bar entry would. Qt's tests wait for the focus.
   void RequestActivation(xcb_window_t window);
+
+  // The shown top-level window of the program whose process is `pid`, by
+  // its _NET_WM_PID among the window manager's clients; none when it has
+  // none.
+  xcb_window_t ProgramWindow(int pid);
+  // A round trip through that program (EWMH's _NET_WM_PING to
+  // `programWindow`, answered to the root): it has handled every event and
+  // finished the work its event loop held when the ping came. False, and
+  // the test fails, after a bound.
+  bool PingProgram(xcb_window_t programWindow);
 
   // A round trip: the server has carried out every request sent so far.
   // False when it reported an error since the last Sync.
@@ -127,6 +142,9 @@ class TestClient {
   // What the events have told so far.
   std::unordered_set<xcb_window_t> exposed_;
   std::unordered_set<xcb_window_t> unmapped_;
+  std::unordered_set<xcb_window_t> grabbedAway_;  // the pointer taken from it by a grab
+  std::uint32_t pingsAnswered_ = 0;               // the timestamp of the last ping answered
+  xcb_atom_t pingAtom_ = XCB_ATOM_NONE;
   std::unordered_map<xcb_window_t, std::int64_t> wmState_;  // -1: none
   bool frameExtentsSet_ = false;
   int errors_ = 0;

@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "platform/qt/Application.h"
+#include "platform/qt/DpiScale.h"
 #include "platform/qt/Image.h"
 #include "platform/qt/ImgView32.h"
 #include "platform/qt/Panel.h"
-#include "platform/qt/VclLook.h"
+#include "platform/qt/VclColors.h"
 #include "tests/support/EventCounter.h"
 #include "tests/support/Patterns.h"
 #include "tests/support/WindowsFixture.h"

@@ -19,7 +19,7 @@
 #include "platform/qt/Panel.h"
 #include "platform/qt/RadioGroup.h"
 #include "platform/qt/UrlLabel.h"
-#include "platform/qt/VclLook.h"
+#include "platform/qt/VclColors.h"
 #include "tests/support/Patterns.h"
 #include "tests/support/WindowsFixture.h"
 #include "windows/About.h"

@@ -1,4 +1,4 @@
-#include "platform/x11/FormLibraryX11.h"
+#include "platform/qt/xcb/FormLibraryX11.h"
 
 #include <xcb/xcb.h>
 
@@ -8,10 +8,9 @@
 #include <QMimeData>
 #include <QObject>
 #include <QWindow>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <vector>
+
+#include "platform/x11/XcbReply.h"
 
 namespace vitrine {
 namespace {
@@ -19,12 +18,6 @@ namespace {
 // Far more pairs than any owner offers targets; a longer list is refused
 // rather than read.
 constexpr std::uint32_t kMaxAtoms = 2 * 1024;
-
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, FreeDeleter>;
 
 // Tells the requestor where its answer lies (none: refused).
 void Notify(xcb_connection_t* c, const xcb_selection_request_event_t& request, xcb_atom_t property) {
@@ -54,8 +47,7 @@ xcb_connection_t* FormLibraryConnection() {
 
 bool SelectionRequestGuard::FromClipboardManager(void* connection, std::uint32_t requestor) const {
   auto* c = static_cast<xcb_connection_t*>(connection);
-  Owned<xcb_get_selection_owner_reply_t> owner(
-      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboardManager_), nullptr));
+  const auto owner = xcb::Fetch(c, xcb_get_selection_owner(c, clipboardManager_), xcb_get_selection_owner_reply);
   if (!owner || owner->owner == XCB_WINDOW_NONE) return false;
   // The server gives each client its own range of resource ids: the same
   // bits above the mask name the same client.
@@ -66,8 +58,8 @@ bool SelectionRequestGuard::FromClipboardManager(void* connection, std::uint32_t
 unsigned SelectionRequestGuard::Atom(const QByteArray& name) {
   if (const auto known = atoms_.constFind(name); known != atoms_.constEnd()) return known.value();
   auto* c = static_cast<xcb_connection_t*>(connection_);
-  Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.constData()), nullptr));
+  const auto reply = xcb::Fetch(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.constData()),
+                                xcb_intern_atom_reply);
   if (!reply) return 0;
   atoms_.insert(name, reply->atom);
   return reply->atom;
@@ -130,9 +122,9 @@ void SelectionRequestGuard::Install() {
   const xcb_intern_atom_cookie_t multiple = xcb_intern_atom(c, 0, 8, "MULTIPLE");
   const xcb_intern_atom_cookie_t atomPair = xcb_intern_atom(c, 0, 9, "ATOM_PAIR");
   const xcb_intern_atom_cookie_t manager = xcb_intern_atom(c, 0, 17, "CLIPBOARD_MANAGER");
-  Owned<xcb_intern_atom_reply_t> m(xcb_intern_atom_reply(c, multiple, nullptr));
-  Owned<xcb_intern_atom_reply_t> p(xcb_intern_atom_reply(c, atomPair, nullptr));
-  Owned<xcb_intern_atom_reply_t> cm(xcb_intern_atom_reply(c, manager, nullptr));
+  const auto m = xcb::Fetch(c, multiple, xcb_intern_atom_reply);
+  const auto p = xcb::Fetch(c, atomPair, xcb_intern_atom_reply);
+  const auto cm = xcb::Fetch(c, manager, xcb_intern_atom_reply);
   if (!m || !p || !cm) return;
   multiple_ = m->atom;
   atomPair_ = p->atom;
@@ -165,9 +157,7 @@ bool SelectionRequestGuard::nativeEventFilter(const QByteArray& eventType, void*
   // One atom more than allowed shows a list too long without reading it.
   const xcb_get_property_cookie_t cookie =
       xcb_get_property(c, 0, request.requestor, request.property, XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxAtoms + 1);
-  xcb_generic_error_t* error = nullptr;
-  Owned<xcb_get_property_reply_t> list(xcb_get_property_reply(c, cookie, &error));
-  std::free(error);
+  const auto list = xcb::Fetch(c, cookie, xcb_get_property_reply);
   const std::uint32_t atoms = list && list->format == 32 ? list->value_len : 0;
   // ATOM_PAIR by the rules; some older requestors say ATOM.
   const bool typed = list && (list->type == atomPair_ || list->type == XCB_ATOM_ATOM);
@@ -181,7 +171,7 @@ bool SelectionRequestGuard::nativeEventFilter(const QByteArray& eventType, void*
   // requestor that changes it between the two reads must do so within our
   // two requests, sent together.
   xcb_discard_reply(c, xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
-                                                   list->type, 32, atoms, xcb_get_property_value(list.get()))
+                                                   list->type, 32, atoms, xcb_get_property_value(list.reply.get()))
                            .sequence);
   return false;
 }
