@@ -113,7 +113,6 @@ void Icons(const WindowProperty& p, DecodedProperty& d) {
     // ARGB values, as a bitmap's pixels are.
     std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(icon.first), picture.PixelCount(), picture.Bits());
     sizes.push_back(std::to_string(icon.width) + " x " + std::to_string(icon.height));
-    d.fields.push_back("Icon " + sizes.back());
   }
   d.value = std::to_string(sizes.size()) + (sizes.size() == 1 ? " icon" : " icons");
   if (!sizes.empty()) d.value += ": " + Join(sizes, ", ");
