@@ -151,7 +151,12 @@ void WindowPropertiesView::Fill(QTreeWidgetItem& item, const WindowProperty& pro
 
 void WindowPropertiesView::Heard() {
   if (!watch_) return;
-  for (PropertyChange& change : watch_->Drain()) {
+  std::vector<PropertyChange> changes = watch_->Drain();
+  // Reading them again took round trips, during which further notices may
+  // have been read off the connection: the descriptor no longer tells of
+  // those, so the loop is asked to look once more.
+  if (!changes.empty()) QTimer::singleShot(0, this, Guarded([this] { Heard(); }));
+  for (PropertyChange& change : changes) {
     const Key key{change.window, change.property.name};
     const auto it = shown_.find(key);
     if (change.deleted) {

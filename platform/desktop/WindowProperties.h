@@ -61,7 +61,10 @@ class PropertyWatch {
   // when the watch has lost its server.
   virtual int Descriptor() const = 0;
   // The changes heard since the last call, each property once however
-  // often it changed, read afresh; without waiting.
+  // often it changed, read afresh; without waiting for more. Reading them
+  // can take further notices off the connection, which the descriptor then
+  // no longer tells of: after a call that gave changes, call again before
+  // waiting on it.
   virtual std::vector<PropertyChange> Drain() = 0;
 };
 
