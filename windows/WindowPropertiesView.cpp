@@ -26,6 +26,7 @@ constexpr int kWindowRole = Qt::UserRole + 1;   // the window a click on it sele
 constexpr int kSectionRole = Qt::UserRole + 2;  // on a section: its window
 constexpr int kAtomRole = Qt::UserRole + 3;     // on a property's row: its atom
 constexpr int kMarkedRole = Qt::UserRole + 4;
+constexpr int kFrameRole = Qt::UserRole + 5;  // on a section: it is the frame's
 
 enum Column { kName, kType, kFormat, kValue, kColumns };
 
@@ -69,6 +70,9 @@ WindowPropertiesView::WindowPropertiesView(QWidget* parent, Desktop& desktop, st
   connect(CopyPropertiesButton, &QPushButton::clicked, this, Guarded([this] { CopyPropertiesClick(); }));
   connect(PropertiesTree, &QTreeWidget::itemClicked, this,
           Guarded([this](QTreeWidgetItem* item, int col) { ItemClicked(item, col); }));
+  // Enter on a handle's row does what a click on the handle does.
+  connect(PropertiesTree, &QTreeWidget::itemActivated, this,
+          Guarded([this](QTreeWidgetItem* item, int) { ItemClicked(item, kValue); }));
 }
 
 WindowPropertiesView::~WindowPropertiesView() = default;
@@ -88,11 +92,7 @@ void WindowPropertiesView::ShowWindow(HWND window, HWND frame) {
   for (const WindowPropertyList& list : lists) {
     auto* section = new QTreeWidgetItem(PropertiesTree);
     section->setData(kName, kSectionRole, list.window);
-    const QString what = list.window == window ? QStringLiteral("Window") : QStringLiteral("Frame");
-    section->setText(
-        kName, !list.exists
-                   ? QStringLiteral("%1 %2: no longer exists").arg(what, Handle(list.window))
-                   : QStringLiteral("%1 %2: %3 properties").arg(what, Handle(list.window)).arg(list.properties.size()));
+    section->setData(kName, kFrameRole, list.window != window);
     section->setFirstColumnSpanned(true);
     for (const WindowProperty& property : list.properties) {
       auto* item = new QTreeWidgetItem(section);
@@ -101,6 +101,7 @@ void WindowPropertiesView::ShowWindow(HWND window, HWND frame) {
       shown.property = property;
       Fill(*item, property);
     }
+    Caption(*section, list.exists);
     section->setExpanded(true);
   }
   for (int c = kName; c < kValue; ++c) PropertiesTree->resizeColumnToContents(c);
@@ -156,7 +157,9 @@ void WindowPropertiesView::Heard() {
   // have been read off the connection: the descriptor no longer tells of
   // those, so the loop is asked to look once more.
   if (!changes.empty()) QTimer::singleShot(0, this, Guarded([this] { Heard(); }));
+  std::vector<QTreeWidgetItem*> recount;
   for (PropertyChange& change : changes) {
+    if (QTreeWidgetItem* section = SectionOf(change.window); section != nullptr) recount.push_back(section);
     const Key key{change.window, change.property.name};
     const auto it = shown_.find(key);
     if (change.deleted) {
@@ -182,6 +185,7 @@ void WindowPropertiesView::Heard() {
     }
     Mark(key);
   }
+  for (QTreeWidgetItem* section : recount) Caption(*section, true);
 }
 
 void WindowPropertiesView::Mark(const Key& key) {
@@ -196,6 +200,13 @@ void WindowPropertiesView::Mark(const Key& key) {
                        for (int c = 0; c < kColumns; ++c) it->second.item->setBackground(c, QBrush());
                        it->second.item->setData(kName, kMarkedRole, false);
                      }));
+}
+
+void WindowPropertiesView::Caption(QTreeWidgetItem& section, bool exists) {
+  const QString what = section.data(kName, kFrameRole).toBool() ? QStringLiteral("Frame") : QStringLiteral("Window");
+  const QString window = Handle(section.data(kName, kSectionRole).toUInt());
+  section.setText(kName, exists ? QStringLiteral("%1 %2: %3 properties").arg(what, window).arg(section.childCount())
+                                : QStringLiteral("%1 %2: no longer exists").arg(what, window));
 }
 
 bool WindowPropertiesView::Marked(const QTreeWidgetItem& item) { return item.data(kName, kMarkedRole).toBool(); }
@@ -238,7 +249,9 @@ void WindowPropertiesView::CopyPropertiesClick() {
 
 void WindowPropertiesView::ItemClicked(QTreeWidgetItem* item, int column) {
   if (item == nullptr) return;
-  const QVariant window = item->data(column == kValue ? kValue : kName, kWindowRole);
+  QVariant window = item->data(column == kValue ? kValue : kName, kWindowRole);
+  // A row of a handle alone: its whole width is the handle.
+  if (!window.isValid() && item->isFirstColumnSpanned()) window = item->data(kName, kWindowRole);
   if (!window.isValid() || !selectWindow_) return;
   const auto handle = static_cast<HWND>(window.toUInt());
   // The selection shows the window anew, this view's rows among it: not

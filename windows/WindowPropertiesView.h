@@ -59,6 +59,7 @@ class WindowPropertiesView final : public QWidget {
 
   void Heard();
   QTreeWidgetItem* SectionOf(HWND window) const;
+  static void Caption(QTreeWidgetItem& section, bool exists);
   void Fill(QTreeWidgetItem& item, const WindowProperty& property);
   void Mark(const Key& key);
   void ItemClicked(QTreeWidgetItem* item, int column);

@@ -319,6 +319,16 @@ TEST_F(WindowPropertiesTest, ChangesAreShownAndMarked) {
   // The mark goes after a moment.
   QTreeWidgetItem* count = view.ItemOf(window, QStringLiteral("VITRINE_TEST_COUNT"));
   EXPECT_TRUE(WaitFor([&] { return !WindowPropertiesView::Marked(*count); }));
+
+  // What the changes left is what the server has, in its order.
+  xcb_delete_property(client_.get(), window, Atom("VITRINE_TEST_HUGE"));
+  ASSERT_TRUE(client_.Sync());
+  ASSERT_TRUE(WaitFor([&] { return view.ItemOf(window, QStringLiteral("VITRINE_TEST_HUGE")) == nullptr; }));
+  ExpectAsXprop(window);
+  ExpectAsXprop(frame);
+  const QTreeWidgetItem* section = view.PropertiesTree->topLevelItem(0);
+  EXPECT_EQ(section->text(0),
+            QStringLiteral("Window 0x%1: %2 properties").arg(window, 0, 16).arg(section->childCount()));
 }
 
 TEST_F(WindowPropertiesTest, AClickedHandleSelectsItsWindow) {
