@@ -124,7 +124,11 @@ void WindowPropertiesView::Fill(QTreeWidgetItem& item, const WindowProperty& pro
   QString value = ShownText(d.value);
   if (d.cut) value += QStringLiteral(" \u2026 (%1 bytes)").arg(Number(d.fullBytes));
   item.setText(kValue, value);
+  // A value that named a window may name none now.
   item.setData(kValue, kWindowRole, QVariant());
+  item.setFont(kValue, PropertiesTree->font());
+  item.setData(kValue, Qt::ForegroundRole, QVariant());
+  item.setToolTip(kValue, QString());
   for (const std::string& field : d.fields) {
     auto* child = new QTreeWidgetItem(&item);
     child->setText(kName, ShownText(field));
