@@ -390,7 +390,17 @@ void TChooseForm::FollowDesktop1Click() {
 }
 
 void TChooseForm::WindowDetails1Click() {
-  if (!DetailsForm) DetailsForm = new TWindowDetailsForm(*this, desktop_);
+  if (!DetailsForm) {
+    // A handle clicked in a property goes to its row, as a pick that found it would.
+    DetailsForm = new TWindowDetailsForm(*this, desktop_, [this](HWND window) {
+      const TreeNodes::NodeId node = TreeIndex(TreeView1->Items()).NodeOf(window);
+      if (node == TreeNodes::kNone) {
+        ShowUnlisted(window);
+      } else if (TreeView1->Selected() != node) {
+        TreeView1->SetSelected(node);
+      }
+    });
+  }
   DetailsForm->ShowWindow(SelectedHandle);
   DetailsForm->show();
   DetailsForm->raise();

@@ -10,6 +10,7 @@
 #include "platform/desktop/WindowHierarchy.h"
 #include "platform/desktop/WindowPick.h"
 #include "platform/desktop/WindowPictures.h"
+#include "platform/desktop/WindowProperties.h"
 
 namespace vitrine {
 
@@ -95,6 +96,14 @@ class Desktop {
   // on; see DesktopWatch. Null when this desktop cannot tell.
   virtual std::unique_ptr<DesktopWatch> WatchDesktop(HWND applicationWindow) {
     (void)applicationWindow;
+    return nullptr;
+  }
+
+  // Starts watching the properties of `window` and of `frame` (0: none);
+  // see PropertyWatch. Null when this desktop cannot read them.
+  virtual std::unique_ptr<PropertyWatch> WatchProperties(HWND window, HWND frame) {
+    (void)window;
+    (void)frame;
     return nullptr;
   }
 

@@ -15,6 +15,7 @@
 #include "platform/x11/XcbWindowManagerHints.h"
 #include "platform/x11/XcbWindowPick.h"
 #include "platform/x11/XcbWindowPictures.h"
+#include "platform/x11/XcbWindowProperties.h"
 #include "platform/x11/XcbWindowQueries.h"
 
 namespace vitrine {
@@ -77,6 +78,9 @@ class XcbDesktop final : public Desktop {
   WindowDetails ReadDetails(HWND window) override { return ReadWindowDetails(*connection_, window); }
   std::unique_ptr<DesktopWatch> WatchDesktop(HWND applicationWindow) override {
     return WatchXcbDesktop(displayName_, applicationWindow);
+  }
+  std::unique_ptr<PropertyWatch> WatchProperties(HWND window, HWND frame) override {
+    return WatchXcbProperties(displayName_, window, frame);
   }
   bool WindowExists(HWND window) override { return vitrine::WindowExists(*connection_, window); }
   bool WindowShown(HWND window) override { return vitrine::WindowShown(*connection_, window); }
