@@ -15,6 +15,7 @@
 
 #include "inventory/PropertyDecoding.h"
 #include "inventory/XpropText.h"
+#include "platform/qt/Connect.h"
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/ShownText.h"
 
@@ -67,12 +68,12 @@ WindowPropertiesView::WindowPropertiesView(QWidget* parent, Desktop& desktop, st
   row->addWidget(CopyPropertiesButton);
   column->addWidget(PropertiesTree, 1);
   column->addLayout(row);
-  connect(CopyPropertiesButton, &QPushButton::clicked, this, Guarded([this] { CopyPropertiesClick(); }));
-  connect(PropertiesTree, &QTreeWidget::itemClicked, this,
-          Guarded([this](QTreeWidgetItem* item, int col) { ItemClicked(item, col); }));
+  Connect(CopyPropertiesButton, &QPushButton::clicked, this, [this] { CopyPropertiesClick(); });
+  Connect(PropertiesTree, &QTreeWidget::itemClicked, this,
+          [this](QTreeWidgetItem* item, int col) { ItemClicked(item, col); });
   // Enter on a handle's row does what a click on the handle does.
-  connect(PropertiesTree, &QTreeWidget::itemActivated, this,
-          Guarded([this](QTreeWidgetItem* item, int) { ItemClicked(item, kValue); }));
+  Connect(PropertiesTree, &QTreeWidget::itemActivated, this,
+          [this](QTreeWidgetItem* item, int) { ItemClicked(item, kValue); });
 }
 
 WindowPropertiesView::~WindowPropertiesView() = default;
@@ -108,7 +109,7 @@ void WindowPropertiesView::ShowWindow(HWND window, HWND frame) {
   PropertiesTree->setUpdatesEnabled(true);
   if (watch_->Descriptor() >= 0) {
     notifier_ = new QSocketNotifier(watch_->Descriptor(), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, Guarded([this] { Heard(); }));
+    Connect(notifier_, &QSocketNotifier::activated, this, [this] { Heard(); });
   }
   // What came before the notifier was there.
   Heard();
@@ -260,7 +261,7 @@ void WindowPropertiesView::ItemClicked(QTreeWidgetItem* item, int column) {
   const auto handle = static_cast<HWND>(window.toUInt());
   // The selection shows the window anew, this view's rows among it: not
   // while the click is still being handled by one of them.
-  QMetaObject::invokeMethod(this, Guarded([this, handle] { selectWindow_(handle); }), Qt::QueuedConnection);
+  Queue(this, [this, handle] { selectWindow_(handle); });
 }
 
 }  // namespace vitrine
