@@ -106,9 +106,16 @@ std::string Utf8List(const WindowProperty& p) {
   std::vector<std::string> parts;
   for (const std::string_view part : NullSeparated(p.bytes)) {
     const char* problem = Utf8Problem(part);
-    parts.push_back(problem == nullptr
-                        ? "\"" + EscapeUtf8(part) + "\""
-                        : std::string("<Invalid UTF-8 string: ") + problem + "> \"" + EscapeBytes(part) + "\"");
+    std::string shown;
+    if (problem != nullptr) {
+      shown = "<Invalid UTF-8 string: ";
+      shown += problem;
+      shown += "> ";
+    }
+    shown += '"';
+    shown += problem == nullptr ? EscapeUtf8(part) : EscapeBytes(part);
+    shown += '"';
+    parts.push_back(std::move(shown));
   }
   return Join(parts, ", ");
 }
