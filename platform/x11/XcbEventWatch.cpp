@@ -315,7 +315,8 @@ class XcbEventWatch final : public WindowEventWatch {
     for (std::size_t i = first; i < events.size(); ++i) {
       WindowEvent& e = events[i];
       if (const auto it = captions_.find(e.window); it != captions_.end()) e.caption = it->second;
-      if (e.kind == WindowEventKind::kDestroy) captions_.erase(e.window);
+      // The watched window's caption stays for the line that ends the watch.
+      if (e.kind == WindowEventKind::kDestroy && e.window != watched_) captions_.erase(e.window);
       if (e.atom != 0) e.atomName = AtomName(e.atom);
       if (e.kind == WindowEventKind::kClientMessage && e.format == 32 && protocols_ != 0 && e.atom == protocols_) {
         std::uint32_t named = 0;
