@@ -107,8 +107,12 @@ class WindowEventWatch {
   // The descriptor to wait on for readability between calls of Drain; -1
   // once the watch is over.
   virtual int Descriptor() const = 0;
-  // Appends what has arrived to `events`, without waiting for more.
-  virtual void Drain(std::vector<WindowEvent>& events) = 0;
+  // Appends what has arrived to `events`, without waiting for more. Stops
+  // after a bounded time under a stream that never pauses: true then, and
+  // the rest is taken by the next call, which the caller makes soon
+  // without waiting on the descriptor (what is left may have been read
+  // from it already).
+  virtual bool Drain(std::vector<WindowEvent>& events) = 0;
   // Whether the kEnded event has been given.
   virtual bool Over() const = 0;
 };

@@ -29,6 +29,9 @@ constexpr std::uint32_t kSubtreeEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
 // A property's value is read up to this many 32-bit units.
 constexpr std::uint32_t kValueLongs = 64;
 constexpr std::uint32_t kNameLongs = 256;
+// One Drain reads for at most this long, so that the window it feeds stays
+// responsive under any stream.
+constexpr std::chrono::milliseconds kDrainBudget{20};
 
 std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -56,13 +59,15 @@ class XcbEventWatch final : public WindowEventWatch {
   int Descriptor() const override { return over_ ? -1 : xcb_get_file_descriptor(c_); }
   bool Over() const override { return over_; }
 
-  void Drain(std::vector<WindowEvent>& events) override {
-    if (over_) return;
+  bool Drain(std::vector<WindowEvent>& events) override {
+    if (over_) return false;
     if (missing_) {
       End(events, WatchEnd::kMissing);
-      return;
+      return false;
     }
+    const auto end = std::chrono::steady_clock::now() + kDrainBudget;
     for (;;) {
+      if (std::chrono::steady_clock::now() >= end) return true;
       std::vector<xcb::Owned<xcb_generic_event_t>> raw;
       while (xcb::Owned<xcb_generic_event_t> event{xcb_poll_for_event(c_)}) raw.push_back(std::move(event));
       if (raw.empty()) break;
@@ -81,10 +86,11 @@ class XcbEventWatch final : public WindowEventWatch {
       // have been queued without waking the descriptor: take those too.
       if (destroyed) {
         End(events, WatchEnd::kDestroyed);
-        return;
+        return false;
       }
     }
     if (xcb_connection_has_error(c_) != 0) End(events, WatchEnd::kConnectionLost);
+    return false;
   }
 
  private:

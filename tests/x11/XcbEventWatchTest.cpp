@@ -57,9 +57,10 @@ class Generator {
 bool DrainUntil(WindowEventWatch& watch, std::vector<WindowEvent>& events,
                 const std::function<bool(const std::vector<WindowEvent>&)>& done) {
   for (;;) {
-    watch.Drain(events);
+    const bool more = watch.Drain(events);
     if (done(events)) return true;
     if (watch.Over()) return false;
+    if (more) continue;
     pollfd fd{watch.Descriptor(), POLLIN, 0};
     if (poll(&fd, 1, kWaitMs) <= 0) return false;
   }
