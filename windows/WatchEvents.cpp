@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -19,6 +18,7 @@
 
 #include "inventory/HandleText.h"
 #include "platform/qt/ErrorBox.h"
+#include "platform/qt/QtSaveDialog.h"
 
 namespace vitrine {
 
@@ -220,10 +220,11 @@ void TWatchEventsForm::CopyButtonClick() {
 }
 
 void TWatchEventsForm::SaveButtonClick() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Events"), QStringLiteral("events.txt"),
-                                                    QStringLiteral("Text files (*.txt)"));
-  if (path.isEmpty()) return;
-  if (!SaveTo(path)) ShowErrorBox("Cannot write " + path.toStdString() + ".");
+  QtSaveDialog dialog(this);
+  if (!dialog.Execute(saveProperties_)) return;
+  if (!SaveTo(QString::fromStdString(saveProperties_.FileName))) {
+    ShowErrorBox("Cannot write " + saveProperties_.FileName + ".");
+  }
 }
 
 bool TWatchEventsForm::SaveTo(const QString& path) const {

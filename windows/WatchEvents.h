@@ -8,6 +8,7 @@
 
 #include "inventory/EventLog.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/dialogs/SaveDialog.h"
 
 class QCheckBox;
 class QLabel;
@@ -75,6 +76,10 @@ class TWatchEventsForm final : public QWidget {
   EventLog log_;
   EventLogModel* model_;
   std::vector<WindowEvent> events_;
+  SaveDialogProperties saveProperties_{.DefaultExt = "txt",
+                                       .Filter = "Text files (*.txt)|*.txt|All files (*.*)|*.*",
+                                       .FileName = "events.txt",
+                                       .FilterIndex = 1};
 };
 
 }  // namespace vitrine
