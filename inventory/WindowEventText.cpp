@@ -110,7 +110,11 @@ const char* KindName(WindowEventKind kind) {
   return "?";
 }
 
-std::string Position(std::int32_t x, std::int32_t y) { return "(" + std::to_string(x) + "," + std::to_string(y) + ")"; }
+std::string Position(std::int32_t x, std::int32_t y) {
+  char text[32];
+  std::snprintf(text, sizeof text, "(%d,%d)", x, y);
+  return text;
+}
 
 std::string Size(const WindowEvent& e) {
   return "width " + std::to_string(e.width) + ", height " + std::to_string(e.height);
