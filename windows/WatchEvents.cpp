@@ -152,8 +152,9 @@ void TWatchEventsForm::Watch(HWND window) {
   delete notifier_;
   notifier_ = nullptr;
   watch_.reset();
+  // Watching the same window again (children or not) keeps its clock.
+  if (window != watched_ || originMs_ == 0) originMs_ = NowMs();
   watched_ = window;
-  originMs_ = NowMs();
   if (window == 0) {
     WatchedLabel->setText(QStringLiteral("No window selected."));
     return;
