@@ -141,8 +141,7 @@ void TChooseForm::FocusWindowChanged(QWindow* window) {
              (DetailsForm && window == DetailsForm->windowHandle()) ||
              (WatchForm && window == WatchForm->windowHandle())) {
     // The find box, the details window and the event watch work on the
-    // tree as it stands:
-    // coming back from them must not rebuild it.
+    // tree as it stands: coming back from them must not rebuild it.
     focus = Focus::PopupOrTip;
   }
   if (activation_.FocusChanged(focus, PlatformDialogScope::AnyOpen())) FormActivate();
