@@ -161,6 +161,23 @@ TEST(XcbEventWatch, TellsTheGeneratorsSequenceInOrderNoneLostAndEndsWithTheWindo
   EXPECT_EQ(events.back().caption, "watched");
 }
 
+TEST(XcbEventWatch, WithoutChildrenTheSubwindowsStructureIsNotTold) {
+  Generator g;
+  const xcb_window_t watched = g.Create(g.Root(), 0, 0, 50, 50);
+  g.Sync();
+  const auto watch = WatchXcbWindowEvents("", watched, /*includeChildren=*/false);
+  ASSERT_TRUE(watch);
+  const xcb_window_t child = g.Create(watched, 0, 0, 5, 5);
+  xcb_map_window(g.get(), child);
+  xcb_destroy_window(g.get(), child);
+  xcb_destroy_window(g.get(), watched);
+  g.Sync();
+  std::vector<WindowEvent> events;
+  ASSERT_TRUE(DrainUntil(*watch, events, [&](const auto&) { return watch->Over(); }));
+  using K = WindowEventKind;
+  EXPECT_EQ(Kinds(events), (std::vector<Seen>{{K::kDestroy, watched, watched}, {K::kEnded, watched, watched}}));
+}
+
 TEST(XcbEventWatch, AWindowThatDoesNotExistEndsTheWatchAtOnce) {
   Generator g;
   const xcb_window_t gone = g.Create(g.Root(), 0, 0, 4, 4);
