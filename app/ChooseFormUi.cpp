@@ -322,6 +322,7 @@ void TChooseForm::CreateMenus() {
   ImageArea1 = item(View1, "ImageArea1", QStringLiteral("Image Area"), &TChooseForm::ImageArea1Click);
   N7 = separator(View1, "N7");
   WindowDetails1 = item(View1, "WindowDetails1", QStringLiteral("Window Details"), &TChooseForm::WindowDetails1Click);
+  WatchEvents1 = item(View1, "WatchEvents1", QStringLiteral("Watch Events"), &TChooseForm::WatchEvents1Click);
   FollowDesktop1 = item(View1, "FollowDesktop1", QStringLiteral("Follow Desktop"), &TChooseForm::FollowDesktop1Click);
   FollowDesktop1->setCheckable(true);
 

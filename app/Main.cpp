@@ -34,6 +34,7 @@
 #include "windows/Floater.h"
 #include "windows/HelpRouter.h"
 #include "windows/PictView.h"
+#include "windows/WatchEvents.h"
 #include "windows/WindowDetails.h"
 
 namespace vitrine {
@@ -137,9 +138,10 @@ void TChooseForm::FocusWindowChanged(QWindow* window) {
   } else if (window == windowHandle()) {
     focus = Focus::MainWindow;
   } else if ((FindForm && window == FindForm->windowHandle()) ||
-             (DetailsForm && window == DetailsForm->windowHandle())) {
-    // The find box and the details window work on the tree as it stands:
-    // coming back from them must not rebuild it.
+             (DetailsForm && window == DetailsForm->windowHandle()) ||
+             (WatchForm && window == WatchForm->windowHandle())) {
+    // The find box, the details window and the event watch work on the
+    // tree as it stands: coming back from them must not rebuild it.
     focus = Focus::PopupOrTip;
   }
   if (activation_.FocusChanged(focus, PlatformDialogScope::AnyOpen())) FormActivate();
@@ -404,6 +406,13 @@ void TChooseForm::WindowDetails1Click() {
   DetailsForm->ShowWindow(SelectedHandle);
   DetailsForm->show();
   DetailsForm->raise();
+}
+
+void TChooseForm::WatchEvents1Click() {
+  if (!WatchForm) WatchForm = new TWatchEventsForm(*this, desktop_);
+  WatchForm->Watch(SelectedHandle);
+  WatchForm->show();
+  WatchForm->raise();
 }
 
 }  // namespace vitrine

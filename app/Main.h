@@ -40,6 +40,7 @@ class FollowDesktop;
 class TFindWindowForm;
 class TFloatingForm;
 class TWindowDetailsForm;
+class TWatchEventsForm;
 class WindowPickDriver;
 class THelpRouter;
 class TJvBalloonHint;
@@ -69,6 +70,7 @@ class TChooseForm final : public QMainWindow {
   QPointer<TFloatingForm> FloatingForm;      // the floating preview; null until first asked for
   QPointer<TFindWindowForm> FindForm;        // the find box while it is open
   QPointer<TWindowDetailsForm> DetailsForm;  // the details window while it is open
+  QPointer<TWatchEventsForm> WatchForm;      // the event watch while it is open
   HWND SelectedHandle = 0;                   // the window Grab grabs
   HWND CurrentTop = 0;                       // cursor of the top-level window walk
 
@@ -127,6 +129,7 @@ class TChooseForm final : public QMainWindow {
   QAction* ImageArea1;
   QAction* N7;
   QAction* WindowDetails1;  // "Window Details"
+  QAction* WatchEvents1;    // "Watch Events"
   QAction* FollowDesktop1;  // "Follow Desktop", checkable, unticked at start
   QMenu* Utils1;
   QAction* Grab1;
@@ -190,6 +193,7 @@ class TChooseForm final : public QMainWindow {
   void SpeedButton3Click();
   void FindWindow1Click();
   void WindowDetails1Click();
+  void WatchEvents1Click();
   void FollowDesktop1Click();
 
   // Whether a pick on the screen is running.

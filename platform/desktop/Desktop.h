@@ -7,6 +7,7 @@
 #include "platform/base/WindowHandle.h"
 #include "platform/desktop/Clipboard.h"
 #include "platform/desktop/DesktopWatch.h"
+#include "platform/desktop/WindowEvents.h"
 #include "platform/desktop/WindowHierarchy.h"
 #include "platform/desktop/WindowPick.h"
 #include "platform/desktop/WindowPictures.h"
@@ -104,6 +105,15 @@ class Desktop {
   virtual std::unique_ptr<PropertyWatch> WatchProperties(HWND window, HWND frame) {
     (void)window;
     (void)frame;
+    return nullptr;
+  }
+
+  // Starts watching the events of `window` (with `includeChildren`, the
+  // structure events of every window below it too); see WindowEventWatch.
+  // Null when this desktop cannot tell.
+  virtual std::unique_ptr<WindowEventWatch> WatchWindowEvents(HWND window, bool includeChildren) {
+    (void)window;
+    (void)includeChildren;
     return nullptr;
   }
 

@@ -9,6 +9,7 @@
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbDesktopWatch.h"
 #include "platform/x11/XcbDrawingWatch.h"
+#include "platform/x11/XcbEventWatch.h"
 #include "platform/x11/XcbReply.h"
 #include "platform/x11/XcbWindowDetails.h"
 #include "platform/x11/XcbWindowHierarchy.h"
@@ -81,6 +82,9 @@ class XcbDesktop final : public Desktop {
   }
   std::unique_ptr<PropertyWatch> WatchProperties(HWND window, HWND frame) override {
     return WatchXcbProperties(displayName_, window, frame);
+  }
+  std::unique_ptr<WindowEventWatch> WatchWindowEvents(HWND window, bool includeChildren) override {
+    return WatchXcbWindowEvents(displayName_, window, includeChildren);
   }
   bool WindowExists(HWND window) override { return vitrine::WindowExists(*connection_, window); }
   bool WindowShown(HWND window) override { return vitrine::WindowShown(*connection_, window); }

@@ -338,8 +338,9 @@ TEST_F(MainWindowTest, ExitClosesTheWindowAsTheCloseButtonDoes) {
 TEST_F(MainWindowTest, MenusHoldTheirItemsInOrderWithoutShortcuts) {
   // The items that find windows come after the designed ones, behind a
   // separator, and only they have shortcuts.
-  const QList<QAction*> finding = {form_->N6, form_->PickWindow1,    form_->FindWindow1,
-                                   form_->N7, form_->WindowDetails1, form_->FollowDesktop1};
+  const QList<QAction*> finding = {
+      form_->N6,           form_->PickWindow1,   form_->FindWindow1, form_->N7, form_->WindowDetails1,
+      form_->WatchEvents1, form_->FollowDesktop1};
   const auto captions = [&](QMenu* menu) {
     QStringList list;
     for (QAction* a : menu->actions()) {
@@ -353,7 +354,8 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrderWithoutShortcuts) {
             QStringLiteral("To BMP|To JPG|-|Partial BMP|Partial JPG|-|To PNG|Partial PNG|-|Exit"));
   EXPECT_EQ(captions(form_->View1), QStringLiteral("Floating Image|-|Image Area"));
   EXPECT_EQ(captions(form_->Utils1), QStringLiteral("Grab|Send To ClipBoard|Partial To ClipBoard|Picture Viewer"));
-  EXPECT_EQ(form_->View1->actions().mid(3), (QList<QAction*>{form_->N7, form_->WindowDetails1, form_->FollowDesktop1}));
+  EXPECT_EQ(form_->View1->actions().mid(3),
+            (QList<QAction*>{form_->N7, form_->WindowDetails1, form_->WatchEvents1, form_->FollowDesktop1}));
   EXPECT_TRUE(form_->FollowDesktop1->isCheckable());
   EXPECT_FALSE(form_->FollowDesktop1->isChecked());
   EXPECT_EQ(form_->Utils1->actions().mid(4), (QList<QAction*>{form_->N6, form_->PickWindow1, form_->FindWindow1}));

@@ -297,6 +297,25 @@ TEST_F(ProgramCommandsTest, EachCommandOfTheWindowsAroundTheMainOneOnTheRealProg
   Exit();
 }
 
+// View > Watch Events on the real program, chosen once with the pointer and
+// the keys: the watch window comes, a window of its own beside the main
+// one, and the program goes on as before.
+TEST_F(ProgramCommandsTest, WatchEventsOpensFromTheViewMenu) {
+  Choose(twin_->View1, ItemIndex(twin_->View1, twin_->WatchEvents1));
+  xcb_window_t watch = 0;
+  ASSERT_TRUE(Until([&] { return (watch = Find("Watch Events")) != 0; }, "the watch window"));
+  EXPECT_EQ(Property(watch, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW), Owner());
+  // It may lie over the menu bar: a click on it, then its title bar's close
+  // (the window manager's Alt+F4).
+  Watch(watch);
+  ASSERT_TRUE(ClickAt(ServerPosition(watch) + QPoint(40, 80)));
+  ASSERT_TRUE(Until([&] { return ActiveWindow() == watch; }, "the watch window active"));
+  ASSERT_TRUE(Xdo({"key", "alt+F4"}));
+  ASSERT_TRUE(Until([&] { return Find("Watch Events") == 0; }, "the watch window closed"));
+  ASSERT_TRUE(MainActiveAgain());
+  Exit();
+}
+
 // The program installed without its help file reads none from the folder
 // it was started in: a private one, and /tmp, where any user may put one.
 TEST_F(ProgramCommandsTest, TheInstalledProgramWithoutItsHelpFileReadsNoneFromTheCurrentFolder) {
