@@ -17,6 +17,7 @@
 #include <chrono>
 
 #include "inventory/HandleText.h"
+#include "platform/qt/Connect.h"
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/QtSaveDialog.h"
 
@@ -100,7 +101,7 @@ TWatchEventsForm::TWatchEventsForm(QWidget& owner, Desktop& desktop) : QWidget(&
     Filters[i]->setObjectName(QStringLiteral("Filter%1").arg(i));
     Filters[i]->setChecked(true);
     const auto group = static_cast<EventGroup>(i);
-    connect(Filters[i], &QCheckBox::clicked, this, Guarded([this, group] { FilterClick(group); }));
+    Connect(Filters[i], &QCheckBox::clicked, this, [this, group] { FilterClick(group); });
     filters->addWidget(Filters[i]);
   }
   filters->addStretch(1);
@@ -137,12 +138,12 @@ TWatchEventsForm::TWatchEventsForm(QWidget& owner, Desktop& desktop) : QWidget(&
   showTimer_ = new QTimer(this);
   showTimer_->setSingleShot(true);
   showTimer_->setInterval(kShowMs);
-  connect(showTimer_, &QTimer::timeout, this, Guarded([this] { ShowLines(); }));
-  connect(IncludeChildren, &QCheckBox::clicked, this, Guarded([this] { IncludeChildrenClick(); }));
-  connect(PauseButton, &QPushButton::clicked, this, Guarded([this] { PauseButtonClick(); }));
-  connect(ClearButton, &QPushButton::clicked, this, Guarded([this] { ClearButtonClick(); }));
-  connect(CopyButton, &QPushButton::clicked, this, Guarded([this] { CopyButtonClick(); }));
-  connect(SaveButton, &QPushButton::clicked, this, Guarded([this] { SaveButtonClick(); }));
+  Connect(showTimer_, &QTimer::timeout, this, [this] { ShowLines(); });
+  Connect(IncludeChildren, &QCheckBox::clicked, this, [this] { IncludeChildrenClick(); });
+  Connect(PauseButton, &QPushButton::clicked, this, [this] { PauseButtonClick(); });
+  Connect(ClearButton, &QPushButton::clicked, this, [this] { ClearButtonClick(); });
+  Connect(CopyButton, &QPushButton::clicked, this, [this] { CopyButtonClick(); });
+  Connect(SaveButton, &QPushButton::clicked, this, [this] { SaveButtonClick(); });
   ShowLines();
 }
 
@@ -169,7 +170,7 @@ void TWatchEventsForm::Watch(HWND window) {
   }
   if (watch_->Descriptor() >= 0) {
     notifier_ = new QSocketNotifier(watch_->Descriptor(), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, Guarded([this] { Heard(); }));
+    Connect(notifier_, &QSocketNotifier::activated, this, [this] { Heard(); });
   }
   // A window already gone says so at once.
   Heard();
