@@ -240,7 +240,7 @@ TEST_F(HelpTest, FirstRequestLoadsTheEngineWhichOpensTheContentsAndFollowsLinks)
   ASSERT_NE(contents, nullptr);
   ASSERT_EQ(contents->topLevelItemCount(), 4);
   EXPECT_EQ(contents->topLevelItem(0)->text(0), QStringLiteral("Welcome to Vitrine"));
-  EXPECT_EQ(contents->topLevelItem(1)->childCount(), 9);
+  EXPECT_EQ(contents->topLevelItem(1)->childCount(), 10);
 
   QTextBrowser* page = PageOf(*viewer);
   ASSERT_NE(page, nullptr);
