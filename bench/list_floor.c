@@ -156,8 +156,8 @@ static void ReadNames(xcb_connection_t* c, Array* names) {
     xcb_get_property_reply_t* net = n[i].askNet ? xcb_get_property_reply(c, n[i].net, NULL) : NULL;
     xcb_get_property_reply_t* wm = n[i].askWm ? xcb_get_property_reply(c, n[i].wm, NULL) : NULL;
     xcb_get_property_reply_t* text = net != NULL && net->type == utf8 && xcb_get_property_value_length(net) > 0 ? net
-                                     : wm != NULL && xcb_get_property_value_length(wm) > 0                       ? wm
-                                                                                                                 : NULL;
+                                     : wm != NULL && xcb_get_property_value_length(wm) > 0                      ? wm
+                                                                                                                : NULL;
     if (text != NULL && text->format == 8) {
       Node* node = At(n[i].node);
       node->textLength = xcb_get_property_value_length(text);
@@ -189,7 +189,7 @@ int main(void) {
   for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&it);
   const xcb_window_t root = it.data->root;
 
-  const char* atomNames[] = {"_NET_WM_NAME", "UTF8_STRING", "COMPOUND_TEXT", "WM_STATE", "_NET_SUPPORTING_WM_CHECK",
+  const char* atomNames[] = {"_NET_WM_NAME",    "UTF8_STRING", "COMPOUND_TEXT", "WM_STATE", "_NET_SUPPORTING_WM_CHECK",
                              "_NET_CLIENT_LIST"};
   xcb_intern_atom_cookie_t atomCookies[6];
   xcb_atom_t atoms[6];

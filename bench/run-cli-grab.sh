@@ -54,10 +54,13 @@ same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = 0 ]; }
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 load() { cut -d' ' -f1 /proc/loadavg; }
 # Whole-process time of one command, in ms, appended to the array named $1.
+# Every command starts with nothing left to write back on the disk (the
+# sync is not timed): none pays for the file another wrote before it.
 timed() {
   local -n into=$1
   shift
   local a b
+  sync -f "$workdir"
   a=$(now)
   "$@"
   b=$(now)
@@ -68,11 +71,17 @@ timed() {
 show plain "$width" "$height" 0 0
 plain=$window
 t_png=() t_bmp=() t_import=() t_xwd=()
-for _ in $(seq 1 "$rounds"); do
-  timed t_png "$vitrine" --grab "$plain" --output "$workdir/v.png"
-  timed t_bmp "$vitrine" --grab "$plain" --output "$workdir/v.bmp"
-  timed t_import import -window "$plain" "$workdir/i.png"
-  timed t_xwd xwd -silent -id "$plain" -out "$workdir/x.xwd"
+# Each command in each place of the round in turn.
+commands=(png bmp import xwd)
+for r in $(seq 1 "$rounds"); do
+  for k in 0 1 2 3; do
+    case ${commands[$(((k + r) % 4))]} in
+    png) timed t_png "$vitrine" --grab "$plain" --output "$workdir/v.png" ;;
+    bmp) timed t_bmp "$vitrine" --grab "$plain" --output "$workdir/v.bmp" ;;
+    import) timed t_import import -window "$plain" "$workdir/i.png" ;;
+    xwd) timed t_xwd xwd -silent -id "$plain" -out "$workdir/x.xwd" ;;
+    esac
+  done
 done
 same "$workdir/v.png" "$workdir/plain.ppm" || { echo "run-cli-grab: the PNG is not the window's picture" >&2; exit 1; }
 same "$workdir/v.bmp" "$workdir/plain.ppm" || { echo "run-cli-grab: the BMP is not the window's picture" >&2; exit 1; }
