@@ -96,22 +96,25 @@ goal_row "vitrine --grab $size to BMP, whole process, vs xwd -id" "$rounds" "$(r
 echo "  to PNG: $(ratio "$m_png" "$m_import") x import -window (no goal)"
 
 # The same grab to BMP with eight windows of nearly the screen's size on the
-# desktop below it, round for round beside the desktop that holds the
+# desktop below it (mapped there, so the window is never exposed and
+# redrawn meanwhile), round for round beside the desktop that holds the
 # window alone: a grab costs what its own window costs.
 crowd_width=3800 crowd_height=2000
 [ -n "${VITRINE_BENCH_SMALL:-}" ] && crowd_width=380 crowd_height=200
 alone=$(xwininfo -root -children | grep -c '^ *0x')
 t_alone=() t_crowded=()
+# After each change of the desktop one grab goes unmeasured, in both cases:
+# the machine settles from making or ending the crowd's programs.
 for _ in $(seq 1 "$rounds"); do
+  "$vitrine" --grab "$plain" --output "$workdir/settle.bmp"
   timed t_alone "$vitrine" --grab "$plain" --output "$workdir/alone.bmp"
   crowd_fds=() crowd_pids=()
   for k in $(seq 0 7); do
-    show "crowd$k" "$crowd_width" "$crowd_height" $((k * 5)) $((k * 5))
+    show "crowd$k" "$crowd_width" "$crowd_height" $((k * 5)) $((k * 5)) below
     crowd_fds+=("$in_fd") crowd_pids+=("${pids[-1]}")
     rm -f "$workdir/crowd$k.ppm" "$workdir/in.crowd$k" "$workdir/out.crowd$k"
   done
-  # Shown last, the crowd lies over the window: the window back on top.
-  xdotool windowraise "$plain"
+  "$vitrine" --grab "$plain" --output "$workdir/settle.bmp"
   timed t_crowded "$vitrine" --grab "$plain" --output "$workdir/crowded.bmp"
   for fd in "${crowd_fds[@]}"; do eval "exec $fd>&-"; done
   for p in "${crowd_pids[@]}"; do wait "$p" 2>/dev/null || true; done
