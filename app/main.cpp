@@ -1,27 +1,21 @@
 #include <signal.h>
 
-#include <QApplication>
-#include <QIcon>
-#include <QTimer>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "app/CommandLine.h"
 #include "app/CommandLineRun.h"
-#include "app/Main.h"
 #include "app/StandardStreams.h"
 #include "export/ReplacingFile.h"
-#include "inventory/TreeDigest.h"
-#include "platform/qt/Connect.h"
-#include "platform/qt/DesignStyle.h"
-#include "platform/qt/QtClipboard.h"
-#include "platform/qt/TreeView.h"
-#include "platform/qt/xcb/FormLibraryX11.h"
+#include "platform/module/Module.h"
 #include "platform/x11/X11Desktop.h"
 
 namespace {
+
+// The main window's module, beside the program (platform/module/Module.h).
+constexpr const char* kWindowModule = "vitrine-window.so";
 
 // Whether standard output is what the request is for: then a program
 // started without one refuses rather than write into nothing.
@@ -82,87 +76,16 @@ int main(int argc, char** argv) {
   }
   if (request.kind != vitrine::CommandLineRequest::Kind::Window) return RunWithoutWindow(request);
 
-  // The desktop first: without one there is nothing to list or grab, and
-  // the form library would end the program with a message of its own.
-  // The clipboard is the form library's: it answers other programs from
-  // its event loop. Used only once the application object exists.
-  // The windows are kept off the screen (redirected) only once the first
-  // tree is shown, below: the server then copies every top-level window,
-  // milliseconds on a full desktop that would hold up the start.
-  vitrine::X11DesktopOpening opening =
-      vitrine::OpenX11Desktop(nullptr, vitrine::MakeQtClipboard(), /*redirectAtOpen=*/false);
-  if (!opening.desktop) {
-    std::fprintf(stderr, "Vitrine needs an X11 display: %s\n", opening.error.c_str());
+  // The main window lives in a module of its own: the command line never
+  // loads the form library's graphical parts.
+  const std::unique_ptr<vitrine::Module> window = vitrine::LoadLibraryA(kWindowModule);
+  using RunMainWindow = int (*)(int, char**);
+  const auto run =
+      window ? reinterpret_cast<RunMainWindow>(window->GetProcAddress("VitrineRunMainWindow")) : RunMainWindow{};
+  if (run == nullptr) {
+    std::fprintf(stderr, "Vitrine cannot load its main window (%s): %s\n", kWindowModule,
+                 window ? "it has no entry point" : "not found beside the program or it cannot be loaded");
     return EXIT_FAILURE;
   }
-  // The program lists and grabs X windows and must be one itself: on a
-  // Wayland session Qt would choose its Wayland plugin, and the main window
-  // would be missing from its own tree and be activated by no X focus. A
-  // platform the user chose is kept.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-  // X is asynchronous: the first tree's snapshot is read while the form
-  // library starts, a level of the hierarchy at each step below, and the
-  // server answers meanwhile. The first activation's rebuild reads the rest.
-  vitrine::Desktop& desktop = *opening.desktop;
-  desktop.PrepareHierarchy();
-  // A file a save replaced is freed at the next turn of the event loop, not
-  // inside the save.
-  vitrine::OnReplacedFileKept([] { QTimer::singleShot(0, vitrine::Guarded([] { vitrine::ReleaseReplacedFiles(); })); });
-  // Before the application: it guards the clipboard's hand-over at exit.
-  vitrine::SelectionRequestGuard selectionGuard;
-  QApplication application(argc, argv);
-  selectionGuard.Install();
-  vitrine::UseDesignStyle();
-  // The desktop entry, by which a desktop matches the windows to the menu.
-  QGuiApplication::setDesktopFileName(QStringLiteral("org.example.vitrine"));
-  desktop.PrepareHierarchy();
-  vitrine::TChooseForm form(desktop);
-  desktop.PrepareHierarchy();
-
-  // Once the first tree with its nodes is painted: for the start-up
-  // benchmark, the wall clock when the picture has reached the X server (the
-  // paint's flush and a round trip behind it), the node count and the tree's
-  // digest, which the benchmark holds to a walk of its own; then the
-  // windows are redirected, so that a grab finds the content of covered and
-  // off-screen windows. Nothing can be grabbed before the tree is shown.
-  const bool reportFirstTree = std::getenv("VITRINE_REPORT_FIRST_TREE") != nullptr;
-  auto firstTree = std::make_shared<QMetaObject::Connection>();
-  *firstTree = vitrine::Connect(
-      form.TreeView1, &vitrine::TreeView::Painted, &form, [firstTree, &form, &desktop, reportFirstTree] {
-        if (form.TreeView1->Items().Count() == 0) return;
-        QObject::disconnect(*firstTree);
-        // Queued: the window's backing store is flushed after the paint.
-        vitrine::Queue(&form, [&form, &desktop, reportFirstTree] {
-          if (reportFirstTree) {
-            QGuiApplication::sync();
-            const auto now = std::chrono::system_clock::now().time_since_epoch();
-            const vitrine::TreeNodes& nodes = form.TreeView1->Items();
-            std::printf("first-tree %lld %zu %llx\n",
-                        static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()),
-                        nodes.Count(), static_cast<unsigned long long>(vitrine::TreeDigest(nodes)));
-            std::fflush(stdout);
-          }
-          desktop.Pictures();
-        });
-      });
-
-  form.show();
-  // The icon of every window: the icon theme's pictures, built in. Set
-  // while the window manager maps the window: the image readers' start-up
-  // would otherwise come before the first tree.
-  QTimer::singleShot(0, vitrine::Guarded([] {
-                       QIcon icon;
-                       for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-                         icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
-                       }
-                       QApplication::setWindowIcon(icon);
-                     }));
-  // While the window manager maps the window, the read-ahead goes on, a
-  // level at each turn of the event loop, until the first rebuild takes it.
-  QTimer readAhead;
-  vitrine::Connect(&readAhead, &QTimer::timeout, &readAhead, [&readAhead, &desktop] {
-    if (!desktop.PrepareHierarchy()) readAhead.stop();
-  });
-  readAhead.start(0);
-  return QApplication::exec();
+  return run(argc, argv);
 }

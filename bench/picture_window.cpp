@@ -1,9 +1,10 @@
 // A window that shows a known picture and redraws it whenever it is
 // exposed, as programs do, for the benchmarks of whole-process grabs.
-// Usage: picture_window WIDTH HEIGHT X Y PPM_OUT [cover]
+// Usage: picture_window WIDTH HEIGHT X Y PPM_OUT [cover|below]
 // Writes the picture as PPM to PPM_OUT, prints "window <id>" once the
-// window is shown (with "cover", a second, plain window over its middle),
-// and ends when its standard input closes.
+// window is shown (with "cover", a second, plain window over its middle;
+// with "below", mapped under every other window, at once, as it may show
+// nothing to draw), and ends when its standard input closes.
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   const auto x = static_cast<std::int16_t>(std::atoi(argv[3]));
   const auto y = static_cast<std::int16_t>(std::atoi(argv[4]));
   const bool cover = argc > 6 && std::string_view(argv[6]) == "cover";
+  const bool below = argc > 6 && std::string_view(argv[6]) == "below";
   const vitrine::Bitmap32 picture = vitrine::bench::ScreenshotPicture(width, height);
   {
     std::ofstream out(argv[5], std::ios::binary);
@@ -63,9 +65,19 @@ int main(int argc, char** argv) {
                     XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
   const xcb_gcontext_t gc = xcb_generate_id(c);
   xcb_create_gc(c, gc, window, 0, nullptr);
+  if (below) {
+    const std::uint32_t stack[] = {XCB_STACK_MODE_BELOW};
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, stack);
+  }
   xcb_map_window(c, window);
   xcb_flush(c);
   bool shown = false;
+  if (below) {
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    shown = true;
+    std::printf("window %u\n", window);
+    std::fflush(stdout);
+  }
   pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
   for (;;) {
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {

@@ -56,4 +56,30 @@ done
 measure frameless "$frameless_tops" "$frameless_children"
 table+=("$(goal "walk, frameless $windows windows, vs the pipelined floor" "$runs" "$(ratio "$walk" "$floor")" 1.1)")
 table+=("$(figure "walk, frameless $windows windows, vs xwininfo -root -tree" "$runs" "$(ratio "$walk" "$xwininfo")")")
+
+# The same walk with the X server held to one CPU and the benchmark (the
+# walk and its floor alike) first on that CPU, then on another: the cost of
+# sharing a CPU with the server shows in the first, the pipelining in the
+# second. The server's own placement is given back afterwards.
+pinned() {  # PLACE CPU
+  start_desktop frameless "$frameless_tops" "$frameless_children"
+  windows=$(count_windows)
+  taskset -c "$2" "$build/bench/inventory_bench" "$runs" "$layout" >"$workdir/bench.out"
+  stop_desktop
+  walk=$(field walk_all_median_ms "$workdir/bench.out")
+  floor=$(field floor_median_ms "$workdir/bench.out")
+  echo "  frameless, $windows windows, program on CPU $2, X server on CPU $server_cpu: walk $walk ms, floor $floor ms (load $(cut -d' ' -f1 /proc/loadavg))"
+  table+=("$(goal "walk, frameless $windows windows, vs the floor, program on $1" "$runs" "$(ratio "$walk" "$floor")" 1.1)")
+}
+if [ -n "${VITRINE_XSERVER_PID:-}" ] && command -v taskset >/dev/null; then
+  mapfile -t cpus < <(taskset -c -p $$ | sed 's/.*: //' | tr ',' '\n' | awk -F- '{ if (NF == 2) for (i = $1; i <= $2; i++) print i; else print $1 }')
+  if [ "${#cpus[@]}" -ge 2 ]; then
+    server_cpu=${cpus[0]}
+    server_was=$(taskset -c -p "$VITRINE_XSERVER_PID" | sed 's/.*: //')
+    taskset -a -c -p "$server_cpu" "$VITRINE_XSERVER_PID" >/dev/null
+    pinned "the server's CPU" "$server_cpu"
+    pinned "another CPU" "${cpus[1]}"
+    taskset -a -c -p "$server_was" "$VITRINE_XSERVER_PID" >/dev/null
+  fi
+fi
 printf '%s\n' "${table[@]}"

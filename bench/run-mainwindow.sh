@@ -3,7 +3,8 @@
 # each figure run for run beside `xwininfo -root -tree`: start-up to the
 # first tree with every node painted and on the server, on the empty
 # desktop and at about 5,000 framed windows (median of 7 starts; the
-# painted tree is checked against a walk of the same desktop); and the
+# painted tree is checked against a walk of the same desktop), also as a
+# ratio to a bare Qt tree window started run for run beside it; and the
 # Refresh rebuild with all five tree options ticked (walk, filling of the
 # shown tree view, until the repainted tree is on the server; checked
 # against the made layout) on the framed desktop at about 5,000 and 20,000
@@ -47,6 +48,8 @@ startup() {  # LIMIT-MS: start-up on the desktop as it is
   # The toolkit's share: a bare Qt window of one tree node, started run for
   # run beside the program.
   table+=("$(figure "start-up of a bare Qt tree window, $windows windows" "$starts" "$(field qt_floor_median_ms "$workdir/bench.out")" ms)")
+  table+=("$(goal "start-up, $windows windows, vs the bare Qt tree window" "$starts" \
+    "$(awk -v a="$(field startup_median_ms "$workdir/bench.out")" -v b="$(field qt_floor_median_ms "$workdir/bench.out")" 'BEGIN { printf "%.4f", a / b }')" 1.25)")
 }
 rebuild() {  # LIMIT|none SHAPE: the Refresh rebuild, all options ticked
   "$bench" rebuild "$runs" all "$layout" >"$workdir/bench.out"

@@ -100,7 +100,8 @@ class XcbDesktop final : public Desktop {
 
   bool PrepareToGrab(HWND window, bool uncovered) override {
     if (pictures_) return true;
-    auto own = std::make_unique<XcbWindowPictures>(*connection_, XcbWindowPictures::Options{.redirectDesktop = false});
+    auto own = std::make_unique<XcbWindowPictures>(
+        *connection_, XcbWindowPictures::Options{.redirectDesktop = false, .keepSegments = false});
     XcbWindowPictures& pictures = *own;
     pictures_ = std::move(own);
     const HWND outermost = vitrine::OutermostWindow(*connection_, window);

@@ -45,6 +45,19 @@ class SharedPixels final : public PixelMemory {
   std::unique_ptr<ShmSegment> segment_;
 };
 
+// A picture's memory that is a GetImage reply: its pixels start past the
+// reply's header.
+class ReplyPixels final : public PixelMemory {
+ public:
+  explicit ReplyPixels(xcb::Result<xcb_get_image_reply_t> reply)
+      : PixelMemory(reinterpret_cast<std::uint32_t*>(xcb_get_image_data(reply.reply.get())),
+                    static_cast<std::size_t>(xcb_get_image_data_length(reply.reply.get())) / sizeof(std::uint32_t)),
+        reply_(std::move(reply)) {}
+
+ private:
+  xcb::Result<xcb_get_image_reply_t> reply_;
+};
+
 // Whether the connection is on a local socket, which can carry a memory
 // file's descriptor (XCB would fail the connection trying over TCP).
 bool LocalSocket(xcb_connection_t* c) {
@@ -85,6 +98,9 @@ class RowSink {
   virtual ~RowSink() = default;
   // Where the server can write the rows itself, else null.
   virtual const SharedRows* Shared() const { return nullptr; }
+  // Whether the sink can take a whole picture's memory (Adopt), and takes it.
+  virtual bool Adoptable() const { return false; }
+  virtual void Adopt(std::unique_ptr<PixelMemory>) {}
   // Room for row `y` of the source area, its whole width, all of which the
   // reader writes before calling Done(y).
   virtual std::uint32_t* Row(int y) = 0;
@@ -96,14 +112,18 @@ namespace {
 // Rows straight into the destination: the copy pixel for pixel.
 class DirectSink final : public RowSink {
  public:
-  // `segment`: the one `dest`'s memory is, or null.
-  DirectSink(Bitmap32& dest, int x, int y, const ShmSegment* segment) : dest_(dest), x_(x), y_(y) {
+  // `segment`: the one `dest`'s memory is, or null. `adoptable`: the copy
+  // covers all of `dest`, which may then take other memory.
+  DirectSink(Bitmap32& dest, int x, int y, const ShmSegment* segment, bool adoptable)
+      : dest_(dest), x_(x), y_(y), adoptable_(adoptable) {
     if (segment != nullptr) {
       const auto stride = static_cast<std::size_t>(dest.Width()) * sizeof(std::uint32_t);
       shared_.emplace(SharedRows{*segment, static_cast<std::size_t>(y) * stride, stride, dest.ScanLine(y)});
     }
   }
   const SharedRows* Shared() const override { return shared_ ? &*shared_ : nullptr; }
+  bool Adoptable() const override { return adoptable_; }
+  void Adopt(std::unique_ptr<PixelMemory> memory) override { dest_.AdoptMemory(std::move(memory)); }
   std::uint32_t* Row(int y) override { return dest_.ScanLine(y_ + y) + x_; }
   void Done(int) override {}
 
@@ -111,6 +131,7 @@ class DirectSink final : public RowSink {
   Bitmap32& dest_;
   int x_;
   int y_;
+  bool adoptable_;
   std::optional<SharedRows> shared_;
 };
 
@@ -149,7 +170,10 @@ struct RowTarget {
 };
 
 XcbWindowPictures::XcbWindowPictures(XcbConnection& connection, Options options)
-    : connection_(connection), c_(connection.get()), beforeBand_(std::move(options.beforeBand)) {
+    : connection_(connection),
+      c_(connection.get()),
+      keepSegments_(options.keepSegments),
+      beforeBand_(std::move(options.beforeBand)) {
   const std::size_t maxRequestBytes = std::size_t{xcb_get_maximum_request_length(c_)} * 4;
   bandBytes_ = std::min(kBandBytes, maxRequestBytes);
 
@@ -358,7 +382,10 @@ bool XcbWindowPictures::Copy(Bitmap32& dest, int dx, int dy, int dw, int dh, Pix
   bool read = false;
   if (dw == sw && dh == sh) {
     const PixelArea area{sx + (destArea.x - dx), sy + (destArea.y - dy), destArea.width, destArea.height};
-    DirectSink sink(dest, destArea.x, destArea.y, SharedDestination(dest, destArea));
+    const ShmSegment* segment = SharedDestination(dest, destArea);
+    const bool whole =
+        destArea.x == 0 && destArea.y == 0 && destArea.width == dest.Width() && destArea.height == dest.Height();
+    DirectSink sink(dest, destArea.x, destArea.y, segment, segment == nullptr && !keepSegments_ && whole);
     read = ReadWindowArea(window, *facts, area, sink, still);
   } else {
     // Scaled: the part of the source inside the window is read row by row
@@ -457,6 +484,11 @@ bool XcbWindowPictures::ReadWindowArea(std::uint32_t window, const WindowFacts& 
   // Render's copy only ever from the pixmap (above): from a window it
   // leaves out what covers it, where GetImage gives every pixel.
   const bool inPlace = readsInPlace(part, *decoder);
+  if (!inPlace && part.x == source.x && part.y == source.y && part.width == source.width &&
+      part.height == source.height && sink.Adoptable() && decoder->ReadableInPlace() &&
+      decoder->Stride(part.width) == static_cast<std::size_t>(part.width) * sizeof(std::uint32_t)) {
+    return ReadAdopted(drawable, inDrawable, depth, *decoder, sink, still);
+  }
   const bool read = inPlace         ? ReadInPlace(drawable, inDrawable, depth, *decoder, *shared, top, still)
                     : sharedMemory_ ? ReadShared(drawable, inDrawable, depth, *decoder, target, still)
                                     : ReadPlain(drawable, inDrawable, depth, *decoder, target, still);
@@ -543,7 +575,7 @@ const ShmSegment* XcbWindowPictures::SharedDestination(Bitmap32& dest, PixelArea
   }
   // Memory may only be swapped under a copy that overwrites every pixel.
   const std::size_t bytes = dest.PixelCount() * sizeof(std::uint32_t);
-  if (area.y != 0 || area.height != dest.Height() || bytes > kMostBytes) return nullptr;
+  if (!keepSegments_ || area.y != 0 || area.height != dest.Height() || bytes > kMostBytes) return nullptr;
   auto segment = ShmSegment::Create(shm_, bytes);
   if (!segment) return nullptr;
   const ShmSegment* made = segment.get();
@@ -587,6 +619,25 @@ bool XcbWindowPictures::ReadInPlace(std::uint32_t drawable, PixelArea area, int 
     decoder.FinishInPlace(rows.pixels + rowOffset(band) / sizeof(std::uint32_t), bytes / sizeof(std::uint32_t));
   }
   return ok;
+}
+
+bool XcbWindowPictures::ReadAdopted(std::uint32_t drawable, PixelArea area, int depth, const PixelDecoder& decoder,
+                                    RowSink& sink, StillAsBegun& still) {
+  BeforeBand(0);
+  const auto cookie = xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(area.x),
+                                    static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
+                                    static_cast<std::uint16_t>(area.height), ~0u);
+  still.Ask();
+  auto reply = xcb::Fetch(c_, cookie, xcb_get_image_reply);
+  const std::size_t count = static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height);
+  if (!reply || reply->depth != depth ||
+      static_cast<std::size_t>(xcb_get_image_data_length(reply.reply.get())) < count * sizeof(std::uint32_t)) {
+    return false;
+  }
+  auto memory = std::make_unique<ReplyPixels>(std::move(reply));
+  decoder.FinishInPlace(memory->Pixels(), count);
+  sink.Adopt(std::move(memory));
+  return true;
 }
 
 std::uint32_t XcbWindowPictures::RenderFormatFor(std::uint32_t visual) {

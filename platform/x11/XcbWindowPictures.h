@@ -75,6 +75,12 @@ class XcbWindowPictures final : public WindowPictures {
     // Give pixels without alpha theirs in the server's copy (Render), else
     // in place after GetImage.
     bool renderCopy = true;
+    // A picture whose memory is not shared with the server yet gets a
+    // shared segment of its own, which the next grab of its size reuses.
+    // Otherwise (a process that grabs once) its pixels come in one plain
+    // GetImage whose reply becomes its memory: a fresh segment costs the
+    // server more in first writes than the reply costs on the socket.
+    bool keepSegments = true;
     // Called before each band of a copy is asked for, with the band's
     // number (0 the top one): a test changes the window there.
     std::function<void(int band)> beforeBand = {};
@@ -131,6 +137,10 @@ class XcbWindowPictures final : public WindowPictures {
                  const RowTarget& target, StillAsBegun& still);
   bool ReadInPlace(std::uint32_t drawable, PixelArea area, int depth, const PixelDecoder& decoder,
                    const SharedRows& rows, int firstRow, StillAsBegun& still);
+  // The whole picture in one GetImage, whose reply the sink takes as the
+  // picture's memory.
+  bool ReadAdopted(std::uint32_t drawable, PixelArea area, int depth, const PixelDecoder& decoder, RowSink& sink,
+                   StillAsBegun& still);
   // The Render copy from the pixmap `drawable`, being named by the request
   // `named`, into the rows; nullopt when it cannot be made for this visual
   // or the pixmap could not be named (the caller reads by GetImage then).
@@ -164,6 +174,7 @@ class XcbWindowPictures final : public WindowPictures {
   std::unordered_map<std::uint32_t, std::unique_ptr<DrawingWatch>> redrawing_;
   std::chrono::steady_clock::time_point redrawEnd_{};
   bool sharedMemory_ = false;
+  bool keepSegments_;
   std::size_t bandBytes_;
   std::function<void(int band)> beforeBand_;
   std::shared_ptr<ShmAttachments> shm_;

@@ -371,6 +371,42 @@ TEST_F(XGrab, SharedMemoryGivesTheSamePictureInPlaceAndThroughBands) {
   EXPECT_EQ(Pictures().AttachedSegments(), 1u) << "the ring's alone";
 }
 
+// A process that grabs once makes no segment for its picture: the window
+// wholly in view, and a covered one kept off the screen for the grab, come
+// in one reply that becomes the picture's memory, the pad byte (0 here)
+// opaque all the same; the next grab into that bitmap does so again. A copy
+// into part of a bitmap still leaves the rest alone.
+TEST_F(XGrab, AGrabOnceReadsIntoMemoryOfItsOwnWithoutAFreshSegment) {
+  Pictures(XcbWindowPictures::Options{.redirectDesktop = false, .keepSegments = false});
+  ASSERT_TRUE(Pictures().SharedMemoryInUse());
+  const xcb_window_t shown = Shown(WindowSpec{.x = 10, .y = 10, .width = 1000, .height = 900}, 12, /*alpha=*/0);
+  const xcb_window_t covered = Shown(WindowSpec{.x = 1100, .y = 10, .width = 640, .height = 480}, 13, /*alpha=*/0);
+  Shown(WindowSpec{.x = 1300, .y = 200, .width = 300, .height = 200}, 14);
+  ASSERT_TRUE(Pictures().KeepOffScreen(covered, nullptr));
+  // Its program draws what the redirection showed it.
+  client_.Draw(covered, Pattern(640, 480, 13, 0));
+  FakeTarget view;
+  FakeNotice notice;
+  for (const auto& [window, expected] :
+       {std::pair{shown, Pattern(1000, 900, 12)}, {covered, Pattern(640, 480, 13)}, {shown, Pattern(1000, 900, 12)}}) {
+    GrabToView(view, window, Pictures(), notice);
+    EXPECT_TRUE(SamePicture(view.bitmap, expected)) << "window " << window;
+    EXPECT_EQ(Pictures().AttachedSegments(), 0u) << "window " << window;
+  }
+
+  constexpr std::uint32_t kKept = 0x12345678;
+  Bitmap32 wide(700, 480);
+  std::fill_n(wide.Bits(), wide.PixelCount(), kKept);
+  WindowDC dc = Pictures().GetDC(covered);
+  ASSERT_TRUE(Pictures().StretchBlt(wide, 30, 0, 640, 480, dc, 0, 0, 640, 480, SRCCOPY));
+  const Bitmap32 expected = Pattern(640, 480, 13);
+  Bitmap32 expectedWide = wide;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 700; ++x) expectedWide.SetPixel(x, y, x >= 30 && x < 670 ? expected.Pixel(x - 30, y) : kKept);
+  }
+  EXPECT_TRUE(SamePicture(wide, expectedWide));
+}
+
 // Read as the screen shows it, the covered part of a window is what the
 // server gives for it, here the same by shared memory as by plain
 // requests: every pixel is written, none is left of the picture before.

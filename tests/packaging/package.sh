@@ -47,13 +47,14 @@ contents)
   [ "$(dpkg-deb -f "$deb" Recommends)" = xdg-utils ] || fail "recommends"
   [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "maintainer"
   depends=$(dpkg-deb -f "$deb" Depends)
-  # From the libraries the program and the help module really link.
+  # From the libraries the program and its modules really link.
   for library in libqt6widgets6 libqt6gui6 libxcb1 libxcb-shm0 libxcb-composite0 libjpeg62-turbo libchm1; do
     grep -q "\b$library\b" <<<"$depends" || fail "no $library in Depends: $depends"
   done
   expected="./usr/bin/vitrine
 ./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vitrine/hhctrl.so
 ./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vitrine/vitrine-help-reader
+./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vitrine/vitrine-window.so
 ./usr/share/applications/org.example.vitrine.desktop
 ./usr/share/doc/vitrine/changelog.Debian.gz
 ./usr/share/doc/vitrine/copyright
