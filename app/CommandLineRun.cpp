@@ -123,13 +123,13 @@ int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
     if (toStandardOutput) {
       DescriptorSink out(STDOUT_FILENO);
       try {
-        WritePngStream(out, grabbed.picture, desktop.ScreenDotsPerInch());
+        WritePngStream(out, grabbed.picture, desktop.ScreenDotsPerInch(), grabbed.ownAlpha);
       } catch (const EWriteError&) {
         if (out.Error() == 0) throw;
         return FailToWriteStandardOutput(errors, out.Error());
       }
     } else {
-      WritePictureFile(request.output, *format, grabbed.picture, desktop.ScreenDotsPerInch());
+      WritePictureFile(request.output, *format, grabbed.picture, desktop.ScreenDotsPerInch(), grabbed.ownAlpha);
     }
   } catch (const WriteFailure& failure) {
     // The stream's own text says only that a write failed; here there is

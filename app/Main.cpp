@@ -69,6 +69,7 @@ TChooseForm::TChooseForm(Desktop& desktop, QWidget* parent) : QMainWindow(parent
       .fullImage = [this]() -> const Bitmap32& { return ImgView321->Bitmap(); },
       .partialImage = [this]() -> const Bitmap32& { return lens_->PartialImage(); },
       .dotsPerInch = [this] { return desktop_.ScreenDotsPerInch(); },
+      .fullImageHasAlpha = [this] { return ImgView321->OwnAlpha(); },
   });
   JvBalloonHint1 = new TJvBalloonHint(this);
   JvBalloonHint1->DefaultHeader = QStringLiteral("Vitrine");

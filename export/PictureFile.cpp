@@ -32,14 +32,15 @@ std::optional<PictureFormat> FormatForPath(std::string_view path) {
   return std::nullopt;
 }
 
-void WritePictureFile(const std::string& path, PictureFormat format, const Bitmap32& picture, double dotsPerInch) {
+void WritePictureFile(const std::string& path, PictureFormat format, const Bitmap32& picture, double dotsPerInch,
+                      bool keepAlpha) {
   switch (format) {
     case PictureFormat::Bmp:
       return WriteBmpFile(path, picture);
     case PictureFormat::Jpeg:
       return WriteJpegFile(path, picture);
     case PictureFormat::Png:
-      return WritePngFile(path, picture, dotsPerInch);
+      return WritePngFile(path, picture, dotsPerInch, keepAlpha);
   }
 }
 

@@ -18,8 +18,10 @@ std::optional<PictureFormat> FormatForPath(std::string_view path);
 
 // Writes `picture` at `path` with the writer of `format`, as the save
 // commands do (the old file kept until the new one is complete). Raises
-// the writer's failures.
-void WritePictureFile(const std::string& path, PictureFormat format, const Bitmap32& picture, double dotsPerInch);
+// the writer's failures. `keepAlpha` (the picture's fourth byte is its
+// window's own alpha) keeps it in a PNG; BMP and JPEG write as always.
+void WritePictureFile(const std::string& path, PictureFormat format, const Bitmap32& picture, double dotsPerInch,
+                      bool keepAlpha = false);
 
 // A sink over an open file descriptor that the caller owns (a pipe, a
 // terminal): writes until all is stored, going on after an interrupted

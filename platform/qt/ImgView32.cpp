@@ -364,6 +364,7 @@ void TImgView32::wheelEvent(QWheelEvent* event) {
 }
 
 void TImgView32::PictureSizeChanged() {
+  ownAlpha_ = false;
   layout_.SetBitmapSize(picture_.Width(), picture_.Height());
   LayoutChanged();
 }

@@ -55,6 +55,10 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget, pu
   int Height() const override { return picture_.Height(); }
   Bitmap32& Surface() override { return picture_; }
   void Changed() override;
+  void SetOwnAlpha(bool ownAlpha) override { ownAlpha_ = ownAlpha; }
+  // Whether the picture's fourth byte is its window's own alpha: set by the
+  // grab that filled it, false for any other picture.
+  bool OwnAlpha() const { return ownAlpha_; }
 
   // The picture, in bitmap pixels.
   const Bitmap32& Bitmap() const override { return picture_; }
@@ -133,6 +137,7 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget, pu
   void ReportPaintFailure(std::exception_ptr failure);
 
   Bitmap32 picture_;
+  bool ownAlpha_ = false;
   ImageViewLayout layout_;
   LayerCollection layers_;
   BackBufferPainter painter_;
