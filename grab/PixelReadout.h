@@ -60,7 +60,8 @@ class PixelReadout {
   // shows it now; nothing when the pointer is over no pixel of the picture.
   void CopyColour();
 
-  // The view pixel the readout last took, none while hidden.
+  // The view pixel the pointer was last seen resting at; none after it left
+  // or a button went down.
   std::optional<ViewPoint> Pointer() const { return pointer_; }
 
  private:

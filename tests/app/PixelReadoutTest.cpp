@@ -203,7 +203,8 @@ class PixelReadoutKeys : public PixelReadoutOnScreen {};
 // another client reads; a depth-32 window's readout adds its alpha. Over
 // the background, and once the pointer has left, nothing shows.
 TEST_F(PixelReadoutKeys, TheKeyCopiesTheColourAndADepth32PictureShowsItsAlpha) {
-  Bitmap32 picture = EncodedPicture(kWidth, kHeight);
+  // Small enough to leave the background round it.
+  Bitmap32 picture = EncodedPicture(200, 150);
   const bool argb = client_.ArgbVisual() != 0;
   if (argb) picture.SetPixel(150, 100, (picture.Pixel(150, 100) & 0x00FFFFFFu) | 0x40000000u);
   ASSERT_NO_FATAL_FAILURE(GrabAndUnmap(picture, argb));
