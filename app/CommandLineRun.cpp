@@ -157,7 +157,7 @@ int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
       case Destination::StandardOutput: {
         DescriptorSink out(STDOUT_FILENO);
         try {
-          WritePngStream(out, grabbed.picture, desktop.ScreenDotsPerInch());
+          WritePngStream(out, grabbed.picture, desktop.ScreenDotsPerInch(), grabbed.ownAlpha);
         } catch (const EWriteError&) {
           if (out.Error() == 0) throw;
           return FailToWriteStandardOutput(errors, out.Error());
@@ -165,10 +165,12 @@ int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
         break;
       }
       case Destination::NewFile:
-        return WriteStandardOutput(WriteNewPngFile(TimedStem(), grabbed.picture, desktop.ScreenDotsPerInch()) + '\n',
-                                   errors);
+        return WriteStandardOutput(
+            WriteNewPngFile(TimedStem(), grabbed.picture, desktop.ScreenDotsPerInch(), grabbed.ownAlpha) + '\n',
+            errors);
       case Destination::File:
-        WritePictureFile(request.output, *format, grabbed.picture, desktop.ScreenDotsPerInch(), request.jpegQuality);
+        WritePictureFile(request.output, *format, grabbed.picture, desktop.ScreenDotsPerInch(),
+                         {.jpegQuality = request.jpegQuality, .keepAlpha = grabbed.ownAlpha});
         break;
     }
   } catch (const WriteFailure& failure) {

@@ -1,19 +1,25 @@
 #include "app/Main.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QShortcut>
 #include <QToolButton>
 #include <QWindow>
+
+#include <cstdlib>
 
 #include "app/FileVersion.h"
 #include "app/FollowDesktop.h"
 #include "app/StatusPanelFit.h"
+#include "export/DragOut.h"
 #include "grab/GrabCommand.h"
 #include "grab/ImageAreaLens.h"
+#include "grab/PixelReadout.h"
 #include "inventory/HandleText.h"
 #include "inventory/MyRecordObj.h"
 #include "inventory/WindowFinder.h"
@@ -23,6 +29,8 @@
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/GradientBitBtn.h"
 #include "platform/qt/ImgView32.h"
+#include "platform/qt/PictureDrag.h"
+#include "platform/qt/PointerReadout.h"
 #include "platform/qt/RadioGroup.h"
 #include "platform/qt/RealSpinEdit.h"
 #include "platform/qt/StatusBar.h"
@@ -65,12 +73,34 @@ TChooseForm::TChooseForm(Desktop& desktop, QWidget* parent) : QMainWindow(parent
       .zoom = [this] { return RxSpinEdit1->value(); },
       .showSize = [this](const std::string& text) { StatusBar1->SetPanelText(1, Text(text)); },
   });
+  PointerReadout1 = new PointerReadout(ImgView321);
+  PointerReadout1->setObjectName(QStringLiteral("PointerReadout1"));
+  readout_ = std::make_unique<PixelReadout>(PixelReadoutParts{
+      .layout = [this]() -> const ImageViewLayout& { return ImgView321->Layout(); },
+      .picture = [this]() -> const Bitmap32& { return ImgView321->Bitmap(); },
+      .lens = [this] { return lens_->Painted(); },
+      .ownAlpha = [this] { return ImgView321->OwnAlpha(); },
+      .show =
+          [this](const std::optional<std::string>& text) {
+            if (text) {
+              PointerReadout1->ShowText(Text(*text));
+            } else {
+              PointerReadout1->hide();
+            }
+          },
+      .copyText = [](const std::string& text) { QGuiApplication::clipboard()->setText(Text(text)); },
+  });
+  CopyColour1 = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this);
+  CopyColour1->setObjectName(QStringLiteral("CopyColour1"));
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  dragOut_ = std::make_unique<DragOut>(runtime != nullptr ? runtime : "");
   Export = std::make_unique<ExportCommand>(ExportCommandParts{
       .dialog = SaveDialog1,
       .clipboard = desktop_.SystemClipboard(),
       .fullImage = [this]() -> const Bitmap32& { return ImgView321->Bitmap(); },
       .partialImage = [this]() -> const Bitmap32& { return lens_->PartialImage(); },
       .dotsPerInch = [this] { return desktop_.ScreenDotsPerInch(); },
+      .fullImageHasAlpha = [this] { return ImgView321->OwnAlpha(); },
   });
   JvBalloonHint1 = new TJvBalloonHint(this);
   JvBalloonHint1->DefaultHeader = QStringLiteral("Vitrine");
@@ -107,6 +137,23 @@ void TChooseForm::BindHandlers() {
   Connect(cyBitBtn3, &GradientBitBtn::clicked, this, [this] { cyBitBtn3Click(); });
   Connect(rgScaleMode, &RadioGroup::Click, this, [this] { rgScaleModeClick(); });
   Connect(RxSpinEdit1, &QDoubleSpinBox::valueChanged, this, [this](double) { RxSpinEdit1Change(); });
+  ImgView321->OnHover =
+      Guarded([this](std::optional<ViewPoint> pixel, QPointF widgetPos) { ImgView321Hover(pixel, widgetPos); });
+  Connect(CopyColour1, &QShortcut::activated, this, [this] { CopyColour1Activated(); });
+  ImgView321->OnDragOut = Guarded([this] { ImgView321DragOut(); });
+}
+
+void TChooseForm::ImgView321Hover(std::optional<ViewPoint> pixel, QPointF widgetPos) {
+  PointerReadout1->SetPointer(widgetPos);
+  readout_->PointerAt(pixel);
+}
+
+void TChooseForm::CopyColour1Activated() { readout_->CopyColour(); }
+
+void TChooseForm::ImgView321DragOut() {
+  const DraggedPicture dragged =
+      dragOut_->Prepare(ImgView321->Bitmap(), desktop_.ScreenDotsPerInch(), ImgView321->OwnAlpha());
+  DragPictureOut(*ImgView321, dragged.png.data.get(), dragged.png.size, dragged.file);
 }
 
 TreeOptions TChooseForm::Options() const {

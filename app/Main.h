@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "app/Activation.h"
 #include "export/ExportCommand.h"
@@ -13,6 +15,7 @@
 #include "platform/base/Bitmap32.h"
 #include "platform/base/WindowHandle.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/imageview/ViewCoordinates.h"
 #include "platform/qt/QtSaveDialog.h"
 #include "platform/tree/TreeNodes.h"
 
@@ -22,6 +25,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QShortcut;
 class QToolButton;
 class QWindow;
 
@@ -31,12 +35,15 @@ class GradientBitBtn;
 class ImageAreaLens;
 class Layer;
 class Panel;
+class PixelReadout;
+class PointerReadout;
 class PositionedLayer;
 class RadioGroup;
 class RealSpinEdit;
 class RubberBandLayer;
 class StatusBar;
 class FollowDesktop;
+class DragOut;
 class TFindWindowForm;
 class TFloatingForm;
 class TWindowDetailsForm;
@@ -195,9 +202,16 @@ class TChooseForm final : public QMainWindow {
   void WindowDetails1Click();
   void WatchEvents1Click();
   void FollowDesktop1Click();
+  // The picture under the pointer, its colour copied, and the picture
+  // dragged out of the view.
+  void ImgView321Hover(std::optional<ViewPoint> pixel, QPointF widgetPos);
+  void CopyColour1Activated();
+  void ImgView321DragOut();
 
   // Whether a pick on the screen is running.
   bool PickRunning() const;
+  // The readout of the picture under the pointer.
+  const PixelReadout& Readout() const { return *readout_; }
 
   // Refits status panel 0 to its text.
   void FitStatusPanel();
@@ -246,6 +260,12 @@ class TChooseForm final : public QMainWindow {
   };
   std::unique_ptr<Label6Notice> notice_;  // made once Label6 exists
   std::unique_ptr<ImageAreaLens> lens_;   // made once the view exists
+  // Beside the pointer over the view; owned by the view.
+  PointerReadout* PointerReadout1 = nullptr;
+  // Copies the colour under the pointer; owned by the window.
+  QShortcut* CopyColour1 = nullptr;
+  std::unique_ptr<PixelReadout> readout_;
+  std::unique_ptr<DragOut> dragOut_;
   ActivationTracker activation_;
   std::unique_ptr<WindowPickDriver> pick_;  // the pick while one runs
 

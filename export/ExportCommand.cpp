@@ -37,7 +37,8 @@ void ExportCommand::SaveAsPng(ExportPicture picture) {
   SaveDialog1.DefaultExt = "png";
   Picture(picture);  // as above
   if (!parts_.dialog.Execute(SaveDialog1)) return;
-  WritePngFile(SaveDialog1.FileName, Picture(picture), parts_.dotsPerInch());
+  const bool keepAlpha = picture == ExportPicture::Full && parts_.fullImageHasAlpha();
+  WritePngFile(SaveDialog1.FileName, Picture(picture), parts_.dotsPerInch(), keepAlpha);
 }
 
 void ExportCommand::CopyToClipboard(ExportPicture picture) {

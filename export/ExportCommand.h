@@ -32,6 +32,9 @@ struct ExportCommandParts {
   // The screen's resolution in dots per inch, for the files that record
   // one (PNG); read when a command writes them.
   std::function<double()> dotsPerInch = [] { return 0.0; };
+  // Whether the full image's fourth byte is its window's own alpha (a
+  // window of depth 32), which a PNG then keeps; read with the picture.
+  std::function<bool()> fullImageHasAlpha = [] { return false; };
 };
 
 // The save and clipboard commands of the main window, and what the one save
@@ -49,7 +52,8 @@ class ExportCommand {
   void SaveAsBmp(ExportPicture picture);
   // "To JPG" (true) and "Partial JPG" (false).
   void SaveAsJpeg(bool full);
-  // "To PNG" (full) and "Partial PNG" (partial).
+  // "To PNG" (full) and "Partial PNG" (partial). The full image keeps a
+  // window's own alpha (RGBA); the partial one is opaque (RGB).
   void SaveAsPng(ExportPicture picture);
   // "Clip Board" and "Send To ClipBoard" (full), "Partial To ClipBoard".
   void CopyToClipboard(ExportPicture picture);

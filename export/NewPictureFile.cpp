@@ -22,8 +22,8 @@ bool NoSpace(int error) { return error == ENOSPC || error == EDQUOT; }
 
 }  // namespace
 
-std::string WriteNewPngFile(const std::string& stem, const Bitmap32& picture, double dotsPerInch) {
-  const EncodedPng encoded = EncodePng(picture, dotsPerInch);
+std::string WriteNewPngFile(const std::string& stem, const Bitmap32& picture, double dotsPerInch, bool keepAlpha) {
+  const EncodedPng encoded = EncodePng(picture, dotsPerInch, keepAlpha);
   std::string path;
   int fd = -1;
   for (int number = 0; number <= kMaxNumber && fd < 0; ++number) {

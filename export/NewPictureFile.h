@@ -16,6 +16,7 @@ namespace vitrine {
 // CreateFailure when no name can be created, the space failure as
 // ReplacingFile does, and EWriteError ("Cannot write file "<absolute
 // path>". <reason>") for another refused write, which leaves no file.
-std::string WriteNewPngFile(const std::string& stem, const Bitmap32& picture, double dotsPerInch);
+std::string WriteNewPngFile(const std::string& stem, const Bitmap32& picture, double dotsPerInch,
+                            bool keepAlpha = false);
 
 }  // namespace vitrine

@@ -33,14 +33,14 @@ std::optional<PictureFormat> FormatForPath(std::string_view path) {
 }
 
 void WritePictureFile(const std::string& path, PictureFormat format, const Bitmap32& picture, double dotsPerInch,
-                      int jpegQuality) {
+                      PictureOptions options) {
   switch (format) {
     case PictureFormat::Bmp:
       return WriteBmpFile(path, picture);
     case PictureFormat::Jpeg:
-      return WriteJpegFile(path, picture, jpegQuality);
+      return WriteJpegFile(path, picture, options.jpegQuality);
     case PictureFormat::Png:
-      return WritePngFile(path, picture, dotsPerInch);
+      return WritePngFile(path, picture, dotsPerInch, options.keepAlpha);
   }
 }
 

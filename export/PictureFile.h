@@ -18,10 +18,14 @@ enum class PictureFormat { Bmp, Jpeg, Png };
 std::optional<PictureFormat> FormatForPath(std::string_view path);
 
 // Writes `picture` at `path` with the writer of `format`, as the save
-// commands do (the old file kept until the new one is complete); a JPEG at
-// `jpegQuality`. Raises the writer's failures.
+// commands do (the old file kept until the new one is complete). Raises
+// the writer's failures.
+struct PictureOptions {
+  int jpegQuality = kJpegQuality;  // a JPEG's quality
+  bool keepAlpha = false;          // a PNG keeps the fourth byte (its window's own alpha); BMP and JPEG write as always
+};
 void WritePictureFile(const std::string& path, PictureFormat format, const Bitmap32& picture, double dotsPerInch,
-                      int jpegQuality = kJpegQuality);
+                      PictureOptions options = {});
 
 // A sink over an open file descriptor that the caller owns (a pipe, a
 // terminal): writes until all is stored, going on after an interrupted

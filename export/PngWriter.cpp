@@ -65,9 +65,10 @@ class ChunkWriter {
 
 namespace detail {
 
-EncodedPng EncodePng(const Bitmap32& picture, double dotsPerInch, PngBlockRealloc grow, PngBanding banding) {
+EncodedPng EncodePng(const Bitmap32& picture, double dotsPerInch, PngBlockRealloc grow, PngBanding banding,
+                     bool keepAlpha) {
   if (picture.Empty()) throw Exception(std::string(kNoPictureToSave));
-  constexpr bool alpha = false;  // the pictures leave the program opaque
+  const bool alpha = keepAlpha;
   PngBandsResult deflated = DeflateRows(picture, alpha, kCompressionLevel, banding);
   if (!deflated.ok) {
     if (deflated.outOfMemory) throw EStreamError(std::string(kOutOfMemoryExpanding));
@@ -128,21 +129,21 @@ EncodedPng EncodePng(const Bitmap32& picture, double dotsPerInch, PngBlockReallo
 
 }  // namespace detail
 
-EncodedPng EncodePng(const Bitmap32& picture, double dotsPerInch) {
-  return detail::EncodePng(picture, dotsPerInch,
-                           [](void* block, std::size_t size) { return std::realloc(block, size); }, {});
+EncodedPng EncodePng(const Bitmap32& picture, double dotsPerInch, bool keepAlpha) {
+  return detail::EncodePng(
+      picture, dotsPerInch, [](void* block, std::size_t size) { return std::realloc(block, size); }, {}, keepAlpha);
 }
 
-void WritePngStream(ByteSink& sink, const Bitmap32& picture, double dotsPerInch) {
-  const EncodedPng encoded = EncodePng(picture, dotsPerInch);
+void WritePngStream(ByteSink& sink, const Bitmap32& picture, double dotsPerInch, bool keepAlpha) {
+  const EncodedPng encoded = EncodePng(picture, dotsPerInch, keepAlpha);
   if (sink.Write(encoded.data.get(), encoded.size) != encoded.size) throw EWriteError(std::string(kStreamWriteError));
 }
 
-void WritePngFile(const std::string& path, const Bitmap32& picture, double dotsPerInch) {
+void WritePngFile(const std::string& path, const Bitmap32& picture, double dotsPerInch, bool keepAlpha) {
   if (picture.Empty()) throw Exception(std::string(kNoPictureToSave));
   // A path that cannot be written fails before the picture is encoded.
   ReplacingFile file(path);
-  const EncodedPng encoded = EncodePng(picture, dotsPerInch);
+  const EncodedPng encoded = EncodePng(picture, dotsPerInch, keepAlpha);
   file.Replace(ByteBlock(encoded.data.get(), encoded.size));
 }
 

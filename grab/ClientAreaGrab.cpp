@@ -64,6 +64,7 @@ void Grab(GrabTarget& target, HWND window, WindowPictures& pictures, ZeroSizeNot
     target.Clear();
     return fail();
   }
+  target.SetOwnAlpha(pictures.OwnAlpha(dc));
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ void ImageAreaLens::ShowNewLens() {
 void ImageAreaLens::DestroyAreaLayer() {
   parts_.view.Layers().Remove(areaLayer_);
   areaLayer_ = nullptr;
+  painted_.reset();
 }
 
 PositionedLayer& ImageAreaLens::NewAreaLayer() {
@@ -108,8 +109,10 @@ void ImageAreaLens::PaintAreaLens(Layer& sender, Bitmap32& buffer, const ClipRec
   // partial commands say why they have nothing.
   if (PaintLens(frame, zoom, buffer, clip, areaBitmap_)) {
     unmadeSize_.reset();
+    painted_ = PaintedLens{frame, zoom, clip};
   } else {
     unmadeSize_.emplace(frame.width, frame.height);
+    painted_.reset();
   }
 }
 

@@ -6,11 +6,20 @@
 #include <string>
 #include <utility>
 
+#include "grab/LensPaint.h"
 #include "platform/base/Bitmap32.h"
 #include "platform/imageview/LayeredView.h"
 #include "platform/imageview/RubberBandLayer.h"
 
 namespace vitrine {
+
+// Where the last lens paint put the lens and how it sampled: enough to say
+// which buffer pixel each lens pixel on screen shows (LensSourceAt).
+struct PaintedLens {
+  LensFrame frame;
+  float zoom = 1;
+  ClipRect clip;
+};
 
 // What the image-area lens works on.
 struct ImageAreaLensParts {
@@ -69,6 +78,9 @@ class ImageAreaLens {
   // Raises a plain failure ("The lens picture is too large to make: W x H")
   // when the last lens paint could not make its picture.
   const Bitmap32& PartialImage() const;
+  // The lens as the last paint showed it; none while no lens is shown and
+  // after a paint whose picture could not be made.
+  const std::optional<PaintedLens>& Painted() const { return painted_; }
 
  private:
   void ShowNewLens();
@@ -82,6 +94,7 @@ class ImageAreaLens {
   // The size, in view pixels, of the lens whose picture the last paint could
   // not make; none after a paint that made it.
   std::optional<std::pair<std::int64_t, std::int64_t>> unmadeSize_;
+  std::optional<PaintedLens> painted_;
 };
 
 // The rubber band's resizing hook: with Ctrl held, a handle drag resizes

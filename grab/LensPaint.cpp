@@ -52,15 +52,9 @@ std::string LensTooLargeText(std::int64_t width, std::int64_t height) {
   return "The lens picture is too large to make: " + std::to_string(width) + " x " + std::to_string(height);
 }
 
-namespace {
-
-bool PaintLensPicture(const LensFrame& frame, float zoom, Bitmap32& buffer, const ClipRect& clip,
-                      Bitmap32& partialImage) {
+LensSampling LensSamplingOf(const LensFrame& frame, float zoom, const ClipRect& clip) {
   const std::int64_t w = frame.width;
   const std::int64_t h = frame.height;
-  if (w > 0 && h > kMaxLensPictureBytes / 4 / w) return false;
-  // A lens of no height can still be wider than a bitmap's int width.
-  if (w > std::numeric_limits<int>::max() || h > std::numeric_limits<int>::max()) return false;
   const ClipRect& r = frame.pixels;
   const FloatRect& a = frame.area;
   const float hw = static_cast<float>(w) / 2.0f;
@@ -87,6 +81,35 @@ bool PaintLensPicture(const LensFrame& frame, float zoom, Bitmap32& buffer, cons
   const FloatRect box = map.TransformedBounds(sources);
   const ClipRect fill{std::max(FloorToInt(box.left), 0), std::max(FloorToInt(box.top), 0),
                       static_cast<int>(std::min(Ceil(box.right), w)), static_cast<int>(std::min(Ceil(box.bottom), h))};
+  return {ToFixed(Invert(map.Matrix())), fill};
+}
+
+std::optional<ViewPoint> LensSourceAt(const LensFrame& frame, float zoom, const ClipRect& clip, ViewPoint p) {
+  const ClipRect& r = frame.pixels;
+  if (!r.Contains(p.x, p.y) || !clip.Contains(p.x, p.y)) return std::nullopt;
+  const LensSampling sampling = LensSamplingOf(frame, zoom, clip);
+  const int x = p.x - r.left;
+  const int y = p.y - r.top;
+  if (!sampling.fill.Contains(x, y)) return std::nullopt;
+  const NearestSource source = NearestSourceOf(sampling.inverse, x, y);
+  if (source.x < clip.left || source.x >= clip.right || source.y < clip.top || source.y >= clip.bottom) {
+    return std::nullopt;
+  }
+  return ViewPoint{static_cast<int>(source.x), static_cast<int>(source.y)};
+}
+
+namespace {
+
+bool PaintLensPicture(const LensFrame& frame, float zoom, Bitmap32& buffer, const ClipRect& clip,
+                      Bitmap32& partialImage) {
+  const std::int64_t w = frame.width;
+  const std::int64_t h = frame.height;
+  if (w > 0 && h > kMaxLensPictureBytes / 4 / w) return false;
+  // A lens of no height can still be wider than a bitmap's int width.
+  if (w > std::numeric_limits<int>::max() || h > std::numeric_limits<int>::max()) return false;
+  const ClipRect& r = frame.pixels;
+  const LensSampling sampling = LensSamplingOf(frame, zoom, clip);
+  const ClipRect& fill = sampling.fill;
 
   // The picture is filled in place when the partial image already has its
   // size (a move keeps the size), else in a new bitmap that replaces it.
@@ -104,7 +127,7 @@ bool PaintLensPicture(const LensFrame& frame, float zoom, Bitmap32& buffer, cons
   // failure leaves the buffer as it was.
   if (!fill.Empty()) {
     try {
-      SampleNearest(buffer, clip, ToFixed(Invert(map.Matrix())), *picture, fill, kOpaqueBlack);
+      SampleNearest(buffer, clip, sampling.inverse, *picture, fill, kOpaqueBlack);
     } catch (const std::bad_alloc&) {
       return false;
     }

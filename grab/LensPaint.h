@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/base/Bitmap32.h"
+#include "platform/imageview/AffineTransformation.h"
 #include "platform/imageview/ViewCoordinates.h"
 
 namespace vitrine {
@@ -45,5 +47,19 @@ inline constexpr std::int64_t kMaxLensPictureBytes = std::int64_t{256} << 20;
 // the picture would exceed kMaxLensPictureBytes or cannot be allocated: a
 // partial image that is not what the lens shows must not be kept.
 bool PaintLens(const LensFrame& frame, float zoom, Bitmap32& buffer, const ClipRect& clip, Bitmap32& partialImage);
+
+// How PaintLens samples: `inverse` maps lens-picture pixels to buffer
+// pixels (16.16, for SampleNearest), and only the lens-picture pixels in
+// `fill` can receive a sample.
+struct LensSampling {
+  FixedMatrix inverse;
+  ClipRect fill;
+};
+LensSampling LensSamplingOf(const LensFrame& frame, float zoom, const ClipRect& clip);
+
+// The buffer pixel (view pixels) whose value the lens painted with these
+// arguments shows at view pixel `p`, as it was before the lens was drawn:
+// none outside the lens or the clip, and where the lens shows black.
+std::optional<ViewPoint> LensSourceAt(const LensFrame& frame, float zoom, const ClipRect& clip, ViewPoint p);
 
 }  // namespace vitrine

@@ -9,7 +9,7 @@ namespace {
 // A grab target that is nothing but a bitmap.
 class BitmapTarget final : public GrabTarget {
  public:
-  explicit BitmapTarget(Bitmap32& bitmap) : bitmap_(bitmap) {}
+  BitmapTarget(Bitmap32& bitmap, bool& ownAlpha) : bitmap_(bitmap), ownAlpha_(ownAlpha) {}
   void Clear() override { bitmap_.Clear(); }
   void SetWidth(int width) override { bitmap_.SetSizeForOverwrite(width, bitmap_.Height()); }
   void SetHeight(int height) override { bitmap_.SetSizeForOverwrite(bitmap_.Width(), height); }
@@ -17,9 +17,11 @@ class BitmapTarget final : public GrabTarget {
   int Height() const override { return bitmap_.Height(); }
   Bitmap32& Surface() override { return bitmap_; }
   void Changed() override { bitmap_.ReleaseMemory(); }
+  void SetOwnAlpha(bool ownAlpha) override { ownAlpha_ = ownAlpha; }
 
  private:
   Bitmap32& bitmap_;
+  bool& ownAlpha_;
 };
 
 class RecordedNotice final : public ZeroSizeNotice {
@@ -49,12 +51,13 @@ WindowGrabResult GrabWindowPicture(Desktop& desktop, HWND window) {
     result.failure = desktop.WindowExists(window) ? WindowGrabFailure::NotShown : WindowGrabFailure::WentAway;
     return result;
   }
-  BitmapTarget target(result.picture);
+  BitmapTarget target(result.picture, result.ownAlpha);
   RecordedNotice notice;
   GrabToView(target, window, desktop.Pictures(), notice);
   if (notice.shown || result.picture.Empty()) {
     result.picture.Clear();
     result.picture.ReleaseMemory();
+    result.ownAlpha = false;
     result.failure = desktop.WindowExists(window) ? WindowGrabFailure::Changed : WindowGrabFailure::WentAway;
   }
   return result;

@@ -18,6 +18,8 @@ enum class WindowGrabFailure {
 
 struct WindowGrabResult {
   Bitmap32 picture;  // empty on a failure
+  // The fourth byte of `picture` is the window's own alpha (depth 32).
+  bool ownAlpha = false;
   WindowGrabFailure failure = WindowGrabFailure::None;
 };
 

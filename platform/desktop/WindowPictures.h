@@ -80,6 +80,14 @@ class WindowPictures {
   virtual bool StretchBlt(Bitmap32& dest, int dx, int dy, int dw, int dh, WindowDC& src, int sx, int sy, int sw, int sh,
                           std::uint32_t rop) = 0;
 
+  // Whether the fourth byte StretchBlt copies from `src` is the window's own
+  // alpha (a window of depth 32 read through a visual with an alpha
+  // channel), so that a picture of it may keep its transparency.
+  virtual bool OwnAlpha(WindowDC& src) {
+    (void)src;
+    return false;
+  }
+
  protected:
   friend class WindowDC;
   // Gives back a context from GetDC(window); called once per context.

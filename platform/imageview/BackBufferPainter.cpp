@@ -12,17 +12,12 @@ namespace vitrine {
 namespace {
 
 // For each view position of [visibleStart, visibleEnd) the bitmap index it
-// shows: trunc((v − pictureStart) × (bitmapSize / displayedSize)) with the
-// ratio as a 32-bit float; a displayed size of 1 shows the middle.
+// shows (ShownBitmapIndex).
 void BuildMap(std::vector<int>& map, int visibleStart, int visibleEnd, int pictureStart, int displayed,
               int bitmapSize) {
   map.resize(static_cast<std::size_t>(std::max(visibleEnd - visibleStart, 0)));
-  const float ratio = static_cast<float>(bitmapSize) / static_cast<float>(displayed);
   for (int v = visibleStart; v < visibleEnd; ++v) {
-    int index = displayed == 1 ? (bitmapSize - 1) / 2 : static_cast<int>(static_cast<float>(v - pictureStart) * ratio);
-    // Float rounding must never step past the last pixel.
-    index = std::clamp(index, 0, bitmapSize - 1);
-    map[static_cast<std::size_t>(v - visibleStart)] = index;
+    map[static_cast<std::size_t>(v - visibleStart)] = ShownBitmapIndex(v, pictureStart, displayed, bitmapSize);
   }
 }
 
@@ -88,6 +83,24 @@ void TakeEvery(std::uint32_t* out, const std::uint32_t* in, int count, int step,
 }
 
 }  // namespace
+
+int ShownBitmapIndex(int v, int pictureStart, int displayed, int bitmapSize) {
+  const float ratio = static_cast<float>(bitmapSize) / static_cast<float>(displayed);
+  const int index =
+      displayed == 1 ? (bitmapSize - 1) / 2 : static_cast<int>(static_cast<float>(v - pictureStart) * ratio);
+  // Float rounding must never step past the last pixel.
+  return std::clamp(index, 0, bitmapSize - 1);
+}
+
+std::optional<BitmapPoint> PaintedBitmapPixel(const ImageViewLayout& layout, ViewPoint p) {
+  const ClipRect picture = layout.PictureRect();
+  if (layout.BitmapWidth() <= 0 || layout.BitmapHeight() <= 0 || !layout.Viewport().Contains(p.x, p.y) ||
+      !picture.Contains(p.x, p.y)) {
+    return std::nullopt;
+  }
+  return BitmapPoint{ShownBitmapIndex(p.x, picture.left, picture.Width(), layout.BitmapWidth()),
+                     ShownBitmapIndex(p.y, picture.top, picture.Height(), layout.BitmapHeight())};
+}
 
 void BackBufferPainter::UpdateMaps(const MapKey& key) {
   if (haveMaps_ && key == key_) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/base/Bitmap32.h"
@@ -7,6 +8,18 @@
 #include "platform/imageview/LayerCollection.h"
 
 namespace vitrine {
+
+// The bitmap index that view position `v` shows along one axis, for a
+// picture placed from `pictureStart` at `displayed` view pixels of
+// `bitmapSize` bitmap pixels: trunc((v − pictureStart) × (bitmapSize /
+// displayed)), the ratio a 32-bit float, within the bitmap; a displayed
+// size of 1 shows the middle. Only for v inside the displayed picture.
+int ShownBitmapIndex(int v, int pictureStart, int displayed, int bitmapSize);
+
+// The bitmap pixel that BackBufferPainter paints at view pixel `p`: none
+// outside the viewport, where the background shows, or for an empty
+// picture.
+std::optional<BitmapPoint> PaintedBitmapPixel(const ImageViewLayout& layout, ViewPoint p);
 
 // Composes an image view's back buffer: the background, the picture at its
 // displayed size and place (nearest-neighbour, four bytes copied, no

@@ -23,6 +23,10 @@ class GrabTarget {
   // The grab is done with the target: the owner repaints, and a picture
   // left empty gives back the memory it kept for a next size.
   virtual void Changed() = 0;
+  // After a copy: whether the fourth byte of every pixel is the window's
+  // own alpha (a window of depth 32) rather than 255. A target that only
+  // shows its picture may ignore it; a size change makes it false again.
+  virtual void SetOwnAlpha(bool ownAlpha) { (void)ownAlpha; }
 };
 
 }  // namespace vitrine

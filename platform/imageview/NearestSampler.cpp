@@ -25,6 +25,14 @@ bool Inside(std::int64_t v, int from, int to) { return v >= from && v < to; }
 
 }  // namespace
 
+NearestSource NearestSourceOf(const FixedMatrix& inverse, int x, int y) {
+  const auto& i = inverse.m;
+  const std::int64_t cx = Centre(x);
+  const std::int64_t cy = Centre(y);
+  return {(FixedMul(cx, i[0][0]) + FixedMul(cy, i[1][0]) + i[2][0]) >> 16,
+          (FixedMul(cx, i[0][1]) + FixedMul(cy, i[1][1]) + i[2][1]) >> 16};
+}
+
 void SampleNearest(const Bitmap32& source, const ClipRect& sourceClip, const FixedMatrix& inverse, Bitmap32& target,
                    const ClipRect& fillRect, std::uint32_t orMask) {
   const ClipRect fill = Intersect(fillRect, {0, 0, target.Width(), target.Height()});

@@ -28,4 +28,12 @@ namespace vitrine {
 void SampleNearest(const Bitmap32& source, const ClipRect& sourceClip, const FixedMatrix& inverse, Bitmap32& target,
                    const ClipRect& fill, std::uint32_t orMask = 0);
 
+// The source pixel SampleNearest reads for target pixel (x, y), before the
+// clip: (U >> 16, V >> 16) as SampleNearest computes them.
+struct NearestSource {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+};
+NearestSource NearestSourceOf(const FixedMatrix& inverse, int x, int y);
+
 }  // namespace vitrine

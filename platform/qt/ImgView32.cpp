@@ -1,6 +1,7 @@
 #include "platform/qt/ImgView32.h"
 
 #include <QAccessible>
+#include <QApplication>
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -178,6 +179,12 @@ ViewPoint TImgView32::ViewPixelAt(QPointF widgetPos) const {
   return {DevicePixel(onWindow.x(), ratio) - device.left(), DevicePixel(onWindow.y(), ratio) - device.top()};
 }
 
+ViewPoint TImgView32::ViewPixelAtScene(QPointF windowPos) const {
+  const double ratio = devicePixelRatioF();
+  const QRect device = DeviceGeometry();
+  return {DevicePixel(windowPos.x(), ratio) - device.left(), DevicePixel(windowPos.y(), ratio) - device.top()};
+}
+
 void TImgView32::ScrollTo(float x, float y) {
   layout_.SetScrollPosition(x, y);
   LayoutChanged();
@@ -293,6 +300,13 @@ void TImgView32::mousePressEvent(QMouseEvent* event) {
   if (inViewport || layers_.MouseCapture() != nullptr) {
     RunGuarded([&] { taken = layers_.MouseDown(layerEvent); });
   }
+  if (OnHover) OnHover(std::nullopt, event->position());
+  // Only a press nothing else takes, on the picture, may become a drag out.
+  dragFrom_.reset();
+  if (!taken && event->button() == Qt::LeftButton && inViewport && !picture_.Empty() &&
+      layout_.PictureRect().Contains(position.x, position.y)) {
+    dragFrom_ = event->position();
+  }
   if (!taken) QWidget::mousePressEvent(event);
   UpdateCursor(position);
 }
@@ -306,6 +320,19 @@ void TImgView32::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   if (horizontalBar_.MouseMove(position) || verticalBar_.MouseMove(position)) return;
+  if (OnHover) {
+    if (event->buttons() == Qt::NoButton) {
+      OnHover(ViewPixelAtScene(event->scenePosition()), event->position());
+    } else {
+      OnHover(std::nullopt, event->position());
+    }
+  }
+  if (dragFrom_ && event->buttons().testFlag(Qt::LeftButton) &&
+      (event->position() - *dragFrom_).manhattanLength() >= QApplication::startDragDistance()) {
+    dragFrom_.reset();
+    if (OnDragOut) RunGuarded([&] { OnDragOut(); });
+    return;
+  }
   bool taken = false;
   RunGuarded([&] { taken = layers_.MouseMove(ToLayerEvent(*event, position)); });
   if (!taken) QWidget::mouseMoveEvent(event);
@@ -318,6 +345,7 @@ void TImgView32::mouseReleaseEvent(QMouseEvent* event) {
     gripDragging_ = false;
     return;
   }
+  if (event->button() == Qt::LeftButton) dragFrom_.reset();
   if (horizontalBar_.MouseRelease(position, event->button()) || verticalBar_.MouseRelease(position, event->button())) {
     return;
   }
@@ -363,7 +391,13 @@ void TImgView32::wheelEvent(QWheelEvent* event) {
   event->ignore();
 }
 
+void TImgView32::leaveEvent(QEvent* event) {
+  if (OnHover) OnHover(std::nullopt, {});
+  QWidget::leaveEvent(event);
+}
+
 void TImgView32::PictureSizeChanged() {
+  ownAlpha_ = false;
   layout_.SetBitmapSize(picture_.Width(), picture_.Height());
   LayoutChanged();
 }

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QWidget>
 #include <exception>
+#include <functional>
+#include <optional>
 
 #include "platform/base/Bitmap32.h"
 #include "platform/imageview/BackBufferPainter.h"
@@ -55,6 +57,10 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget, pu
   int Height() const override { return picture_.Height(); }
   Bitmap32& Surface() override { return picture_; }
   void Changed() override;
+  void SetOwnAlpha(bool ownAlpha) override { ownAlpha_ = ownAlpha; }
+  // Whether the picture's fourth byte is its window's own alpha: set by the
+  // grab that filled it, false for any other picture.
+  bool OwnAlpha() const { return ownAlpha_; }
 
   // The picture, in bitmap pixels.
   const Bitmap32& Bitmap() const override { return picture_; }
@@ -89,6 +95,10 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget, pu
   // The view pixel under a point in Qt's logical widget coordinates (a
   // mouse event's position).
   ViewPoint ViewPixelAt(QPointF widgetPos) const;
+  // The same from a point in the window's logical coordinates (a mouse
+  // event's scene position), which Qt keeps to the device pixel: a
+  // widget's own position is rounded to whole logical pixels.
+  ViewPoint ViewPixelAtScene(QPointF windowPos) const;
 
   // Scroll positions in view pixels, clamped.
   void ScrollTo(float x, float y);
@@ -103,6 +113,15 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget, pu
   // viewport part is what the next paint shows.
   const Bitmap32& ComposeBackBuffer();
 
+  // Called at each pointer move with no button down, with the view pixel
+  // under the pointer and its place in Qt's logical widget coordinates;
+  // with none when the pointer leaves the view or a button goes down.
+  std::function<void(std::optional<ViewPoint> pixel, QPointF widgetPos)> OnHover;
+  // Called once when a left-button drag that began on the picture, where
+  // neither a layer, a bar nor the grip took the press, has gone the
+  // platform's drag distance: the picture is to be dragged out.
+  std::function<void()> OnDragOut;
+
   ImageViewScrollBar& HorizontalScrollBar() { return horizontalBar_; }
   ImageViewScrollBar& VerticalScrollBar() { return verticalBar_; }
 
@@ -114,6 +133,7 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget, pu
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   void PictureSizeChanged();
@@ -133,6 +153,7 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget, pu
   void ReportPaintFailure(std::exception_ptr failure);
 
   Bitmap32 picture_;
+  bool ownAlpha_ = false;
   ImageViewLayout layout_;
   LayerCollection layers_;
   BackBufferPainter painter_;
@@ -152,6 +173,9 @@ class TImgView32 : public QWidget, public GrabTarget, public ScaleModeTarget, pu
   // (the error box's own closing brings one) report nothing until a paint
   // succeeds again, so no chain of boxes follows.
   bool paintFailing_ = false;
+  // Where a press that may become a drag out went down, in logical widget
+  // coordinates; none when no such press is held.
+  std::optional<QPointF> dragFrom_;
 };
 
 }  // namespace vitrine

@@ -334,6 +334,23 @@ const PixelDecoder& XcbWindowPictures::DecoderFor(std::uint32_t visual) {
   return *found->second;
 }
 
+bool XcbWindowPictures::ReadsFromPixmap(const WindowFacts& facts) const {
+  return composite_ && facts.topLevel != 0 && (!redirectedRoots_.empty() || offScreen_.contains(facts.topLevel));
+}
+
+bool XcbWindowPictures::OwnAlpha(WindowDC& src) {
+  const auto facts = FactsFor(Resolve(src.Window()));
+  if (!facts || facts->depth != 32) return false;
+  try {
+    // The alpha survives only where every layout it passes through has one:
+    // the top-level's pixmap holds the window's pixels in its own depth.
+    if (!DecoderFor(facts->visual).HasAlpha()) return false;
+    return !ReadsFromPixmap(*facts) || DecoderFor(facts->topVisual).HasAlpha();
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
 PixelArea XcbWindowPictures::Intersect(PixelArea a, PixelArea b) {
   const int x0 = std::max(a.x, b.x);
   const int y0 = std::max(a.y, b.y);
@@ -435,7 +452,7 @@ bool XcbWindowPictures::ReadWindowArea(std::uint32_t window, const WindowFacts& 
     return shared != nullptr && p.x == source.x && p.width == source.width && d.ReadableInPlace() &&
            d.Stride(p.width) == shared->stride;
   };
-  if (composite_ && facts.topLevel != 0 && (!redirectedRoots_.empty() || offScreen_.contains(facts.topLevel))) {
+  if (ReadsFromPixmap(facts)) {
     AwaitRedraw(facts);
     decoder = &DecoderFor(facts.topVisual);
     const PixelArea inPixmap = Intersect(

@@ -93,6 +93,7 @@ class XcbWindowPictures final : public WindowPictures {
   bool GetClientRect(HWND window, RECT& rect) override;
   bool StretchBlt(Bitmap32& dest, int dx, int dy, int dw, int dh, WindowDC& src, int sx, int sy, int sw, int sh,
                   std::uint32_t rop) override;
+  bool OwnAlpha(WindowDC& src) override;
 
   bool CompositeInUse() const { return composite_; }
 
@@ -124,6 +125,9 @@ class XcbWindowPictures final : public WindowPictures {
   std::uint32_t Resolve(HWND window) const;
   std::optional<WindowFacts> FactsFor(std::uint32_t window);
   const PixelDecoder& DecoderFor(std::uint32_t visual);
+  // Whether a copy of this window reads its top-level's off-screen pixmap
+  // (else the window as the screen shows it).
+  bool ReadsFromPixmap(const WindowFacts& facts) const;
   // StretchBlt's copy, once its arguments are known to be sound.
   bool Copy(Bitmap32& dest, int dx, int dy, int dw, int dh, PixelArea destArea, HWND source, int sx, int sy, int sw,
             int sh);

@@ -33,6 +33,7 @@
 #include "tests/support/ExportFiles.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/OtherClient.h"
+#include "tests/support/Patterns.h"
 
 namespace vitrine {
 namespace {
@@ -87,8 +88,8 @@ class MainWindowExport : public testing::MainWindowFixture {
   // A window beside the main window (not over it, where the pointer goes)
   // showing `picture`, selected in the tree and grabbed with the GRAB
   // button.
-  void GrabWindowShowing(const Bitmap32& picture) {
-    const xcb_window_t window = Shown(picture, /*managed=*/false, QPoint(10, 10));
+  void GrabWindowShowing(const Bitmap32& picture, bool argb = false) {
+    const xcb_window_t window = Shown(picture, /*managed=*/false, QPoint(10, 10), argb);
     ASSERT_LT(10 + picture.Width(), form_->frameGeometry().left());
     ASSERT_NO_FATAL_FAILURE(Select(window));
     ASSERT_TRUE(ClickOn(*form_->cyBitBtn1));
@@ -251,6 +252,40 @@ TEST_F(MainWindowExport, PngSavesThePictureExactlyFullAndPartial) {
   const std::string partial = folder_ / "lens.png";
   EXPECT_EQ(Identify(partial), "PNG " + std::to_string(lens.Width()) + "x" + std::to_string(lens.Height()));
   EXPECT_EQ(Compare(partial, lens), "inf");
+}
+
+// A depth-32 window's grab saved by "To PNG" keeps the window's alpha
+// (RGBA); the lens's picture is opaque, so "Partial PNG" stays RGB. As
+// two other programs decode them.
+TEST_F(MainWindowExport, PngOfADepth32WindowKeepsItsAlphaThePartialOneIsRgb) {
+  if (client_.ArgbVisual() == 0) GTEST_SKIP() << "the server has no depth-32 visual";
+  const Bitmap32 picture = testing::AlphaPattern(200, 150, 6);
+  ASSERT_NO_FATAL_FAILURE(GrabWindowShowing(picture, /*argb=*/true));
+  {
+    const auto fill = FillDialog("alpha", nullptr);
+    Press(form_->SaveBMP1, form_->oPNG1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fill->ran; }));
+  }
+  Press(form_->View1, form_->ImageArea1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form_->AreaLayer() != nullptr; }));
+  form_->ImgView321->repaint();
+  ASSERT_NE(AreaBitmap, nullptr);
+  const Bitmap32 lens = *AreaBitmap;
+  {
+    const auto fill = FillDialog("lens", nullptr);
+    Press(form_->SaveBMP1, form_->PartialPNG1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fill->ran; }));
+  }
+  for (const testing::DecodedPng& decoded :
+       {testing::DecodedByImageMagick(folder_ / "alpha.png"), testing::DecodedByPillow(folder_ / "alpha.png")}) {
+    EXPECT_TRUE(decoded.hasAlpha);
+    EXPECT_TRUE(decoded.pixels == picture);
+  }
+  for (const testing::DecodedPng& decoded :
+       {testing::DecodedByImageMagick(folder_ / "lens.png"), testing::DecodedByPillow(folder_ / "lens.png")}) {
+    EXPECT_FALSE(decoded.hasAlpha);
+    EXPECT_TRUE(decoded.pixels == lens);
+  }
 }
 
 TEST_F(MainWindowExport, CancellingTouchesNothingAndForgetsNothing) {

@@ -451,6 +451,53 @@ TEST_F(ProgramGrab, JpegQualityIsTheCodecsOwnAtThatQuality) {
   }
 }
 
+// A depth-32 window's PNG keeps the window's own alpha (RGBA), framed or
+// not, in a file and on standard output, with a compositing manager and
+// without; a depth-24 window's stays RGB. As two other programs decode it.
+TEST_F(ProgramGrab, ADepth32WindowsPngKeepsItsAlphaAndADepth24OneStaysRgb) {
+  if (client_.ArgbVisual() == 0) GTEST_SKIP() << "the server has no depth-32 visual";
+  for (const bool composited : {false, true}) {
+    std::optional<testing::CompositingManager> manager;
+    if (composited) {
+      manager.emplace(client_);
+      ASSERT_TRUE(manager->Running());
+    }
+    struct Row {
+      const char* name;
+      WindowSpec shape;
+    };
+    for (const Row& row : {Row{"depth 32", WindowSpec{.x = 30, .y = 40, .width = 90, .height = 70, .argb = true}},
+                           Row{"depth 32, framed",
+                               WindowSpec{.x = 150, .y = 60, .width = 90, .height = 70, .managed = true, .argb = true}},
+                           Row{"depth 24", WindowSpec{.x = 300, .y = 40, .width = 90, .height = 70}}}) {
+      SCOPED_TRACE(std::string(row.name) + (composited ? ", composited" : ""));
+      const xcb_window_t window = client_.Create(row.shape);
+      ASSERT_TRUE(row.shape.managed ? client_.MapManaged(window) : client_.MapAndWait(window));
+      Bitmap32 drawn = testing::AlphaPattern(row.shape.width, row.shape.height, 71);
+      pictures_[window] = drawn;
+      client_.Draw(window, drawn);
+      const Bitmap32 expected = row.shape.argb ? drawn : Opaque(drawn);
+
+      const std::string file = folder_ / "alpha.png";
+      const testing::CapturedRun written = Run({"--grab", Hex(window), "--output", file});
+      ASSERT_EQ(written.status, 0) << written.err;
+      const testing::CapturedRun piped = Run({"--grab", Hex(window), "--output", "-"});
+      ASSERT_EQ(piped.status, 0) << piped.err;
+      const std::string out = folder_ / "out.png";
+      testing::WriteBytes(out, piped.out);
+      for (const std::string& path : {file, out}) {
+        for (const testing::DecodedPng& decoded :
+             {testing::DecodedByImageMagick(path), testing::DecodedByPillow(path)}) {
+          EXPECT_EQ(decoded.hasAlpha, row.shape.argb) << path;
+          EXPECT_EQ(decoded.pixels, expected) << path;
+        }
+      }
+      pictures_.erase(window);
+      client_.Destroy(window);
+    }
+  }
+}
+
 TEST_F(ProgramGrab, FrameTakesTheWindowManagersFrameWithTheClientInside) {
   const WindowSpec shape{.x = 200, .y = 150, .width = 240, .height = 160, .managed = true};
   const xcb_window_t window = Shown(shape, 51);

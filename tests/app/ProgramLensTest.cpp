@@ -10,11 +10,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/Bitmap32.h"
 #include "platform/x11/XcbReply.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/ExportFiles.h"
 #include "tests/support/LensBand.h"
 #include "tests/support/Patterns.h"
 #include "tests/support/RealUser.h"
@@ -54,8 +57,8 @@ class ProgramLens : public ::testing::Test {
     // Ready when the program itself says it has painted its first tree,
     // and its window has the keyboard. The window manager's word that the
     // window is active comes before either.
-    program_ = std::make_unique<testing::StartedProgram>(
-        VITRINE_PROGRAM, std::vector<std::string>{"VITRINE_REPORT_FIRST_TREE=1"}, /*readOutput=*/true);
+    environment_.emplace_back("VITRINE_REPORT_FIRST_TREE=1");
+    program_ = std::make_unique<testing::StartedProgram>(VITRINE_PROGRAM, environment_, /*readOutput=*/true);
     ASSERT_NE(program_->Pid(), 0) << "cannot start " << VITRINE_PROGRAM;
     ASSERT_TRUE(program_->NextLineStartingWith("first-tree ")) << "the program ended without painting its tree";
     window_ = ManagedWindowOfOurs();
@@ -170,6 +173,8 @@ class ProgramLens : public ::testing::Test {
   xcb_connection_t* c_ = nullptr;
   xcb_window_t root_ = 0;
   xcb_window_t window_ = 0;
+  // The program's environment beyond this process's.
+  std::vector<std::string> environment_;
   std::unique_ptr<testing::StartedProgram> program_;
 };
 
@@ -250,6 +255,115 @@ TEST_F(ProgramFirstGrab, TheFirstGrabOfACoveredSlowWindowIsItsOwnPicture) {
   user_.Tap(kHome);
   Choose(kDown);
   EXPECT_TRUE(Shows(Look(), painter_->Picture())) << "the view does not show the window's own picture";
+}
+
+// Where `part` lies in `shot` pixel for pixel: its top-left corner.
+std::optional<WindowPoint> Where(const Bitmap32& shot, const Bitmap32& part) {
+  for (int y = 0; y + part.Height() <= shot.Height(); ++y) {
+    for (int x = 0; x + part.Width() <= shot.Width(); ++x) {
+      if (shot.Pixel(x, y) != part.Pixel(0, 0)) continue;
+      if (testing::Part(shot, x, y, part.Width(), part.Height()) == part) return WindowPoint{x, y};
+    }
+  }
+  return std::nullopt;
+}
+
+// A grab dragged out of the view into another program, which takes it as a
+// PNG and as a file of the program's runtime folder.
+class ProgramDragOut : public ProgramLens {
+ protected:
+  void SetUp() override {
+    painter_.emplace(testing::TestClient::WindowSpec{.x = 20, .y = 60, .width = 240, .height = 160},
+                     testing::Pattern(240, 160, 41), std::chrono::milliseconds(0), "Dragged picture");
+    environment_.push_back("XDG_RUNTIME_DIR=" + runtime_.Path());
+    ProgramLens::SetUp();
+  }
+  void TearDown() override {
+    target_.reset();
+    ProgramLens::TearDown();
+    painter_.reset();
+  }
+
+  // The target's next line of one of these kinds; fails the test when it
+  // ended first.
+  std::string TargetSays(std::string_view kind) {
+    const std::optional<std::string> line = target_->NextLineStartingWith(kind);
+    EXPECT_TRUE(line) << "the drop target ended before saying " << kind;
+    return line.value_or("");
+  }
+
+  std::optional<testing::SlowPainter> painter_;
+  testing::ScratchFolder runtime_;
+  testing::ScratchFolder dropped_;
+  std::unique_ptr<testing::StartedProgram> target_;
+};
+
+TEST_F(ProgramDragOut, APersonDragsTheGrabIntoAnotherProgramAsAPngAndAFile) {
+  // Home, then Grab from the pop-up menu (its first item).
+  user_.Tap(kHome);
+  Choose(kDown);
+  const Bitmap32 picture = painter_->Picture();
+  const std::optional<WindowPoint> shown = Where(Look(), picture);
+  ASSERT_TRUE(shown) << "the view does not show the grab";
+
+  // Beside the program's window, where nothing covers it.
+  const xcb::Owned<xcb_get_geometry_reply_t> frame(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window_), nullptr));
+  const xcb::Owned<xcb_translate_coordinates_reply_t> origin(
+      xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, window_, root_, 0, 0), nullptr));
+  ASSERT_TRUE(frame && origin);
+  const int targetX = origin->dst_x + frame->width + 30;
+  const xcb_screen_t& screen = *xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+  ASSERT_LT(targetX + 200, screen.width_in_pixels) << "no room beside the program's window";
+  target_ = std::make_unique<testing::StartedProgram>(
+      VITRINE_DROP_TARGET,
+      std::vector<std::string>{"VITRINE_DROP_FOLDER=" + dropped_.Path(),
+                               "VITRINE_DROP_GEOMETRY=" + std::to_string(targetX) + ",100,200,200"},
+      /*readOutput=*/true);
+  ASSERT_NE(target_->Pid(), 0) << "cannot start " << VITRINE_DROP_TARGET;
+  ASSERT_FALSE(TargetSays("ready").empty());
+
+  // Pressed on the picture, moved past the drag distance, then over the
+  // target; each step over it once the target has answered the last.
+  const WindowPoint from{shown->x + 60, shown->y + 50};
+  user_.MoveTo(window_, from.x, from.y);
+  user_.Press(1);
+  for (int step = 1; step <= 5; ++step) user_.MoveTo(window_, from.x + 5 * step, from.y + 3 * step);
+  user_.MoveTo(root_, targetX + 90, 190);
+  const std::string entered = TargetSays("enter");
+  EXPECT_NE(entered.find("image/png"), std::string::npos) << entered;
+  EXPECT_NE(entered.find("text/uri-list"), std::string::npos) << entered;
+  ASSERT_FALSE(TargetSays("move").empty());
+  user_.MoveTo(root_, targetX + 100, 200);
+  ASSERT_FALSE(TargetSays("move").empty());
+  user_.Release(1);
+  const std::string file = TargetSays("file ");
+  ASSERT_FALSE(TargetSays("dropped").empty());
+
+  // The file: new, in the runtime folder, the user's alone.
+  const std::string path = file.substr(5, file.size() - 6);
+  EXPECT_EQ(path.rfind(runtime_.Path() + "/vitrine-", 0), 0u) << path;
+  EXPECT_TRUE(path.ends_with(".png")) << path;
+  EXPECT_EQ(testing::Mode(path) & 0777, 0600u);
+  for (const std::string& got : {dropped_ / "dropped.png", dropped_ / "from-file.png"}) {
+    for (const testing::DecodedPng& decoded : {testing::DecodedByImageMagick(got), testing::DecodedByPillow(got)}) {
+      EXPECT_FALSE(decoded.hasAlpha) << got;
+      EXPECT_TRUE(decoded.pixels == picture) << got;
+    }
+  }
+  // Closed as the window manager's close button closes it, the program
+  // ends and takes its file away.
+  xcb_client_message_event_t close{};
+  close.response_type = XCB_CLIENT_MESSAGE;
+  close.format = 32;
+  close.window = window_;
+  close.type = Atom("WM_PROTOCOLS");
+  close.data.data32[0] = Atom("WM_DELETE_WINDOW");
+  close.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c_, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+  xcb_flush(c_);
+  int status = -1;
+  ASSERT_TRUE(program_->WaitForEnd(status, 60000)) << "the program did not end when closed";
+  EXPECT_TRUE(testing::Names(runtime_.Path()).empty());
 }
 
 }  // namespace

@@ -120,6 +120,34 @@ INSTANTIATE_TEST_SUITE_P(OtherPrograms, PngDecodedBy,
                                                        "sys.stdout.buffer.write(im.tobytes())\" '%s'"}),
                          [](const ::testing::TestParamInfo<DecoderCase>& row) { return std::string(row.param.name); });
 
+// A picture whose fourth byte is its window's alpha keeps it (RGBA), also
+// across the seams of bands; any other is written RGB, alpha dropped. As
+// two other programs decode it.
+TEST(PngFile, KeptAlphaDecodesAsRgbaElseRgb) {
+  const ScratchFolder folder;
+  const Bitmap32 picture = testing::AlphaPattern(301, 203, 4);
+  Bitmap32 opaque = picture;
+  for (std::size_t i = 0; i < opaque.PixelCount(); ++i) opaque.Bits()[i] |= 0xFF000000u;
+  const auto grow = [](void* block, std::size_t size) { return std::realloc(block, size); };
+  for (const bool keep : {true, false}) {
+    for (const detail::PngBanding banding : {detail::PngBanding{}, detail::PngBanding{7, 3}}) {
+      SCOPED_TRACE(std::string(keep ? "alpha kept" : "alpha dropped") + ", bands of " +
+                   std::to_string(banding.rowsPerBand) + " rows");
+      const std::string path = folder / "picture.png";
+      const EncodedPng png = detail::EncodePng(picture, 96, grow, banding, keep);
+      testing::WriteBytes(path, std::string(reinterpret_cast<const char*>(png.data.get()), png.size));
+      for (const auto& decoded : {testing::DecodedByImageMagick(path), testing::DecodedByPillow(path)}) {
+        EXPECT_EQ(decoded.hasAlpha, keep);
+        EXPECT_TRUE(decoded.pixels == (keep ? picture : opaque));
+      }
+    }
+  }
+  // The file the save commands write, kept as asked.
+  const std::string saved = folder / "saved.png";
+  WritePngFile(saved, picture, 96, true);
+  EXPECT_TRUE(testing::DecodedByPillow(saved).pixels == picture);
+}
+
 // The file as written from the save commands, end to end.
 TEST(PngFile, WrittenFileDecodesToThePicture) {
   const ScratchFolder folder;

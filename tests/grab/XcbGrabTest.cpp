@@ -290,6 +290,43 @@ TEST_F(XGrab, ArgbWindowKeepsItsAlpha) {
   EXPECT_TRUE(SamePicture(Grab(window), Pattern(160, 120, 8, 0x80)));
 }
 
+// Only a window of depth 32 says that its picture's fourth byte is its own
+// alpha, framed by the window manager or not; its pixels keep every alpha
+// value. A depth-24 window and the root do not, and their alpha is 255.
+TEST_F(XGrab, OnlyADepth32WindowCarriesItsOwnAlpha) {
+  if (client_.ArgbVisual() == 0) GTEST_SKIP() << "the server has no depth-32 visual";
+  Pictures();
+  struct Row {
+    const char* name;
+    bool argb;
+    bool managed;
+  };
+  for (const Row row :
+       {Row{"depth 32", true, false}, Row{"depth 32, framed", true, true}, Row{"depth 24", false, false}}) {
+    SCOPED_TRACE(row.name);
+    const xcb_window_t window = client_.Create(
+        WindowSpec{.x = 70, .y = 90, .width = 64, .height = 48, .managed = row.managed, .argb = row.argb});
+    ASSERT_TRUE(row.managed ? client_.MapManaged(window) : client_.MapAndWait(window));
+    const Bitmap32 drawn = testing::AlphaPattern(64, 48, 3);
+    client_.Draw(window, drawn);
+    FakeTarget view;
+    FakeNotice notice;
+    GrabToView(view, window, Pictures(), notice);
+    EXPECT_EQ(view.ownAlpha, row.argb);
+    Bitmap32 expected = drawn;
+    if (!row.argb) {
+      for (std::size_t i = 0; i < expected.PixelCount(); ++i) expected.Bits()[i] |= 0xFF000000u;
+    }
+    EXPECT_TRUE(SamePicture(view.bitmap, expected));
+    client_.Destroy(window);
+  }
+  FakeTarget screen;
+  FakeNotice notice;
+  GrabToView(screen, client_.Root(), Pictures(), notice);
+  EXPECT_FALSE(screen.bitmap.Empty());
+  EXPECT_FALSE(screen.ownAlpha);
+}
+
 // Run by grab_tests_depth16 on a screen of its own.
 TEST_F(XGrab, Depth16WindowIsConvertedThroughItsMasks) {
   if (client_.Screen().root_depth != 16) GTEST_SKIP() << "needs a depth-16 screen";

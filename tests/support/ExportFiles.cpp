@@ -224,6 +224,66 @@ double MeanChannelDifference(const Bitmap32& a, const Bitmap32& b) {
   return n == 0 ? 0.0 : sum / static_cast<double>(3 * n);
 }
 
+namespace {
+
+// Everything `command` writes to its standard output; empty when it fails.
+std::string Output(const std::string& command) {
+  std::string bytes;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return bytes;
+  char buffer[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) bytes.append(buffer, n);
+  if (pclose(pipe) != 0) bytes.clear();
+  return bytes;
+}
+
+// Packed red, green, blue, alpha bytes as a picture of `width` x `height`;
+// empty when there are not as many.
+Bitmap32 FromRgba(const std::string& rgba, int width, int height) {
+  Bitmap32 picture;
+  if (width <= 0 || height <= 0 ||
+      rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+    return picture;
+  picture.SetSize(width, height);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(rgba.data());
+  for (std::size_t i = 0; i < picture.PixelCount(); ++i, p += 4) picture.Bits()[i] = Color32(p[0], p[1], p[2], p[3]);
+  return picture;
+}
+
+}  // namespace
+
+DecodedPng DecodedByImageMagick(const std::string& path) {
+  DecodedPng decoded;
+  const std::string facts = Output("identify -format '%w %h %[channels]' '" + path + "' 2>/dev/null");
+  int width = 0;
+  int height = 0;
+  char channels[32] = {};
+  if (std::sscanf(facts.c_str(), "%d %d %31s", &width, &height, channels) != 3) return decoded;
+  decoded.hasAlpha = std::string(channels).ends_with('a');
+  decoded.pixels = FromRgba(Output("convert '" + path + "' -depth 8 RGBA:- 2>/dev/null"), width, height);
+  return decoded;
+}
+
+DecodedPng DecodedByPillow(const std::string& path) {
+  DecodedPng decoded;
+  // The mode and size on the first line, then the pixels as RGBA.
+  const std::string out = Output(
+      "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+      "sys.stdout.buffer.write(b'%s %d %d\\n' % (im.mode.encode(), im.width, im.height)); "
+      "sys.stdout.buffer.write(im.convert('RGBA').tobytes())\" '" +
+      path + "' 2>/dev/null");
+  const std::size_t line = out.find('\n');
+  if (line == std::string::npos) return decoded;
+  char mode[16] = {};
+  int width = 0;
+  int height = 0;
+  if (std::sscanf(out.substr(0, line).c_str(), "%15s %d %d", mode, &width, &height) != 3) return decoded;
+  decoded.hasAlpha = std::string(mode) == "RGBA";
+  decoded.pixels = FromRgba(out.substr(line + 1), width, height);
+  return decoded;
+}
+
 std::string InChild(const std::function<void(std::string& out)>& body) {
   int fds[2];
   if (pipe(fds) != 0) {

@@ -69,6 +69,16 @@ struct JpegSegment {
 };
 std::vector<JpegSegment> JpegHeaderSegments(const std::vector<std::uint8_t>& file);
 
+// A PNG file as another program decodes it: its pixels with their alpha
+// (255 where the file has none) and whether that program sees an alpha
+// channel in it. Empty pixels when the program refuses the file.
+struct DecodedPng {
+  Bitmap32 pixels;
+  bool hasAlpha = false;
+};
+DecodedPng DecodedByImageMagick(const std::string& path);
+DecodedPng DecodedByPillow(const std::string& path);
+
 // The largest difference of one channel between two pictures of one size.
 int MaxChannelDifference(const Bitmap32& a, const Bitmap32& b);
 double MeanChannelDifference(const Bitmap32& a, const Bitmap32& b);

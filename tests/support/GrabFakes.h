@@ -50,10 +50,12 @@ class FakeTarget final : public GrabTarget {
   int Height() const override { return bitmap.Height(); }
   Bitmap32& Surface() override { return bitmap; }
   void Changed() override { ++changes; }
+  void SetOwnAlpha(bool own) override { ownAlpha = own; }
 
   Bitmap32 bitmap;
   std::vector<std::string> log;
   int changes = 0;
+  bool ownAlpha = false;
 
  private:
   bool fixed_ = false;

@@ -76,9 +76,13 @@ bool MainWindowFixture::WindowManagerCaughtUp() {
   return client_.SyncWithWindowManager();
 }
 
-xcb_window_t MainWindowFixture::Shown(const Bitmap32& picture, bool managed, QPoint at) {
-  const xcb_window_t window = client_.Create(TestClient::WindowSpec{
-      .x = at.x(), .y = at.y(), .width = picture.Width(), .height = picture.Height(), .managed = managed});
+xcb_window_t MainWindowFixture::Shown(const Bitmap32& picture, bool managed, QPoint at, bool argb) {
+  const xcb_window_t window = client_.Create(TestClient::WindowSpec{.x = at.x(),
+                                                                    .y = at.y(),
+                                                                    .width = picture.Width(),
+                                                                    .height = picture.Height(),
+                                                                    .managed = managed,
+                                                                    .argb = argb});
   client_.SetNetWmName(window, "vitrine-test " + std::to_string(getpid()) + " " + std::to_string(window));
   EXPECT_TRUE(managed ? client_.MapManaged(window) : client_.MapAndWait(window));
   client_.Draw(window, picture);

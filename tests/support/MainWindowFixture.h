@@ -51,8 +51,8 @@ class MainWindowFixture : public ::testing::Test {
 
   // A shown override-redirect window at `at` (screen pixels), or a managed
   // one the window manager places, with `picture` drawn in it and a title
-  // the tree lists.
-  xcb_window_t Shown(const Bitmap32& picture, bool managed = false, QPoint at = QPoint(40, 700));
+  // the tree lists; with `argb` of depth 32, the picture's alpha its own.
+  xcb_window_t Shown(const Bitmap32& picture, bool managed = false, QPoint at = QPoint(40, 700), bool argb = false);
   // The node of `window` in the tree as the last rebuild left it, none when
   // it is not listed.
   TreeNodes::NodeId NodeOf(HWND window);

@@ -14,6 +14,17 @@ Bitmap32 Pattern(int width, int height, int seed, std::uint8_t alpha) {
   return picture;
 }
 
+Bitmap32 AlphaPattern(int width, int height, int seed) {
+  Bitmap32 picture = Pattern(width, height, seed);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto alpha = static_cast<std::uint32_t>((x * 37 + y * 11 + seed) & 0xFF);
+      picture.SetPixel(x, y, (picture.Pixel(x, y) & 0x00FFFFFFu) | alpha << 24);
+    }
+  }
+  return picture;
+}
+
 Bitmap32 As565(const Bitmap32& picture) {
   auto widen = [](std::uint32_t value, int bits) {
     const std::uint32_t max = (1u << bits) - 1;
