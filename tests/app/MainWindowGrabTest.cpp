@@ -164,8 +164,14 @@ TEST_F(MainWindowGrab, APictureThatGoesGivesItsMemoryBackToTheSystem) {
   const std::size_t before = HeldBytes();
   const std::size_t serverBefore = ServerSharedBytes();
   ASSERT_NE(serverBefore, 0u) << "the X server's memory is not readable: run under scripts/with-display";
-  // Room for what a grab and a repaint take for themselves meanwhile.
+  // Room for what a grab and a repaint take for themselves meanwhile; under
+  // AddressSanitizer also for its shadow of the memory touched, which it
+  // keeps. Below the smallest picture (6.9 MiB), so a kept one shows.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr std::size_t kSlack = std::size_t{6} << 20;
+#else
   constexpr std::size_t kSlack = std::size_t{4} << 20;
+#endif
 
   for (std::size_t i = 0; i < std::size(sizes); ++i) {
     SCOPED_TRACE(sizes[i].what);
