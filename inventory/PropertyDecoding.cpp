@@ -17,15 +17,6 @@ std::string Hex(std::uint32_t value) {
   return text;
 }
 
-std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += separator;
-    text += parts[i];
-  }
-  return text;
-}
-
 // One text as is, several quoted and comma-separated, as the tree would
 // show each.
 std::string Texts(const std::vector<std::string>& texts) {

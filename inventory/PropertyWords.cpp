@@ -202,4 +202,13 @@ std::vector<std::string> IconSizeLines(const WindowProperty& p) {
           "incremental size change: " + f.SignedAt(4) + " by " + f.SignedAt(5)};
 }
 
+std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += separator;
+    text += parts[i];
+  }
+  return text;
+}
+
 }  // namespace vitrine

@@ -71,4 +71,7 @@ std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
 // xprop's words ("Forbidden value", "Overlong encoding", "Tail too long").
 const char* Utf8Problem(std::string_view bytes);
 
+// `parts` one after another with `separator` between them.
+std::string Join(const std::vector<std::string>& parts, std::string_view separator);
+
 }  // namespace vitrine

@@ -80,15 +80,6 @@ std::string EscapeName(std::string_view utf8) {
   return text;
 }
 
-std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += separator;
-    text += parts[i];
-  }
-  return text;
-}
-
 std::string Quoted(const std::vector<std::string>& parts) {
   std::vector<std::string> quoted;
   quoted.reserve(parts.size());

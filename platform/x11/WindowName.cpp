@@ -5,6 +5,7 @@
 
 #include "platform/base/Utf8.h"
 #include "platform/x11/CompoundText.h"
+#include "platform/x11/XcbReply.h"
 
 namespace vitrine {
 namespace {
@@ -46,6 +47,29 @@ std::string WindowName(const xcb_get_property_reply_t* netName, const xcb_get_pr
     if (!text.empty()) return text;
   }
   return broken;
+}
+
+std::vector<std::string> ReadWindowNames(xcb_connection_t* c, const std::vector<xcb_window_t>& windows,
+                                         const NameAtoms& atoms) {
+  // Room for kWindowNameChars characters of up to four bytes, in 32-bit units.
+  constexpr std::uint32_t kNameLongs = 256;
+  const bool readNetName = atoms.netName != 0 && atoms.utf8String != 0;
+  std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
+  cookies.reserve(windows.size());
+  for (const xcb_window_t w : windows) {
+    cookies.emplace_back(readNetName ? xcb_get_property(c, 0, w, atoms.netName, atoms.utf8String, 0, kNameLongs)
+                                     : xcb_get_property_cookie_t{},
+                         xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kNameLongs));
+  }
+  std::vector<std::string> names;
+  names.reserve(windows.size());
+  for (const auto& [netCookie, wmCookie] : cookies) {
+    xcb::Result<xcb_get_property_reply_t> net;
+    if (readNetName) net = xcb::Fetch(c, netCookie, xcb_get_property_reply);
+    const auto wm = xcb::Fetch(c, wmCookie, xcb_get_property_reply);
+    names.push_back(WindowName(net.reply.get(), wm.reply.get(), atoms.utf8String, atoms.compoundText));
+  }
+  return names;
 }
 
 }  // namespace vitrine

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vitrine {
 
@@ -23,5 +24,17 @@ std::string_view PropertyBytes(const xcb_get_property_reply_t& reply);
 // there).
 std::string WindowName(const xcb_get_property_reply_t* netName, const xcb_get_property_reply_t* wmName,
                        std::uint32_t utf8StringAtom, std::uint32_t compoundTextAtom);
+
+// The atoms the names are read by; 0 for one the server does not know.
+struct NameAtoms {
+  std::uint32_t netName = 0;  // _NET_WM_NAME
+  std::uint32_t utf8String = 0;
+  std::uint32_t compoundText = 0;
+};
+
+// The names of `windows` (WindowName each), in their order, from one batch
+// of requests; a window that is gone has an empty name.
+std::vector<std::string> ReadWindowNames(xcb_connection_t* c, const std::vector<xcb_window_t>& windows,
+                                         const NameAtoms& atoms);
 
 }  // namespace vitrine

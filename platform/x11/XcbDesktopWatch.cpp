@@ -18,8 +18,6 @@ namespace {
 // What the tree is made of: the children of every window (their creation,
 // destruction, mapping, stacking, reparenting) and their names and WM_STATE.
 constexpr std::uint32_t kWindowEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-// As the walk reads names: room for kWindowNameChars characters.
-constexpr std::uint32_t kNameLongs = 256;
 // How long one call of Drain goes on taking events, and then reading new
 // windows.
 constexpr std::chrono::milliseconds kReadingTime{8};
@@ -367,21 +365,11 @@ class XcbDesktopWatch final : public DesktopWatch {
 
   void ReadNames(const std::vector<xcb_window_t>& windows) {
     if (windows.empty()) return;
-    const bool readNetName = netName_ != 0 && utf8String_ != 0;
-    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
-    cookies.reserve(windows.size());
-    for (const xcb_window_t w : windows) {
-      cookies.emplace_back(
-          readNetName ? xcb_get_property(c_, 0, w, netName_, utf8String_, 0, kNameLongs) : xcb_get_property_cookie_t{},
-          xcb_get_property(c_, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kNameLongs));
-    }
+    const std::vector<std::string> names =
+        ReadWindowNames(c_, windows, {.netName = netName_, .utf8String = utf8String_, .compoundText = compoundText_});
     for (std::size_t i = 0; i < windows.size(); ++i) {
-      xcb::Result<xcb_get_property_reply_t> net;
-      if (readNetName) net = xcb::Fetch(c_, cookies[i].first, xcb_get_property_reply);
-      auto wm = xcb::Fetch(c_, cookies[i].second, xcb_get_property_reply);
       const auto it = windows_.find(windows[i]);
-      if (it == windows_.end()) continue;
-      it->second.text = WindowName(net.reply.get(), wm.reply.get(), utf8String_, compoundText_);
+      if (it != windows_.end()) it->second.text = names[i];
     }
   }
 

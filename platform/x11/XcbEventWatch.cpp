@@ -28,7 +28,6 @@ constexpr std::uint32_t kWatchedEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_E
 constexpr std::uint32_t kSubtreeEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
 // A property's value is read up to this many 32-bit units.
 constexpr std::uint32_t kValueLongs = 64;
-constexpr std::uint32_t kNameLongs = 256;
 // One Drain reads for at most this long, so that the window it feeds stays
 // responsive under any stream.
 constexpr std::chrono::milliseconds kDrainBudget{20};
@@ -371,20 +370,9 @@ class XcbEventWatch final : public WindowEventWatch {
 
   void ReadCaptions(const std::vector<HWND>& windows) {
     if (windows.empty()) return;
-    const bool readNetName = netName_ != 0 && utf8String_ != 0;
-    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
-    cookies.reserve(windows.size());
-    for (const HWND w : windows) {
-      cookies.emplace_back(
-          readNetName ? xcb_get_property(c_, 0, w, netName_, utf8String_, 0, kNameLongs) : xcb_get_property_cookie_t{},
-          xcb_get_property(c_, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kNameLongs));
-    }
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-      xcb::Result<xcb_get_property_reply_t> net;
-      if (readNetName) net = xcb::Fetch(c_, cookies[i].first, xcb_get_property_reply);
-      auto wm = xcb::Fetch(c_, cookies[i].second, xcb_get_property_reply);
-      captions_[windows[i]] = WindowName(net.reply.get(), wm.reply.get(), utf8String_, compoundText_);
-    }
+    const std::vector<std::string> names =
+        ReadWindowNames(c_, windows, {.netName = netName_, .utf8String = utf8String_, .compoundText = compoundText_});
+    for (std::size_t i = 0; i < windows.size(); ++i) captions_[windows[i]] = names[i];
   }
 
   // Listens to the children of every window below `level` (the windows
