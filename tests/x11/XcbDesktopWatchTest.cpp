@@ -67,8 +67,8 @@ void Family(TestClient& client, Made& made) {
   }
 }
 
-xcb_window_t Named(TestClient& client, const char* name, TestClient::WindowSpec spec) {
-  const xcb_window_t w = client.Create(spec);
+xcb_window_t Named(TestClient& client, const char* name, TestClient::WindowSpec shape) {
+  const xcb_window_t w = client.Create(shape);
   client.SetNetWmName(w, name);
   client.Map(w);
   return w;
