@@ -298,6 +298,28 @@ TEST_P(ProgramWatch, TellsTheChangesInOrderToTheWindowsEnd) {
 INSTANTIATE_TEST_SUITE_P(Formats, ProgramWatch, ::testing::Values(WatchCase{"Text", false}, WatchCase{"Jsonl", true}),
                          [](const ::testing::TestParamInfo<WatchCase>& row) { return std::string(row.param.name); });
 
+TEST_F(ProgramInfoWatch, WithChildrenASubwindowsStructureIsTold) {
+  const xcb_window_t w = client_.Create(WindowSpec{.x = 10, .y = 10, .width = 80, .height = 60});
+  ASSERT_TRUE(client_.MapAndWait(w));
+  testing::StartedProgram watch(VITRINE_PROGRAM, {}, /*readOutput=*/true,
+                                {"--watch", Hex(w), "--children", "--format=jsonl"});
+  ASSERT_GT(watch.Pid(), 0);
+  ASSERT_TRUE(WaitForListener(w));
+  const xcb_window_t child = client_.Create(WindowSpec{.x = 5, .y = 5, .width = 20, .height = 10, .parent = w});
+  client_.Destroy(w);
+  ASSERT_TRUE(client_.Sync());
+  std::vector<std::string> told;
+  while (const std::optional<std::string> line = watch.NextLineStartingWith("")) {
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object();
+    if (o["window"].toString().toStdString() == Hex(child)) told.push_back(o["kind"].toString().toStdString());
+  }
+  // Made and then destroyed with its parent, the child first.
+  EXPECT_EQ(told, (std::vector<std::string>{"CreateNotify", "DestroyNotify"}));
+  int status = -1;
+  ASSERT_TRUE(watch.WaitForEnd(status, 10000));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST_F(ProgramInfoWatch, AStoppedWatchEndsQuietly) {
   for (const int signal : {SIGINT, SIGTERM}) {
     // A window of its own each: the last watch's listening may outlive it
