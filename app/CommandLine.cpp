@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string_view>
 
 #include "export/PictureFile.h"
@@ -126,6 +127,8 @@ QString UsageText() {
       "Usage: vitrine [OPTION]...\n"
       "       vitrine --grab WINDOW [OPTION]... [FILE]\n"
       "       vitrine --list [OPTION]...\n"
+      "       vitrine --info WINDOW [--format=json]\n"
+      "       vitrine --watch WINDOW [--format=jsonl] [--children]\n"
       "Lists the desktop's windows as a tree of handles and grabs pictures of their client areas.\n"
       "Without options the main window opens.\n"
       "\n"
@@ -169,17 +172,32 @@ QString UsageText() {
       "                           With filters, the exit status is 1 when no window\n"
       "                           matches them all.\n"
       "\n"
+      "Inspect one window (WINDOW as for --grab, but for pick):\n"
+      "  --info WINDOW            the Window Details, then the window's properties and\n"
+      "                           its frame's as xprop prints them; with --format=json\n"
+      "                           one object as --list writes a window, with\n"
+      "                           \"properties\" and \"frameProperties\": arrays of name,\n"
+      "                           type, format and value (xprop's text of it)\n"
+      "  --watch WINDOW           the window's events as they happen, one line each,\n"
+      "                           until the window is destroyed (a last line says so)\n"
+      "                           or the program is stopped (Ctrl+C: status 0); with\n"
+      "                           --format=jsonl one JSON object a line: time (ms since\n"
+      "                           the start), window, caption, kind and text\n"
+      "  --children               with --watch: the subwindows' structure events too\n"
+      "\n"
       "The toolkit's own options (-display, -platform, -style ...) are accepted too.\n"
       "\n"
-      "Exit status: 0 on success, 1 when the grab or the file failed or no window\n"
-      "matched, 2 for a usage error.\n"
+      "Exit status: 0 on success, 1 when the grab or the file failed, the window does\n"
+      "not exist or no window matched, 2 for a usage error.\n"
       "\n"
       "Examples:\n"
       "  vitrine --list --format=tsv\n"
       "  vitrine --list --format=json --class xterm | jq -r '.[].handle'\n"
       "  vitrine --grab 0x1e00004 window.png\n"
       "  vitrine --grab active -d 3 > active.png\n"
-      "  vitrine --grab root\n");
+      "  vitrine --grab root\n"
+      "  vitrine --info active --format=json | jq '.properties[].name'\n"
+      "  vitrine --watch 0x1e00004 --format=jsonl\n");
 }
 
 namespace {
@@ -212,6 +230,32 @@ bool AllDigits(const QString& text) {
   return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+// Reads the WINDOW word of --grab, --info or --watch into `request`; false,
+// with the request made a usage error, when it names no window.
+bool ReadTarget(const QString& window, bool pick, CommandLineRequest& request) {
+  if (window == QLatin1String("active")) {
+    request.target = CommandLineRequest::Target::Active;
+  } else if (pick && window == QLatin1String("pick")) {
+    request.target = CommandLineRequest::Target::Pick;
+  } else if (window == QLatin1String("root")) {
+    request.target = CommandLineRequest::Target::Root;
+  } else if (const std::optional<HWND> handle = ParseHandle(window.toStdString()); handle && *handle != 0) {
+    request.handle = *handle;
+    if (AllDigits(window)) {
+      const std::optional<HWND> asHex = ParseHandle("0x" + window.toStdString());
+      if (asHex && *asHex != *handle) request.hexReading = asHex;
+    }
+  } else {
+    request.kind = CommandLineRequest::Kind::UsageError;
+    request.error =
+        pick ? QStringLiteral("'%1' is no window handle (decimal, 0x or $ hexadecimal, active, pick or root)")
+                   .arg(window)
+             : QStringLiteral("'%1' is no window handle (decimal, 0x or $ hexadecimal, active or root)").arg(window);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CommandLineRequest ParseCommandLine(const QStringList& arguments) {
@@ -224,6 +268,9 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
   // The modes without the main window; each has options of its own.
   const QCommandLineOption grab(QStringLiteral("grab"), {}, QStringLiteral("WINDOW"));
   const QCommandLineOption list(QStringLiteral("list"));
+  const QCommandLineOption info(QStringLiteral("info"), {}, QStringLiteral("WINDOW"));
+  const QCommandLineOption watch(QStringLiteral("watch"), {}, QStringLiteral("WINDOW"));
+  const QCommandLineOption children(QStringLiteral("children"));
   const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")}, {},
                                   QStringLiteral("FILE"));
   const QCommandLineOption frame(QStringLiteral("frame"));
@@ -238,8 +285,8 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption format(QStringLiteral("format"), {}, QStringLiteral("FORMAT"));
   const QCommandLineOption className(QStringLiteral("class"), {}, QStringLiteral("TEXT"));
   const QCommandLineOption pid(QStringLiteral("pid"), {}, QStringLiteral("N"));
-  for (const auto* option : {&help, &version, &grab, &list, &output, &frame, &delay, &quality, &notVisible, &handles,
-                             &hex, &main, &child, &format, &className, &pid}) {
+  for (const auto* option : {&help, &version, &grab, &list, &info, &watch, &children, &output, &frame, &delay, &quality,
+                             &notVisible, &handles, &hex, &main, &child, &format, &className, &pid}) {
     parser.addOption(*option);
   }
   // --name is the form library's too (the program's name for X resources):
@@ -263,7 +310,7 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
     return refuse(AsOurs(parser.errorText()));
   }
   request.displayName = ArgumentBytes(parser.value(QStringLiteral("display")));
-  for (const auto* option : {&grab, &output, &delay, &quality, &format, &className, &pid}) {
+  for (const auto* option : {&grab, &info, &watch, &output, &delay, &quality, &format, &className, &pid}) {
     if (parser.values(*option).size() > 1) {
       return refuse(QStringLiteral("option '--%1' given more than once").arg(LongName(*option)));
     }
@@ -278,7 +325,7 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
   }
 
   // At most one mode, and each mode's options only with it.
-  const QCommandLineOption* const modes[] = {&grab, &list};
+  const QCommandLineOption* const modes[] = {&grab, &list, &info, &watch};
   const QCommandLineOption* mode = nullptr;
   for (const QCommandLineOption* m : modes) {
     if (!parser.isSet(*m)) continue;
@@ -289,15 +336,20 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
   }
   struct ModeOption {
     const QCommandLineOption* option;
-    const QCommandLineOption* mode;
+    std::initializer_list<const QCommandLineOption*> modes;  // the first is named in the message
   };
   const ModeOption modeOptions[] = {
-      {&output, &grab}, {&frame, &grab}, {&delay, &grab}, {&quality, &grab}, {&notVisible, &list}, {&handles, &list},
-      {&hex, &list},    {&main, &list},  {&child, &list}, {&format, &list},  {&className, &list},  {&pid, &list},
+      {&output, {&grab}},     {&frame, {&grab}},
+      {&delay, {&grab}},      {&quality, {&grab}},
+      {&notVisible, {&list}}, {&handles, {&list}},
+      {&hex, {&list}},        {&main, {&list}},
+      {&child, {&list}},      {&format, {&list, &info, &watch}},
+      {&className, {&list}},  {&pid, {&list}},
+      {&children, {&watch}},
   };
   for (const ModeOption& o : modeOptions) {
-    if (mode != o.mode && parser.isSet(*o.option)) {
-      return refuse(QStringLiteral("--%1 needs --%2").arg(LongName(*o.option), LongName(*o.mode)));
+    if (parser.isSet(*o.option) && std::find(o.modes.begin(), o.modes.end(), mode) == o.modes.end()) {
+      return refuse(QStringLiteral("--%1 needs --%2").arg(LongName(*o.option), LongName(**o.modes.begin())));
     }
   }
   const QStringList words = parser.positionalArguments();
@@ -311,23 +363,7 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
 
   if (mode == &grab) {
     request.kind = CommandLineRequest::Kind::Grab;
-    const QString window = parser.value(grab);
-    if (window == QLatin1String("active")) {
-      request.target = CommandLineRequest::Target::Active;
-    } else if (window == QLatin1String("pick")) {
-      request.target = CommandLineRequest::Target::Pick;
-    } else if (window == QLatin1String("root")) {
-      request.target = CommandLineRequest::Target::Root;
-    } else if (const std::optional<HWND> handle = ParseHandle(window.toStdString()); handle && *handle != 0) {
-      request.handle = *handle;
-      if (AllDigits(window)) {
-        const std::optional<HWND> asHex = ParseHandle("0x" + window.toStdString());
-        if (asHex && *asHex != *handle) request.hexReading = asHex;
-      }
-    } else {
-      return refuse(
-          QStringLiteral("'%1' is no window handle (decimal, 0x or $ hexadecimal, active, pick or root)").arg(window));
-    }
+    if (!ReadTarget(parser.value(grab), /*pick=*/true, request)) return request;
     if (words.size() > 1) return refuse(QStringLiteral("unexpected argument '%1'").arg(words[1]));
     if (!words.isEmpty() && parser.isSet(output)) {
       return refuse(QStringLiteral("the file is named twice: '%1' and --output").arg(words.first()));
@@ -364,6 +400,21 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
         return refuse(QStringLiteral("--quality is for JPEG files (.jpg, .jpeg); PNG and BMP keep every pixel"));
       }
       request.jpegQuality = value;
+    }
+  } else if (mode == &info || mode == &watch) {
+    const bool watching = mode == &watch;
+    request.kind = watching ? CommandLineRequest::Kind::Watch : CommandLineRequest::Kind::Info;
+    if (!ReadTarget(parser.value(*mode), /*pick=*/false, request)) return request;
+    request.children = parser.isSet(children);
+    if (parser.isSet(format)) {
+      const QString formatName = parser.value(format);
+      const QLatin1String structured = watching ? QLatin1String("jsonl") : QLatin1String("json");
+      if (formatName == structured) {
+        request.format = watching ? CommandLineRequest::Format::Jsonl : CommandLineRequest::Format::Json;
+      } else if (formatName != QLatin1String("text")) {
+        return refuse(QStringLiteral("--format with --%1 takes text or %2, not '%3'")
+                          .arg(LongName(*mode), structured, formatName));
+      }
     }
   } else if (mode == &list) {
     request.kind = CommandLineRequest::Kind::List;

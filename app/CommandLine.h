@@ -20,13 +20,15 @@ struct CommandLineRequest {
     Version,     // --version
     Grab,        // --grab WINDOW [--output FILE | FILE]
     List,        // --list
+    Info,        // --info WINDOW
+    Watch,       // --watch WINDOW
     UsageError,  // anything the parser refused
   };
   Kind kind = Kind::Window;
   QString error;  // for UsageError: one line, without the program's name
 
   // --grab: a handle, or the active window, or one the user picks, or the
-  // whole screen.
+  // whole screen; --info and --watch: the same but the pick.
   enum class Target { Handle, Active, Pick, Root };
   Target target = Target::Handle;
   HWND handle = 0;
@@ -43,7 +45,9 @@ struct CommandLineRequest {
 
   // --list
   TreeOptions options;
-  enum class Format { Tree, Tsv, Json };
+  // --list takes tree, tsv, json; --info text or json; --watch text or
+  // jsonl (Tree stands for the modes' plain text).
+  enum class Format { Tree, Tsv, Json, Jsonl };
   Format format = Format::Tree;
   // Only the windows that match every filter given: a title or a WM_CLASS
   // class holding the text (case ignored), a _NET_WM_PID.
@@ -53,6 +57,9 @@ struct CommandLineRequest {
     std::optional<std::uint32_t> pid;
     bool Any() const { return name || className || pid; }
   } filter;
+
+  // --watch: the structure events of the window's subwindows too.
+  bool children = false;
 
   // -display, for the modes that run without the main window.
   std::string displayName;

@@ -73,6 +73,49 @@ std::string Shown(const std::string& text) { return ShownText(text).toStdString(
 
 }  // namespace
 
+QJsonObject ListedWindowObject(Desktop& desktop, HWND window, HWND parent, int depth, bool mapped,
+                               const std::string& title, const WindowIdentity& identity) {
+  // Read now: the snapshot holds no geometry, and only the rows shown need
+  // it.
+  const WindowDetails details = desktop.ReadDetails(window);
+  QJsonObject object;
+  object.insert(QStringLiteral("handle"), HandleValue(window));
+  object.insert(QStringLiteral("parent"), HandleValue(parent));
+  if (depth >= 0) object.insert(QStringLiteral("depth"), depth);
+  object.insert(QStringLiteral("mapped"), mapped);
+  object.insert(QStringLiteral("title"), QString::fromStdString(title));
+  object.insert(QStringLiteral("class"), QString::fromStdString(identity.className));
+  object.insert(QStringLiteral("instance"), QString::fromStdString(identity.instance));
+  object.insert(QStringLiteral("pid"),
+                identity.pid ? QJsonValue(static_cast<qint64>(*identity.pid)) : QJsonValue(QJsonValue::Null));
+  if (details.exists) {
+    object.insert(QStringLiteral("geometry"), QJsonObject{{QStringLiteral("x"), details.rootX},
+                                                          {QStringLiteral("y"), details.rootY},
+                                                          {QStringLiteral("width"), details.width},
+                                                          {QStringLiteral("height"), details.height}});
+  } else {
+    // Gone since the tree was read.
+    object.insert(QStringLiteral("geometry"), QJsonValue(QJsonValue::Null));
+  }
+  object.insert(QStringLiteral("frame"), HandleValue(details.frame));
+  return object;
+}
+
+QJsonObject InfoWindowObject(Desktop& desktop, HWND window) {
+  const std::unique_ptr<WindowHierarchy> windows = desktop.CaptureHierarchy(0);
+  TreeNodes tree;
+  WindowTreeBuilder(*windows, tree).BuildWindowTree(0, TreeOptions{});
+  int depth = -1;
+  for (const ListedRow& row : Rows(tree)) {
+    if (row.handle == window) depth = row.depth;
+  }
+  const std::unordered_map<HWND, HWND> parents = WindowParents(*windows, 0);
+  const auto parent = parents.find(window);
+  const WindowDetails details = desktop.ReadDetails(window);
+  return ListedWindowObject(desktop, window, parent != parents.end() ? parent->second : 0, depth,
+                            windows->IsWindowVisible(window), details.title, details.identity);
+}
+
 int RunListRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors) {
   const std::unique_ptr<WindowHierarchy> windows = desktop.CaptureHierarchy(0);
   TreeNodes tree;
@@ -103,30 +146,8 @@ int RunListRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
   if (json) {
     QJsonArray array;
     for (const ListedRow& row : rows) {
-      // Read now: the snapshot holds no geometry, and only the rows shown
-      // need it.
-      const WindowDetails details = desktop.ReadDetails(row.handle);
-      QJsonObject object;
-      object.insert(QStringLiteral("handle"), HandleValue(row.handle));
-      object.insert(QStringLiteral("parent"), HandleValue(parentOf(row.handle)));
-      object.insert(QStringLiteral("depth"), row.depth);
-      object.insert(QStringLiteral("mapped"), windows->IsWindowVisible(row.handle));
-      object.insert(QStringLiteral("title"), QString::fromStdString(row.title));
-      object.insert(QStringLiteral("class"), QString::fromStdString(row.identity.className));
-      object.insert(QStringLiteral("instance"), QString::fromStdString(row.identity.instance));
-      object.insert(QStringLiteral("pid"), row.identity.pid ? QJsonValue(static_cast<qint64>(*row.identity.pid))
-                                                            : QJsonValue(QJsonValue::Null));
-      if (details.exists) {
-        object.insert(QStringLiteral("geometry"), QJsonObject{{QStringLiteral("x"), details.rootX},
-                                                              {QStringLiteral("y"), details.rootY},
-                                                              {QStringLiteral("width"), details.width},
-                                                              {QStringLiteral("height"), details.height}});
-      } else {
-        // Gone since the tree was read.
-        object.insert(QStringLiteral("geometry"), QJsonValue(QJsonValue::Null));
-      }
-      object.insert(QStringLiteral("frame"), HandleValue(details.frame));
-      array.append(object);
+      array.append(ListedWindowObject(desktop, row.handle, parentOf(row.handle), row.depth,
+                                      windows->IsWindowVisible(row.handle), row.title, row.identity));
     }
     text = QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString();
   } else {

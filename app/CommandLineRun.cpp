@@ -23,19 +23,6 @@ namespace vitrine {
 
 namespace {
 
-std::string Named(HWND window) { return "window 0x" + HandleHex(window); }
-
-// That no window has the handle asked for; with the window the same digits
-// name in hexadecimal, when one has: a handle copied without its "0x".
-std::string NoSuchWindowText(const CommandLineRequest& request, HWND window, Desktop& desktop) {
-  std::string text = Named(window) + " does not exist";
-  if (window == request.handle && request.hexReading && desktop.WindowExists(*request.hexReading)) {
-    text = Named(window) + " (" + HandleDecimal(window) + " read as decimal) does not exist; did you mean 0x" +
-           HandleHex(*request.hexReading) + "?";
-  }
-  return text;
-}
-
 // The name of a picture saved without one being given: the local time of
 // the grab, to the second, as screenshot tools name theirs.
 std::string TimedStem() {
@@ -44,11 +31,6 @@ std::string TimedStem() {
   char stamp[32] = "";
   if (localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
   return std::string("vitrine-") + stamp;
-}
-
-int Fail(std::FILE* errors, const std::string& message, int status = kExitFailure) {
-  std::fprintf(errors, "vitrine: %s\n", message.c_str());
-  return status;
 }
 
 int FailToWriteStandardOutput(std::FILE* errors, int error) {
@@ -84,6 +66,22 @@ HWND PickedForGrab(Desktop& desktop, const PickedWindow& picked) {
 }
 
 }  // namespace
+
+std::string Named(HWND window) { return "window 0x" + HandleHex(window); }
+
+std::string NoSuchWindowText(const CommandLineRequest& request, HWND window, Desktop& desktop) {
+  std::string text = Named(window) + " does not exist";
+  if (window == request.handle && request.hexReading && desktop.WindowExists(*request.hexReading)) {
+    text = Named(window) + " (" + HandleDecimal(window) + " read as decimal) does not exist; did you mean 0x" +
+           HandleHex(*request.hexReading) + "?";
+  }
+  return text;
+}
+
+int Fail(std::FILE* errors, const std::string& message, int status) {
+  std::fprintf(errors, "vitrine: %s\n", message.c_str());
+  return status;
+}
 
 int WriteStandardOutput(const std::string& text, std::FILE* errors) {
   std::size_t done = 0;

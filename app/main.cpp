@@ -22,6 +22,7 @@ constexpr const char* kWindowModule = "vitrine-window.so";
 bool AnswersOnStandardOutput(const vitrine::CommandLineRequest& request) {
   using Kind = vitrine::CommandLineRequest::Kind;
   return request.kind == Kind::Help || request.kind == Kind::Version || request.kind == Kind::List ||
+         request.kind == Kind::Info || request.kind == Kind::Watch ||
          (request.kind == Kind::Grab && (request.output == "-" || request.output.empty()));
 }
 
@@ -39,6 +40,8 @@ int RunWithoutWindow(const vitrine::CommandLineRequest& request) {
       return vitrine::kExitUsage;
     case Kind::Grab:
     case Kind::List:
+    case Kind::Info:
+    case Kind::Watch:
     case Kind::Window:
       break;
   }
@@ -53,8 +56,21 @@ int RunWithoutWindow(const vitrine::CommandLineRequest& request) {
     std::fprintf(stderr, "vitrine: needs an X11 display: %s\n", opening.error.c_str());
     return vitrine::kExitFailure;
   }
-  const int status = request.kind == Kind::Grab ? vitrine::RunGrabRequest(request, *opening.desktop, stderr)
-                                                : vitrine::RunListRequest(request, *opening.desktop, stderr);
+  int status = vitrine::kExitFailure;
+  switch (request.kind) {
+    case Kind::Grab:
+      status = vitrine::RunGrabRequest(request, *opening.desktop, stderr);
+      break;
+    case Kind::Info:
+      status = vitrine::RunInfoRequest(request, *opening.desktop, stderr);
+      break;
+    case Kind::Watch:
+      status = vitrine::RunWatchRequest(request, *opening.desktop, stderr);
+      break;
+    default:
+      status = vitrine::RunListRequest(request, *opening.desktop, stderr);
+      break;
+  }
   // The file a save replaced is freed once the outcome has been told.
   vitrine::ReleaseReplacedFiles();
   return status;

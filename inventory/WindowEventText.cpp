@@ -281,13 +281,20 @@ EventGroup GroupOf(WindowEventKind kind) {
   }
 }
 
+std::string WindowEventKindName(WindowEventKind kind) {
+  return kind == WindowEventKind::kEnded ? "WatchEnded" : KindName(kind);
+}
+
+std::string WindowEventText(const WindowEvent& e) {
+  if (e.kind == WindowEventKind::kEnded) return EndText(e.ended);
+  return std::string(KindName(e.kind)) + " event, serial " + std::to_string(e.serial) + ", synthetic " +
+         YesNo(e.synthetic) + ", window " + Hex(e.eventWindow) + ", " + Details(e);
+}
+
 std::string WindowEventLine(const WindowEvent& e, std::int64_t originMs) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%8lld ms  ", static_cast<long long>(e.receivedMs - originMs));
-  std::string line = stamp + Hex(e.window) + " " + Quoted(Shown(e.caption)) + "  ";
-  if (e.kind == WindowEventKind::kEnded) return line + EndText(e.ended);
-  return line + KindName(e.kind) + " event, serial " + std::to_string(e.serial) + ", synthetic " + YesNo(e.synthetic) +
-         ", window " + Hex(e.eventWindow) + ", " + Details(e);
+  return stamp + Hex(e.window) + " " + Quoted(Shown(e.caption)) + "  " + WindowEventText(e);
 }
 
 }  // namespace vitrine

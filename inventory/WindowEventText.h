@@ -30,4 +30,10 @@ EventGroup GroupOf(WindowEventKind kind);
 // U+FFFD, so none of them can break or fake a line.
 std::string WindowEventLine(const WindowEvent& event, std::int64_t originMs);
 
+// The line's event part alone, after the window's handle and caption.
+std::string WindowEventText(const WindowEvent& event);
+
+// The X event's name ("PropertyNotify"); "WatchEnded" for the watch's end.
+std::string WindowEventKindName(WindowEventKind kind);
+
 }  // namespace vitrine

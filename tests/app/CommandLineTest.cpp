@@ -81,7 +81,18 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"NameWithoutListIsTheFormLibrarys", {"-name", "other"}, Kind::Window},
         ParseCase{"ListInAnUnknownFormat", {"--list", "--format=xml"}, Kind::UsageError},
         ParseCase{"ListOptionWithoutList", {"--hex"}, Kind::UsageError},
-        ParseCase{"GrabAndList", {"--list", "--grab", "1", "--output", "a.png"}, Kind::UsageError}),
+        ParseCase{"GrabAndList", {"--list", "--grab", "1", "--output", "a.png"}, Kind::UsageError},
+        ParseCase{"Info", {"--info", "0x1a"}, Kind::Info},
+        ParseCase{"InfoAsJson", {"--info", "active", "--format=json"}, Kind::Info},
+        ParseCase{"InfoAsJsonl", {"--info", "root", "--format=jsonl"}, Kind::UsageError},
+        ParseCase{"InfoOfAPick", {"--info", "pick"}, Kind::UsageError},
+        ParseCase{"InfoWithAFile", {"--info", "1", "a.png"}, Kind::UsageError},
+        ParseCase{"Watch", {"--watch", "26", "--children"}, Kind::Watch},
+        ParseCase{"WatchAsJsonl", {"--watch=$1A", "--format", "jsonl"}, Kind::Watch},
+        ParseCase{"WatchAsJson", {"--watch", "1", "--format=json"}, Kind::UsageError},
+        ParseCase{"WatchAndInfo", {"--watch", "1", "--info", "1"}, Kind::UsageError},
+        ParseCase{"ChildrenWithoutWatch", {"--info", "1", "--children"}, Kind::UsageError},
+        ParseCase{"GrabWithAFormat", {"--grab", "1", "--format=json"}, Kind::UsageError}),
     [](const ::testing::TestParamInfo<ParseCase>& row) { return std::string(row.param.name); });
 
 TEST(CommandLine, GrabRequestCarriesWhatWasAsked) {
