@@ -47,11 +47,13 @@ class XcbEventWatch final : public WindowEventWatch {
     compoundText_ = connection_->Atom("COMPOUND_TEXT");
     protocols_ = connection_->Atom("WM_PROTOCOLS");
     const std::uint32_t mask = kWatchedEvents | (includeChildren ? kSubtreeEvents : 0);
+    // The caption first: once the watch listens, another client may see it
+    // listening and destroy the window before a later read reached it.
+    if (window != 0) ReadCaptions({window});
     if (window == 0 || !xcb::Check(c_, xcb_change_window_attributes_checked(c_, window, XCB_CW_EVENT_MASK, &mask))) {
       missing_ = true;
       return;
     }
-    ReadCaptions({window});
     if (includeChildren) ListenBelow({window});
   }
 
