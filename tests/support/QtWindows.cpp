@@ -68,8 +68,21 @@ bool Activate(QWidget& window, TestClient& client) {
   // closed): asked meanwhile, it would hand the focus to that box instead.
   SyncQt();
   if (client.HasWindowManager()) client.SyncWithWindowManager();
-  client.RequestActivation(static_cast<xcb_window_t>(window.winId()));
-  const bool active = QTest::qWaitForWindowActive(&window, kFocusBoundMs);
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  client.RequestActivation(id);
+  bool active = QTest::qWaitForWindowActive(&window, kFocusBoundMs / 4);
+  if (!active) {
+    // The window manager may have given the window the focus while Qt still
+    // counted a modal box that was closing, and Qt then drops that notice;
+    // asked again, the window manager does nothing, the focus being there.
+    // The focus goes to the root and is asked for once more, so that Qt
+    // hears of it.
+    xcb_connection_t* c = client.get();
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, client.Screen().root, XCB_CURRENT_TIME);
+    EXPECT_TRUE(client.Sync());
+    client.RequestActivation(id);
+    active = QTest::qWaitForWindowActive(&window, kFocusBoundMs);
+  }
   EXPECT_TRUE(active) << "the window manager did not give " << window.objectName().toStdString() << " the focus";
   return active;
 }
