@@ -38,6 +38,13 @@ class WindowHierarchy {
 
   // True when the window and all its ancestors are shown.
   virtual bool IsWindowVisible(HWND window) = 0;
+
+  // The text a window is named by in place of its handle's digits, where
+  // the desktop has one; empty otherwise.
+  virtual std::string HandleName(HWND window) {
+    (void)window;
+    return {};
+  }
 };
 
 }  // namespace vitrine

@@ -15,4 +15,11 @@ namespace vitrine::kwin {
 std::string ListingScript(std::string_view service, std::string_view path, std::string_view interfaceName,
                           std::string_view token);
 
+// The script that stays loaded while the desktop is followed: it reports
+// "changed" (same method, same token) whenever KWin adds or removes a
+// window, minimises or restores one, renames one or activates one (which
+// raises it), and "ready" once it listens.
+std::string WatchingScript(std::string_view service, std::string_view path, std::string_view interfaceName,
+                           std::string_view token);
+
 }  // namespace vitrine::kwin

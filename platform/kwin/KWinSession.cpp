@@ -24,10 +24,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/base/OwnedDescriptor.h"
 #include "platform/kwin/KWinScript.h"
 
 namespace vitrine::kwin {
@@ -88,7 +92,14 @@ class ReportReceiver : public QDBusVirtualObject {
     }
     {
       std::lock_guard lock(mutex_);
-      reports_[message.arguments().at(0).toString()] = message.arguments().at(1).toString();
+      const QString token = message.arguments().at(0).toString();
+      if (const auto watch = watches_.find(token); watch != watches_.end()) {
+        // A full pipe already says that something was heard.
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(watch->second, &byte, 1);
+      } else {
+        reports_[token] = message.arguments().at(1).toString();
+      }
     }
     arrived_.notify_all();
     connection.send(message.createReply());
@@ -108,12 +119,20 @@ class ReportReceiver : public QDBusVirtualObject {
   void Forget(const QString& token) {
     std::lock_guard lock(mutex_);
     reports_.erase(token);
+    watches_.erase(token);
+  }
+
+  // Reports with `token` from now on each write a byte into `fd` instead.
+  void Wake(const QString& token, int fd) {
+    std::lock_guard lock(mutex_);
+    watches_[token] = fd;
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::map<QString, QString> reports_;
+  std::map<QString, int> watches_;
 };
 
 ScreenRect RectOf(const QJsonValue& value) {
@@ -138,10 +157,15 @@ std::optional<std::vector<KWinWindow>> ParseReport(const QString& report) {
     window.Frame = RectOf(w.value(QLatin1String("frame")));
     window.Client = RectOf(w.value(QLatin1String("client")));
     window.Minimised = w.value(QLatin1String("minimized")).toBool();
+    window.Visible = w.value(QLatin1String("visible")).toBool();
+    window.Active = w.value(QLatin1String("active")).toBool();
     window.Shown = w.value(QLatin1String("shown")).toBool();
     window.Xwayland = w.value(QLatin1String("xwayland")).toBool();
     const double x11 = w.value(QLatin1String("windowId")).toDouble();
     window.X11Window = window.Xwayland && x11 > 0 && x11 <= 0xFFFFFFFF ? static_cast<std::uint32_t>(x11) : 0;
+    const double frame = w.value(QLatin1String("frameId")).toDouble();
+    window.X11Frame = window.Xwayland && frame > 0 && frame <= 0xFFFFFFFF ? static_cast<std::uint32_t>(frame) : 0;
+    window.Stacking = w.value(QLatin1String("stacking")).toInt();
     windows.push_back(std::move(window));
   }
   return windows;
@@ -212,6 +236,9 @@ struct KWinSession::Impl {
   QDBusMessage Call(QDBusMessage message, Clock::time_point deadline) {
     return bus.call(message, QDBus::Block, RemainingMs(deadline));
   }
+  std::pair<KWinFailure, QString> LoadAndRun(const std::string& script, const QString& plugin,
+                                             Clock::time_point deadline);
+  void Unload(const QString& plugin);
 };
 
 std::unique_ptr<KWinSession> KWinSession::Connect() {
@@ -249,6 +276,50 @@ bool KWinSession::HasKWin(std::chrono::milliseconds bound) {
   return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
 }
 
+// Loads `script` into KWin as `plugin` and runs it; the failure and its
+// sentence when it did not run. KWin reads the file when it runs the
+// script, so the file lasts until then.
+std::pair<KWinFailure, QString> KWinSession::Impl::LoadAndRun(const std::string& script, const QString& plugin,
+                                                              Clock::time_point deadline) {
+  QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vitrine-windows-XXXXXX.js"));
+  if (!file.open()) return {KWinFailure::Other, QStringLiteral("Cannot write the KWin script.")};
+  file.write(script.c_str());
+  file.flush();
+  QDBusMessage load =
+      QDBusMessage::createMethodCall(kKWinService, QStringLiteral("/Scripting"),
+                                     QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("loadScript"));
+  load << file.fileName() << plugin;
+  const QDBusMessage loaded = Call(load, deadline);
+  if (loaded.type() != QDBusMessage::ReplyMessage) {
+    if (IsNoReply(loaded)) return {KWinFailure::TimedOut, QStringLiteral("KWin did not answer in time.")};
+    return {KWinFailure::NoSession, QStringLiteral("KWin cannot run scripts here: ") + loaded.errorMessage()};
+  }
+  const int id = loaded.arguments().value(0).toInt();
+  if (id < 0) return {KWinFailure::Other, QStringLiteral("KWin did not load the script.")};
+  // KWin 5 puts the loaded script at "/<id>", KWin 6 at "/Scripting/Script<id>".
+  QDBusMessage ran;
+  for (const QString& path : {QStringLiteral("/%1").arg(id), QStringLiteral("/Scripting/Script%1").arg(id)}) {
+    ran = Call(QDBusMessage::createMethodCall(kKWinService, path, QStringLiteral("org.kde.kwin.Script"),
+                                              QStringLiteral("run")),
+               deadline);
+    if (ran.type() == QDBusMessage::ReplyMessage || IsNoReply(ran)) break;
+  }
+  if (ran.type() != QDBusMessage::ReplyMessage) {
+    if (IsNoReply(ran)) return {KWinFailure::TimedOut, QStringLiteral("KWin did not answer in time.")};
+    return {KWinFailure::Other, QStringLiteral("KWin did not run the script: ") + ran.errorMessage()};
+  }
+  return {KWinFailure::None, QString()};
+}
+
+void KWinSession::Impl::Unload(const QString& plugin) {
+  QDBusMessage unload =
+      QDBusMessage::createMethodCall(kKWinService, QStringLiteral("/Scripting"),
+                                     QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("unloadScript"));
+  unload << plugin;
+  // The script has done its work: the answer need not be awaited.
+  bus.send(unload);
+}
+
 KWinWindowList KWinSession::ListWindows(std::chrono::milliseconds bound) {
   const Clock::time_point deadline = Clock::now() + bound;
   auto fail = [](KWinFailure failure, QString message) {
@@ -258,52 +329,20 @@ KWinWindowList KWinSession::ListWindows(std::chrono::milliseconds bound) {
     return list;
   };
   const QString token = QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(impl_->serial++);
-  // KWin reads the script from a file: one of ours, gone with the listing.
-  QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vitrine-windows-XXXXXX.js"));
-  if (!file.open()) return fail(KWinFailure::Other, QStringLiteral("Cannot write the window list script."));
-  file.write(
-      ListingScript(Utf8(impl_->bus.baseService()), Utf8(kReportPath), Utf8(kReportInterface), Utf8(token)).c_str());
-  file.flush();
   const QString plugin = QStringLiteral("vitrine-windows-") + token;
-
-  QDBusMessage load =
-      QDBusMessage::createMethodCall(kKWinService, QStringLiteral("/Scripting"),
-                                     QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("loadScript"));
-  load << file.fileName() << plugin;
-  const QDBusMessage loaded = impl_->Call(load, deadline);
-  if (loaded.type() != QDBusMessage::ReplyMessage) {
-    if (IsNoReply(loaded)) return fail(KWinFailure::TimedOut, QStringLiteral("KWin did not answer in time."));
-    return fail(KWinFailure::NoSession, QStringLiteral("KWin cannot run scripts here: ") + loaded.errorMessage());
-  }
-  const int id = loaded.arguments().value(0).toInt();
   struct Unload {
     Impl& impl;
     const QString& plugin;
     const QString& token;
     ~Unload() {
-      QDBusMessage unload =
-          QDBusMessage::createMethodCall(kKWinService, QStringLiteral("/Scripting"),
-                                         QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("unloadScript"));
-      unload << plugin;
-      // The script has done its work: the answer need not be awaited.
-      impl.bus.send(unload);
+      impl.Unload(plugin);
       impl.receiver.Forget(token);
     }
   } unload{*impl_, plugin, token};
-  if (id < 0) return fail(KWinFailure::Other, QStringLiteral("KWin did not load the window list script."));
-
-  // KWin 5 puts the loaded script at "/<id>", KWin 6 at "/Scripting/Script<id>".
-  QDBusMessage ran;
-  for (const QString& path : {QStringLiteral("/%1").arg(id), QStringLiteral("/Scripting/Script%1").arg(id)}) {
-    ran = impl_->Call(QDBusMessage::createMethodCall(kKWinService, path, QStringLiteral("org.kde.kwin.Script"),
-                                                     QStringLiteral("run")),
-                      deadline);
-    if (ran.type() == QDBusMessage::ReplyMessage || IsNoReply(ran)) break;
-  }
-  if (ran.type() != QDBusMessage::ReplyMessage) {
-    if (IsNoReply(ran)) return fail(KWinFailure::TimedOut, QStringLiteral("KWin did not answer in time."));
-    return fail(KWinFailure::Other, QStringLiteral("KWin did not run the window list script: ") + ran.errorMessage());
-  }
+  const auto [failure, message] = impl_->LoadAndRun(
+      ListingScript(Utf8(impl_->bus.baseService()), Utf8(kReportPath), Utf8(kReportInterface), Utf8(token)), plugin,
+      deadline);
+  if (failure != KWinFailure::None) return fail(failure, message);
   const std::optional<QString> report = impl_->receiver.Take(token, deadline);
   if (!report) return fail(KWinFailure::TimedOut, QStringLiteral("KWin's window list did not come in time."));
   std::optional<std::vector<KWinWindow>> windows = ParseReport(*report);
@@ -311,6 +350,130 @@ KWinWindowList KWinSession::ListWindows(std::chrono::milliseconds bound) {
   KWinWindowList list;
   list.Windows = std::move(*windows);
   return list;
+}
+
+struct KWinWatch::Impl {
+  KWinSession::Impl& session;
+  QString token;
+  QString plugin;
+  OwnedDescriptor readEnd;
+  OwnedDescriptor writeEnd;
+
+  ~Impl() {
+    session.Unload(plugin);
+    session.receiver.Forget(token);
+  }
+};
+
+KWinWatch::KWinWatch(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+KWinWatch::~KWinWatch() = default;
+
+int KWinWatch::Descriptor() const { return impl_->readEnd.Get(); }
+
+bool KWinWatch::Drain() {
+  bool heard = false;
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = ::read(impl_->readEnd.Get(), buffer, sizeof buffer);
+    if (n > 0) {
+      heard = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return heard;
+  }
+}
+
+std::unique_ptr<KWinWatch> KWinSession::Watch(std::chrono::milliseconds bound) {
+  const Clock::time_point deadline = Clock::now() + bound;
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+  const QString token = QStringLiteral("%1-watch-%2").arg(QCoreApplication::applicationPid()).arg(impl_->serial++);
+  auto watch = std::unique_ptr<KWinWatch::Impl>(new KWinWatch::Impl{
+      *impl_, token, QStringLiteral("vitrine-watch-") + token, OwnedDescriptor(ends[0]), OwnedDescriptor(ends[1])});
+  impl_->receiver.Wake(token, watch->writeEnd.Get());
+  const auto [failure, message] = impl_->LoadAndRun(
+      WatchingScript(Utf8(impl_->bus.baseService()), Utf8(kReportPath), Utf8(kReportInterface), Utf8(token)),
+      watch->plugin, deadline);
+  if (failure != KWinFailure::None) return nullptr;
+  // Listening once its first report, "ready", has come.
+  pollfd ready{watch->readEnd.Get(), POLLIN, 0};
+  if (::poll(&ready, 1, RemainingMs(deadline)) != 1) return nullptr;
+  auto made = std::unique_ptr<KWinWatch>(new KWinWatch(std::move(watch)));
+  made->Drain();
+  return made;
+}
+
+// The pick's answer, shared with the thread that waits for KWin's: the
+// thread may outlive the pick.
+struct KWinPick::Shared {
+  std::mutex mutex;
+  std::condition_variable ended;
+  State state = State::Running;
+  std::string picked;
+  OwnedDescriptor readEnd;
+  OwnedDescriptor writeEnd;
+};
+
+KWinPick::KWinPick(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+
+KWinPick::~KWinPick() = default;
+
+int KWinPick::Descriptor() const { return shared_->readEnd.Get(); }
+
+KWinPick::State KWinPick::Current() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->state;
+}
+
+std::string KWinPick::PickedId() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->picked;
+}
+
+KWinPick::State KWinPick::Wait() {
+  std::unique_lock lock(shared_->mutex);
+  shared_->ended.wait(lock, [&] { return shared_->state != State::Running; });
+  return shared_->state;
+}
+
+std::unique_ptr<KWinPick> KWinSession::BeginPick() {
+  auto shared = std::make_shared<KWinPick::Shared>();
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+    shared->state = KWinPick::State::Failed;
+    return std::unique_ptr<KWinPick>(new KWinPick(shared));
+  }
+  shared->readEnd = OwnedDescriptor(ends[0]);
+  shared->writeEnd = OwnedDescriptor(ends[1]);
+  // KWin answers when the person clicks or cancels, however long that
+  // takes; a thread of its own waits, so the caller's event loop runs on.
+  QDBusConnection bus = impl_->bus;
+  std::thread([shared, bus]() mutable {
+    const QDBusMessage ask = QDBusMessage::createMethodCall(kKWinService, QStringLiteral("/KWin"), kKWinService,
+                                                            QStringLiteral("queryWindowInfo"));
+    const QDBusMessage reply = bus.call(ask, QDBus::Block, std::numeric_limits<int>::max());
+    {
+      std::lock_guard lock(shared->mutex);
+      const QVariantMap info = reply.type() == QDBusMessage::ReplyMessage
+                                   ? qdbus_cast<QVariantMap>(reply.arguments().value(0))
+                                   : QVariantMap();
+      const QString uuid = info.value(QStringLiteral("uuid")).toString();
+      if (!uuid.isEmpty()) {
+        shared->state = KWinPick::State::Picked;
+        shared->picked = Utf8(uuid);
+      } else if (reply.type() == QDBusMessage::ReplyMessage || ErrorKind(reply) == QLatin1String("UserCancel")) {
+        shared->state = KWinPick::State::Cancelled;
+      } else {
+        shared->state = KWinPick::State::Failed;
+      }
+      const char byte = 1;
+      [[maybe_unused]] const ssize_t n = ::write(shared->writeEnd.Get(), &byte, 1);
+    }
+    shared->ended.notify_all();
+  }).detach();
+  return std::unique_ptr<KWinPick>(new KWinPick(shared));
 }
 
 KWinCapture KWinSession::CaptureWindow(std::string_view internalId, Bitmap32& picture,

@@ -36,6 +36,11 @@ struct KWinWindow {
   ScreenRect Frame;
   ScreenRect Client;
   bool Minimised = false;
+  // Neither minimised nor hidden by KWin, and on the current desktop: what
+  // an X11 window manager would keep mapped.
+  bool Visible = false;
+  // The window that has the keyboard.
+  bool Active = false;
   // Neither minimised nor hidden by KWin, on the current desktop, and at
   // least in part on the screen: KWin pictures only such a window.
   bool Shown = false;
@@ -43,6 +48,11 @@ struct KWinWindow {
   // not report it); a native Wayland window has neither.
   bool Xwayland = false;
   std::uint32_t X11Window = 0;
+  // The X window KWin framed it in (0 for a native window or when KWin did
+  // not report it).
+  std::uint32_t X11Frame = 0;
+  // KWin's stacking position: a window with a higher one lies above.
+  int Stacking = 0;
 };
 
 // Why KWin gave no answer to use.

@@ -1,0 +1,34 @@
+#pragma once
+
+// The desktop of a Plasma Wayland session: KWin's native Wayland windows
+// beside the X windows of its Xwayland server. The program itself is an X
+// client of that Xwayland, so its own windows, its clipboard and the X
+// windows with their children are the X11 desktop's; KWin adds its native
+// windows (listed, watched and pictured over the session bus).
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/desktop/Desktop.h"
+
+namespace vitrine::kwin {
+
+// The KWin desktop, or why there is none.
+struct KWinDesktopOpening {
+  std::unique_ptr<Desktop> desktop;
+  // Set when `desktop` is null: a sentence for the user.
+  std::string error;
+};
+
+// Says a sentence to the user about the desktop itself (KWin refusing its
+// window pictures); called at most once per kind of trouble in a run.
+using DesktopNotice = std::function<void(const std::string& sentence)>;
+
+// Joins KWin on the session bus to `xwayland`, the X11 desktop of the
+// session's Xwayland display. The process must have its Qt application
+// object for as long as the desktop lives. Fails when there is no session
+// bus or no KWin on it.
+KWinDesktopOpening OpenKWinDesktop(std::unique_ptr<Desktop> xwayland, DesktopNotice notice = {});
+
+}  // namespace vitrine::kwin
