@@ -78,4 +78,42 @@ std::map<std::string, std::string> KWinWindowInfo(const std::string& internalId)
   return info;
 }
 
+std::vector<std::unique_ptr<StartedProgram>> StartPlacedClients(const std::vector<PatternClient>& clients) {
+  std::vector<std::unique_ptr<StartedProgram>> started;
+  for (const PatternClient& client : clients) {
+    auto program = std::make_unique<StartedProgram>(
+        VITRINE_PATTERN_CLIENT,
+        std::vector<std::string>{std::string("QT_QPA_PLATFORM=") + client.platform,
+                                 "VITRINE_PATTERN=" + std::string(client.title) + ";" + std::to_string(client.width) +
+                                     ";" + std::to_string(client.height) + ";" + std::to_string(client.seed)},
+        true);
+    if (!program->NextLineStartingWith("shown").has_value()) return {};
+    started.push_back(std::move(program));
+  }
+  // Each moved to its place by its client area, raised in order, the
+  // marked ones minimised; the script answers once KWin has done all of it.
+  std::string script = "var want = [";
+  for (const PatternClient& c : clients) {
+    script += "['" + std::string(c.title) + "', " + std::to_string(c.left) + ", " + std::to_string(c.top) + ", " +
+              (c.minimised ? "true" : "false") + "],";
+  }
+  script += R"JS(];
+    var list = workspace.clientList(), seen = 0;
+    for (var k = 0; k < want.length; k++) {
+      var w = want[k];
+      for (var i = 0; i < list.length; i++) {
+        var c = list[i];
+        if (c.caption !== w[0]) continue;
+        var f = c.frameGeometry, g = c.bufferGeometry;
+        c.frameGeometry = { x: w[1] - (g.x - f.x), y: w[2] - (g.y - f.y), width: f.width, height: f.height };
+        workspace.activeClient = c;
+        if (w[3]) c.minimized = true;
+        seen++;
+      }
+    }
+    done(seen);)JS";
+  if (RunKWinScript(script) != std::to_string(clients.size())) return {};
+  return started;
+}
+
 }  // namespace vitrine::testing

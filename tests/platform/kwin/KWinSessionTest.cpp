@@ -28,18 +28,7 @@ namespace {
 using vitrine::testing::Pattern;
 using vitrine::testing::StartedProgram;
 
-// A client of the session and where the test puts it (client area,
-// screen pixels); `minimised` ones are minimised once shown.
-struct Client {
-  const char* title;
-  const char* platform;  // Qt's: "wayland" native, "xcb" through Xwayland
-  int width;
-  int height;
-  int seed;
-  int left;
-  int top;
-  bool minimised = false;
-};
+using Client = vitrine::testing::PatternClient;
 
 // Drawn from the bottom up: "covered" lies under "cover"; "half-off" has
 // half of its width beyond the right edge of the 1280x800 screen,
@@ -74,39 +63,9 @@ class KWinDesktop : public ::testing::Test {
   static void StartClients() {
     session_ = KWinSession::Connect().release();
     ASSERT_NE(session_, nullptr);
-    for (const Client& client : kClients) {
-      auto program = std::make_unique<StartedProgram>(
-          VITRINE_PATTERN_CLIENT,
-          std::vector<std::string>{std::string("QT_QPA_PLATFORM=") + client.platform,
-                                   "VITRINE_PATTERN=" + std::string(client.title) + ";" + std::to_string(client.width) +
-                                       ";" + std::to_string(client.height) + ";" + std::to_string(client.seed)},
-          true);
-      ASSERT_TRUE(program->NextLineStartingWith("shown").has_value()) << client.title;
-      clients_.push_back(program.release());
+    for (auto& client : vitrine::testing::StartPlacedClients({kClients.begin(), kClients.end()})) {
+      clients_.push_back(client.release());
     }
-    // Each moved to its place by its client area, raised in order, the last
-    // one minimised; the script answers once KWin has done all of it.
-    std::string script = "var want = {";
-    for (const Client& c : kClients) {
-      script += "'" + std::string(c.title) + "': [" + std::to_string(c.left) + ", " + std::to_string(c.top) + ", " +
-                (c.minimised ? "true" : "false") + "],";
-    }
-    script += R"JS(};
-      var list = workspace.clientList(), seen = 0;
-      var order = Object.keys(want);
-      for (var k = 0; k < order.length; k++) {
-        for (var i = 0; i < list.length; i++) {
-          var c = list[i], w = want[c.caption];
-          if (c.caption !== order[k]) continue;
-          var f = c.frameGeometry, g = c.bufferGeometry;
-          c.frameGeometry = { x: w[0] - (g.x - f.x), y: w[1] - (g.y - f.y), width: f.width, height: f.height };
-          workspace.activeClient = c;
-          if (w[2]) c.minimized = true;
-          seen++;
-        }
-      }
-      done(seen);)JS";
-    ASSERT_EQ(vitrine::testing::RunKWinScript(script), std::to_string(kClients.size()));
   }
 
   static const KWinWindow* Find(const KWinWindowList& list, const std::string& caption) {
