@@ -139,7 +139,9 @@ QString UsageText() {
       "off-screen windows with their own content):\n"
       "  --grab WINDOW            the window to grab: a handle in decimal, \"0x\" or \"$\"\n"
       "                           hexadecimal; \"active\" for the active window; \"pick\" to\n"
-      "                           click on one; \"root\" for the whole screen\n"
+      "                           click on one; \"root\" for the whole screen; a name in\n"
+      "                           braces as --list writes it for a window without a\n"
+      "                           handle (a native window of a Plasma Wayland session)\n"
       "  -o, --output FILE        where to write it (or FILE as the last word); the\n"
       "                           format follows the extension: .png, .jpg or .jpeg,\n"
       "                           .bmp; \"-\" writes PNG to standard output. Without a\n"
@@ -239,6 +241,9 @@ bool ReadTarget(const QString& window, bool pick, CommandLineRequest& request) {
     request.target = CommandLineRequest::Target::Pick;
   } else if (window == QLatin1String("root")) {
     request.target = CommandLineRequest::Target::Root;
+  } else if (window.size() > 2 && window.startsWith(QLatin1Char('{')) && window.endsWith(QLatin1Char('}'))) {
+    // Resolved against the desktop's names when the desktop is open.
+    request.handleName = window.toStdString();
   } else if (const std::optional<HWND> handle = ParseHandle(window.toStdString()); handle && *handle != 0) {
     request.handle = *handle;
     if (AllDigits(window)) {
@@ -248,9 +253,10 @@ bool ReadTarget(const QString& window, bool pick, CommandLineRequest& request) {
   } else {
     request.kind = CommandLineRequest::Kind::UsageError;
     request.error =
-        pick ? QStringLiteral("'%1' is no window handle (decimal, 0x or $ hexadecimal, active, pick or root)")
+        pick ? QStringLiteral("'%1' is no window handle (decimal, 0x or $ hexadecimal, active, pick, root or a {name})")
                    .arg(window)
-             : QStringLiteral("'%1' is no window handle (decimal, 0x or $ hexadecimal, active or root)").arg(window);
+             : QStringLiteral("'%1' is no window handle (decimal, 0x or $ hexadecimal, active, root or a {name})")
+                   .arg(window);
     return false;
   }
   return true;

@@ -36,6 +36,9 @@ struct CommandLineRequest {
   // decimal number: what the user may have meant when no window has the
   // decimal one.
   std::optional<HWND> hexReading;
+  // The window as named in braces in place of a handle ("{1a2b3c4d}", as
+  // --list writes a window the desktop names so); `handle` is 0 then.
+  std::string handleName;
   // The bytes given; "-" for standard output; empty when none was named
   // (standard output when it is no terminal, else a new file).
   std::string output;

@@ -112,6 +112,14 @@ TEST(CommandLine, GrabRequestCarriesWhatWasAsked) {
   EXPECT_EQ(shortly.output, "-a.jpg");
   EXPECT_DOUBLE_EQ(shortly.delaySeconds, 0.25);
   EXPECT_EQ(shortly.jpegQuality, 35);
+  // A name in braces, for the desktop to resolve; a brace alone is none.
+  for (const char* mode : {"--grab", "--info"}) {
+    const CommandLineRequest named = Parse({mode, "{1a2b3c4d}"});
+    EXPECT_EQ(named.target, CommandLineRequest::Target::Handle) << mode;
+    EXPECT_EQ(named.handleName, "{1a2b3c4d}") << mode;
+    EXPECT_EQ(named.handle, 0u) << mode;
+    EXPECT_EQ(Parse({mode, "{}"}).kind, CommandLineRequest::Kind::UsageError) << mode;
+  }
 }
 
 // A bare number is a decimal handle, as always; its digits read as
@@ -232,7 +240,7 @@ TEST(ProgramCommandLine, AUsageErrorIsOneLineAndWhereTheHelpIsWithStatus2) {
        "vitrine: unexpected argument 'picture.png' (to grab a window into it: --grab WINDOW "
        "picture.png)\n"},
       {{"--grab", "nothing", "--output", "a.png"},
-       "vitrine: 'nothing' is no window handle (decimal, 0x or $ hexadecimal, active, pick or root)\n"},
+       "vitrine: 'nothing' is no window handle (decimal, 0x or $ hexadecimal, active, pick, root or a {name})\n"},
   };
   for (const Case& c : cases) {
     const testing::CapturedRun run = RunProgram(c.words);
