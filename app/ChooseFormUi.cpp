@@ -270,7 +270,7 @@ void TChooseForm::PlaceOnScreen() {
   // mapped lets it appear in its place; with another one the window moves
   // there once its frame is known (placeByFrame_).
   const QScreen* screen = QGuiApplication::primaryScreen();
-  const std::optional<FrameExtents> extents = desktop_.RequestFrameExtents(static_cast<HWND>(winId()));
+  const std::optional<FrameExtents> extents = desktop_.Hints().RequestFrameExtents(static_cast<HWND>(winId()));
   if (!extents || screen == nullptr) {
     placeByFrame_ = true;
     return;

@@ -239,7 +239,7 @@ class TChooseForm final : public QMainWindow {
   void BindHandlers();
   void FocusWindowChanged(QWindow* window);
   // The end of a pick: selects what was picked as a click on its row would.
-  void PickFinished(int state, const PickedWindow& picked);
+  void PickFinished(const PickResult& result);
   // Shows a window the tree does not list in the selection display.
   void ShowUnlisted(HWND window);
 

@@ -86,7 +86,7 @@ void WindowPropertiesView::ShowWindow(HWND window, HWND frame) {
   PropertiesTree->clear();
   if (window == 0) return;
   // Watching first, reading next: a change in between is heard, not lost.
-  watch_ = desktop_.WatchProperties(window, frame);
+  watch_ = desktop_.Watcher().WatchProperties(window, frame);
   if (!watch_) return;
   const std::vector<WindowPropertyList> lists = watch_->ReadAll();
   PropertiesTree->setUpdatesEnabled(false);
