@@ -103,6 +103,9 @@ std::string JsonLine(const WindowEvent& event, std::int64_t originMs) {
 }  // namespace
 
 int RunInfoRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors) {
+  if (const std::string absent = desktop.Watcher().Absence(Watched::Properties); !absent.empty()) {
+    return Fail(errors, "cannot read the properties of windows: " + absent);
+  }
   const HWND window = TargetWindow(request, desktop, errors);
   if (window == 0) return kExitFailure;
   const WindowDetails details = desktop.Windows().ReadDetails(window);
@@ -136,6 +139,9 @@ int RunInfoRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
 }
 
 int RunWatchRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors) {
+  if (const std::string absent = desktop.Watcher().Absence(Watched::Events); !absent.empty()) {
+    return Fail(errors, "cannot watch the events of windows: " + absent);
+  }
   const HWND window = TargetWindow(request, desktop, errors);
   if (window == 0) return kExitFailure;
   // The stop signals are taken only while the watch waits, so that one

@@ -228,6 +228,8 @@ class TChooseForm final : public QMainWindow {
   // ChooseFormUi.cpp: the controls and menus of the form designer.
   void CreateControls();
   void CreateMenus();
+  // Disables the commands of the roles this desktop lacks, each saying why.
+  void ShowAbsentCommands();
   // Gives the client area below the menu bar its design size.
   void SizeToDesign();
   // Centres the window with a frame of `frame` round it on the screen.

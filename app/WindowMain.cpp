@@ -81,7 +81,7 @@ extern "C" __attribute__((visibility("default"))) int VitrineRunMainWindow(int a
                         nodes.Count(), static_cast<unsigned long long>(vitrine::TreeDigest(nodes)));
             std::fflush(stdout);
           }
-          desktop.Pictures();
+          desktop.Pictures().KeepPictures();
         });
       });
 

@@ -36,6 +36,12 @@ class PictureSource : public WindowPictures {
   // sentence for the user.
   virtual std::string Absence() const = 0;
 
+  // Keeps every window's own pixels from now on, so that a grab finds what
+  // is covered or off the screen without readying it first. For the main
+  // window, once its first tree is shown; a desktop that always has them
+  // (or never) has nothing to do.
+  virtual void KeepPictures() = 0;
+
   // Readies the pictures for a grab of `window` that follows at once. A
   // desktop that starts keeping a window's own pixels only now (a grab from
   // the command line, of a window not wholly in view) waits here,
@@ -61,6 +67,7 @@ class NoPictures final : public PictureSource {
       : reason_(std::move(reason)) {}
 
   std::string Absence() const override { return reason_; }
+  void KeepPictures() override {}
   bool PrepareToGrab(HWND, bool) override { return false; }
   WindowGrabResult GrabClientArea(HWND) override {
     WindowGrabResult result;

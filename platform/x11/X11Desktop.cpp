@@ -87,6 +87,7 @@ class XcbPictureSource final : public PictureSource {
   }
 
   std::string Absence() const override { return {}; }
+  void KeepPictures() override { Own(); }
   WindowDC GetDC(HWND window) override { return Own().GetDC(window); }
   bool GetClientRect(HWND window, RECT& rect) override { return Own().GetClientRect(window, rect); }
   bool StretchBlt(Bitmap32& dest, int dx, int dy, int dw, int dh, WindowDC& src, int sx, int sy, int sw, int sh,
