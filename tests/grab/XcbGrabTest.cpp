@@ -556,7 +556,7 @@ enum class Change { kDestroyed, kUnmapped, kShrunk, kGrown };
 struct ChangeCase {
   const char* name;
   Change change;
-  bool composite;  // read from the window's pixmap, else from the screen
+  bool composite;          // read from the window's pixmap, else from the screen
   WindowGrabFailure told;  // what the client-area grab says of it
 };
 
