@@ -9,6 +9,7 @@
 #include "app/CommandLineRun.h"
 #include "app/StandardStreams.h"
 #include "export/ReplacingFile.h"
+#include "platform/kwin/WaylandSession.h"
 #include "platform/module/Module.h"
 #include "platform/x11/X11Desktop.h"
 
@@ -55,6 +56,13 @@ int RunWithoutWindow(const vitrine::CommandLineRequest& request) {
   if (!opening.desktop) {
     std::fprintf(stderr, "vitrine: needs an X11 display: %s\n", opening.error.c_str());
     return vitrine::kExitFailure;
+  }
+  // On another compositor's desktop the X display holds Xwayland's windows
+  // alone: a window missing from the list is not taken for a closed one.
+  if ((request.kind == Kind::List || request.kind == Kind::Grab) &&
+      vitrine::kwin::DetectSessionDesktop() == vitrine::kwin::SessionDesktop::OtherWayland) {
+    std::fprintf(stderr, "vitrine: %.*s\n", static_cast<int>(vitrine::kwin::kOtherWaylandNotice.size()),
+                 vitrine::kwin::kOtherWaylandNotice.data());
   }
   int status = vitrine::kExitFailure;
   switch (request.kind) {

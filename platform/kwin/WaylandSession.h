@@ -21,7 +21,7 @@ enum class SessionDesktop {
 // org.kde.KWin has an owner on the session bus; it is called only when the
 // answer depends on it, so no bus is asked outside a Wayland session.
 SessionDesktop ChooseSessionDesktop(std::string_view waylandDisplay, std::string_view sessionType,
-                                   const std::function<bool()>& kwinOnSessionBus);
+                                    const std::function<bool()>& kwinOnSessionBus);
 
 // How long the start-up waits for the session bus's answer at most. The bus
 // daemon answers in a millisecond; a bus that does not answer in this time
@@ -29,14 +29,16 @@ SessionDesktop ChooseSessionDesktop(std::string_view waylandDisplay, std::string
 inline constexpr std::chrono::milliseconds kSessionProbeBound{250};
 
 // The choice for this process's environment, asking its session bus
-// (DBUS_SESSION_BUS_ADDRESS) within `bound` where it must. Outside a
-// Wayland session it reads the environment only. Needs the process's Qt
-// application object when the bus is asked.
+// (DBUS_SESSION_BUS_ADDRESS) within `bound` where it must: some 2 ms with
+// a bus, under 1 ms without one. Outside a Wayland session it reads the
+// environment only. Asks on the process's Qt application object, or on one
+// of its own while there is none.
 SessionDesktop DetectSessionDesktop(std::chrono::milliseconds bound = kSessionProbeBound);
 
 // What a user of another Wayland session is told once: the tree, --list
 // and --grab miss the native windows there.
 inline constexpr std::string_view kOtherWaylandNotice =
-    "Native Wayland windows are not visible to Vitrine on this desktop: only its X11 (Xwayland) windows are listed";
+    "Native Wayland windows are not visible to Vitrine on this desktop: it lists and grabs its X11 (Xwayland) windows "
+    "only";
 
 }  // namespace vitrine::kwin
