@@ -1,13 +1,6 @@
 #include "platform/kwin/WaylandSession.h"
 
-#include <QCoreApplication>
-#include <clocale>
 #include <cstdlib>
-#include <memory>
-#include <optional>
-#include <string>
-
-#include "platform/kwin/KWinSession.h"
 
 namespace vitrine::kwin {
 
@@ -35,33 +28,8 @@ std::string_view Environment(const char* name) {
 
 }  // namespace
 
-SessionDesktop DetectSessionDesktop(std::chrono::milliseconds bound) {
-  return ChooseSessionDesktop(Environment("WAYLAND_DISPLAY"), Environment("XDG_SESSION_TYPE"), [bound] {
-    // The bus connection's thread runs an event loop, which needs the
-    // application object: where there is none yet (the command line, the
-    // start before the main window's), the probe holds one meanwhile. It
-    // would leave the process in the environment's locale, which the
-    // command line does not use: the locale is put back.
-    static int argc = 1;
-    static char name[] = "vitrine";
-    static char* argv[] = {name, nullptr};
-    std::optional<QCoreApplication> own;
-    std::string locale;
-    if (QCoreApplication::instance() == nullptr) {
-      locale = std::setlocale(LC_ALL, nullptr);
-      own.emplace(argc, argv);
-    }
-    bool kwin = false;
-    {
-      const std::unique_ptr<KWinSession> session = KWinSession::Connect();
-      kwin = session && session->HasKWin(bound);
-    }
-    if (own) {
-      own.reset();
-      std::setlocale(LC_ALL, locale.c_str());
-    }
-    return kwin;
-  });
+SessionDesktop SessionDesktopOfEnvironment(const std::function<bool()>& kwinOnSessionBus) {
+  return ChooseSessionDesktop(Environment("WAYLAND_DISPLAY"), Environment("XDG_SESSION_TYPE"), kwinOnSessionBus);
 }
 
 }  // namespace vitrine::kwin
