@@ -8,13 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "app/Main.h"
 #include "export/ReplacingFile.h"
 #include "inventory/TreeDigest.h"
+#include "platform/kwin/WaylandSession.h"
 #include "platform/qt/Connect.h"
 #include "platform/qt/DesignStyle.h"
 #include "platform/qt/QtClipboard.h"
+#include "platform/qt/StatusBar.h"
 #include "platform/qt/TreeView.h"
 #include "platform/qt/xcb/FormLibraryX11.h"
 #include "platform/x11/X11Desktop.h"
@@ -86,6 +89,14 @@ extern "C" __attribute__((visibility("default"))) int VitrineRunMainWindow(int a
       });
 
   form.show();
+  // On another compositor's desktop the tree holds Xwayland's windows alone:
+  // status panel 0 says so until the first selection writes its caption
+  // there.
+  if (vitrine::kwin::DetectSessionDesktop() == vitrine::kwin::SessionDesktop::OtherWayland) {
+    const std::string_view notice = vitrine::kwin::kOtherWaylandNotice;
+    form.StatusBar1->SetPanelText(0, QString::fromUtf8(notice.data(), static_cast<qsizetype>(notice.size())));
+    form.FitStatusPanel();
+  }
   // The icon of every window: the icon theme's pictures, built in. Set
   // while the window manager maps the window: the image readers' start-up
   // would otherwise come before the first tree.

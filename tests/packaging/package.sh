@@ -44,7 +44,7 @@ contents)
   fail() { echo "contents: $*" >&2; exit 1; }
   case $(basename "$deb") in vitrine_1.0.0.1-1_*.deb) ;; *) fail "file name $(basename "$deb")" ;; esac
   [ "$(dpkg-deb -f "$deb" Section)" = graphics ] || fail "section"
-  [ "$(dpkg-deb -f "$deb" Recommends)" = xdg-utils ] || fail "recommends"
+  [ "$(dpkg-deb -f "$deb" Recommends)" = "xdg-utils, qt6-wayland" ] || fail "recommends"
   [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "maintainer"
   depends=$(dpkg-deb -f "$deb" Depends)
   # From the libraries the program and its modules really link.
@@ -54,6 +54,7 @@ contents)
   expected="./usr/bin/vitrine
 ./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vitrine/hhctrl.so
 ./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vitrine/vitrine-help-reader
+./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vitrine/vitrine-session.so
 ./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vitrine/vitrine-window.so
 ./usr/share/applications/org.example.vitrine.desktop
 ./usr/share/doc/vitrine/changelog.Debian.gz
@@ -78,6 +79,13 @@ contents)
   # it is removed.
   scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v -x -e './' -e './control' -e './md5sums' || true)
   [ -z "$scripts" ] || fail "control files beyond control and md5sums: $scripts"
+  # The menu's entry names the installed program by its path, as KWin
+  # matches it to grant the window pictures the entry asks for.
+  entry="$root/usr/share/applications/org.example.vitrine.desktop"
+  grep -qx 'Exec=/usr/bin/vitrine' "$entry" || fail "the desktop entry's Exec: $(grep '^Exec=' "$entry")"
+  grep -qx 'X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2' "$entry" ||
+    fail "the desktop entry grants no window pictures"
+  "$0" desktop-entry "$entry" || fail "the installed desktop entry is not valid"
   # Each PNG is the size its folder names.
   for png in "$root"/usr/share/icons/hicolor/*x*/apps/vitrine.png; do
     size=$(basename "$(dirname "$(dirname "$png")")")
@@ -145,6 +153,8 @@ readme)
   for file in bin/vitrine share/vitrine/Vitrine.chm share/man/man1/vitrine.1.gz; do
     [ -f "$prefix/$file" ] || fail "$install_command installed no $file"
   done
+  grep -qx "Exec=$prefix/bin/vitrine" "$prefix/share/applications/org.example.vitrine.desktop" ||
+    fail "$install_command installed a desktop entry whose Exec is not $prefix/bin/vitrine"
   compgen -G "$prefix/lib/*/vitrine/hhctrl.so" >/dev/null || compgen -G "$prefix/lib/vitrine/hhctrl.so" >/dev/null ||
     fail "$install_command installed no help module"
   rm -rf "$build_dir/readme"
