@@ -45,6 +45,11 @@ HWND TargetWindow(const CommandLineRequest& request, Desktop& desktop, std::FILE
     case CommandLineRequest::Target::Handle:
       break;
   }
+  if (!request.handleName.empty()) {
+    const HWND window = WindowNamed(desktop, request.handleName);
+    if (window == 0) Fail(errors, "no window is named " + request.handleName + " (as --list names it)");
+    return window;
+  }
   if (!desktop.Windows().WindowExists(request.handle)) {
     Fail(errors, NoSuchWindowText(request, request.handle, desktop));
     return 0;

@@ -65,6 +65,21 @@ bool Matches(const ListedRow& row, const CommandLineRequest::Filter& filter) {
 // A handle as the command line reads it back.
 std::string HandleWord(HWND handle) { return "0x" + HandleHex(handle); }
 
+// A window as the command line reads it back: by the desktop's name for it
+// where it has one ("{1a2b3c4d}"), else by its handle.
+std::string WindowWord(WindowHierarchy& windows, HWND handle) {
+  std::string name = windows.HandleName(handle);
+  return name.empty() ? HandleWord(handle) : name;
+}
+
+// ListedWindowObject's, with the window named as WindowWord names it.
+QJsonObject NamedWindowObject(QJsonObject object, WindowHierarchy& windows, HWND handle) {
+  if (const std::string name = windows.HandleName(handle); !name.empty()) {
+    object.insert(QStringLiteral("handle"), QString::fromStdString(name));
+  }
+  return object;
+}
+
 QJsonValue HandleValue(HWND handle) {
   return handle == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(HandleWord(handle)));
 }
@@ -112,8 +127,9 @@ QJsonObject InfoWindowObject(Desktop& desktop, HWND window) {
   const std::unordered_map<HWND, HWND> parents = WindowParents(*windows, 0);
   const auto parent = parents.find(window);
   const WindowDetails details = desktop.Windows().ReadDetails(window);
-  return ListedWindowObject(desktop, window, parent != parents.end() ? parent->second : 0, depth,
-                            windows->IsWindowVisible(window), details.title, details.identity);
+  return NamedWindowObject(ListedWindowObject(desktop, window, parent != parents.end() ? parent->second : 0, depth,
+                                              windows->IsWindowVisible(window), details.title, details.identity),
+                           *windows, window);
 }
 
 int RunListRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors) {
@@ -146,15 +162,16 @@ int RunListRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
   if (json) {
     QJsonArray array;
     for (const ListedRow& row : rows) {
-      array.append(ListedWindowObject(desktop, row.handle, parentOf(row.handle), row.depth,
-                                      windows->IsWindowVisible(row.handle), row.title, row.identity));
+      array.append(NamedWindowObject(ListedWindowObject(desktop, row.handle, parentOf(row.handle), row.depth,
+                                                        windows->IsWindowVisible(row.handle), row.title, row.identity),
+                                     *windows, row.handle));
     }
     text = QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString();
   } else {
     for (const ListedRow& row : rows) {
       if (request.format == Format::Tsv) {
         const HWND parent = parentOf(row.handle);
-        text += HandleWord(row.handle) + '\t' + (parent == 0 ? std::string("0") : HandleWord(parent)) + '\t' +
+        text += WindowWord(*windows, row.handle) + '\t' + (parent == 0 ? std::string("0") : HandleWord(parent)) + '\t' +
                 std::to_string(row.depth) + '\t' + (windows->IsWindowVisible(row.handle) ? "1" : "0") + '\t' +
                 Shown(row.title) + '\n';
       } else {

@@ -37,22 +37,32 @@ int FailToWriteStandardOutput(std::FILE* errors, int error) {
   return Fail(errors, "cannot write to standard output: " + ReasonText(error));
 }
 
-std::string FailureText(HWND window, WindowGrabFailure failure) {
+// `named`: the window as the messages name it ("window 0x1A").
+std::string FailureText(const std::string& named, WindowGrabFailure failure) {
   switch (failure) {
     case WindowGrabFailure::None:
       break;
     case WindowGrabFailure::NoSuchWindow:
       break;  // said by NoSuchWindowText
+    case WindowGrabFailure::Refused:
+      break;  // the desktop has said why
     case WindowGrabFailure::NoClientArea:
-      return Named(window) + " has no client area (zero size, minimised, or input-only, which has no pixels)";
+      return named + " has no client area (zero size, minimised, or input-only, which has no pixels)";
     case WindowGrabFailure::NotShown:
-      return Named(window) + " is not shown (it or a window around it is unmapped), so it has no picture";
+      return named + " is not shown (it or a window around it is unmapped), so it has no picture";
     case WindowGrabFailure::WentAway:
-      return Named(window) + " went away while it was grabbed";
+      return named + " went away while it was grabbed";
     case WindowGrabFailure::Changed:
-      return Named(window) + " changed its size or was hidden while it was grabbed";
+      return named + " changed its size or was hidden while it was grabbed";
   }
   return {};
+}
+
+// The window as the messages name it: by the desktop's name for it where
+// it has one ("window {1a2b3c4d}"), else by its handle.
+std::string NamedOnDesktop(Desktop& desktop, HWND window) {
+  const std::string name = desktop.Windows().CaptureHierarchy(0)->HandleName(window);
+  return name.empty() ? Named(window) : "window " + name;
 }
 
 // What a click picks, by the main window's rule: the deepest window under
@@ -68,6 +78,21 @@ HWND PickedForGrab(Desktop& desktop, const PickedWindow& picked) {
 }  // namespace
 
 std::string Named(HWND window) { return "window 0x" + HandleHex(window); }
+
+HWND WindowNamed(Desktop& desktop, const std::string& name) {
+  const auto lowered = [](std::string text) {
+    for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return text;
+  };
+  const std::string wanted = lowered(name);
+  // The desktop names top-level windows alone.
+  const std::unique_ptr<WindowHierarchy> windows = desktop.Windows().CaptureHierarchy(0);
+  for (HWND window = windows->GetWindow(0, GW_HWNDFIRST); window != 0;
+       window = windows->GetWindow(window, GW_HWNDNEXT)) {
+    if (lowered(windows->HandleName(window)) == wanted) return window;
+  }
+  return 0;
+}
 
 std::string NoSuchWindowText(const CommandLineRequest& request, HWND window, Desktop& desktop) {
   std::string text = Named(window) + " does not exist";
@@ -115,6 +140,10 @@ int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
     return Fail(errors, "standard output is a terminal: redirect it to a file or a pipe", kExitUsage);
   }
   HWND window = request.handle;
+  if (!request.handleName.empty()) {
+    window = WindowNamed(desktop, request.handleName);
+    if (window == 0) return Fail(errors, "no window is named " + request.handleName + " (as --list names it)");
+  }
   // The pick comes first: the delay then gives the time to open a menu on
   // the window picked.
   if (request.target == CommandLineRequest::Target::Pick) {
@@ -148,7 +177,10 @@ int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
   const WindowGrabResult grabbed = GrabWindowPicture(desktop, window);
   if (grabbed.failure == WindowGrabFailure::NoSuchWindow)
     return Fail(errors, NoSuchWindowText(request, window, desktop));
-  if (grabbed.failure != WindowGrabFailure::None) return Fail(errors, FailureText(window, grabbed.failure));
+  if (grabbed.failure == WindowGrabFailure::Refused) return kExitFailure;
+  if (grabbed.failure != WindowGrabFailure::None) {
+    return Fail(errors, FailureText(NamedOnDesktop(desktop, window), grabbed.failure));
+  }
   // Said, not failed: the picture is what the window holds.
   if (!drawn) {
     Fail(errors, Named(window) +

@@ -26,6 +26,10 @@ int Fail(std::FILE* errors, const std::string& message, int status = kExitFailur
 // "window 0x...".
 std::string Named(HWND window);
 
+// The top-level window the desktop names `name` in place of its handle
+// (WindowHierarchy::HandleName, case ignored); 0 when none.
+HWND WindowNamed(Desktop& desktop, const std::string& name);
+
 // That no window has the handle asked for; with the window the same digits
 // name in hexadecimal, when one has: a handle copied without its "0x".
 std::string NoSuchWindowText(const CommandLineRequest& request, HWND window, Desktop& desktop);

@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 
+#include "app/DesktopNotice.h"
 #include "app/Main.h"
 #include "export/ReplacingFile.h"
 #include "inventory/TreeDigest.h"
+#include "platform/kwin/KWinDesktop.h"
 #include "platform/kwin/WaylandSession.h"
 #include "platform/qt/Connect.h"
 #include "platform/qt/DesignStyle.h"
@@ -45,8 +48,8 @@ extern "C" __attribute__((visibility("default"))) int VitrineRunMainWindow(int a
   // X is asynchronous: the first tree's snapshot is read while the form
   // library starts, a level of the hierarchy at each step below, and the
   // server answers meanwhile. The first activation's rebuild reads the rest.
-  vitrine::Desktop& desktop = *opening.desktop;
-  desktop.Windows().PrepareHierarchy();
+  std::unique_ptr<vitrine::Desktop> owned = std::move(opening.desktop);
+  owned->Windows().PrepareHierarchy();
   // A file a save replaced is freed at the next turn of the event loop, not
   // inside the save.
   vitrine::OnReplacedFileKept([] { QTimer::singleShot(0, vitrine::Guarded([] { vitrine::ReleaseReplacedFiles(); })); });
@@ -54,11 +57,26 @@ extern "C" __attribute__((visibility("default"))) int VitrineRunMainWindow(int a
   vitrine::SelectionRequestGuard selectionGuard;
   QApplication application(argc, argv);
   selectionGuard.Install();
+  // On KWin's Wayland session KWin tells of its native windows too: the KWin
+  // desktop joins them to Xwayland's. It takes the X11 desktop over, and
+  // goes before the application object, which it needs while it lives.
+  const vitrine::kwin::SessionDesktop session = vitrine::kwin::DetectSessionDesktop();
+  vitrine::TChooseForm* shownForm = nullptr;
+  std::unique_ptr<vitrine::Desktop> joined;
+  if (session == vitrine::kwin::SessionDesktop::KWinWayland) {
+    vitrine::kwin::KWinDesktopOpening kwin = vitrine::kwin::OpenKWinDesktop(owned, [&shownForm](const std::string& s) {
+      if (shownForm != nullptr) vitrine::ShowDesktopNotice(*shownForm, s);
+    });
+    joined = std::move(kwin.desktop);
+    if (!joined) std::fprintf(stderr, "vitrine: KWin's windows are out of reach: %s\n", kwin.error.c_str());
+  }
+  vitrine::Desktop& desktop = joined ? *joined : *owned;
   vitrine::UseDesignStyle();
   // The desktop entry, by which a desktop matches the windows to the menu.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.vitrine"));
   desktop.Windows().PrepareHierarchy();
   vitrine::TChooseForm form(desktop);
+  shownForm = &form;
   desktop.Windows().PrepareHierarchy();
 
   // Once the first tree with its nodes is painted: for the start-up
@@ -92,7 +110,7 @@ extern "C" __attribute__((visibility("default"))) int VitrineRunMainWindow(int a
   // On another compositor's desktop the tree holds Xwayland's windows alone:
   // status panel 0 says so until the first selection writes its caption
   // there.
-  if (vitrine::kwin::DetectSessionDesktop() == vitrine::kwin::SessionDesktop::OtherWayland) {
+  if (session == vitrine::kwin::SessionDesktop::OtherWayland) {
     const std::string_view notice = vitrine::kwin::kOtherWaylandNotice;
     form.StatusBar1->SetPanelText(0, QString::fromUtf8(notice.data(), static_cast<qsizetype>(notice.size())));
     form.FitStatusPanel();

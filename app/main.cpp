@@ -1,9 +1,13 @@
 #include <signal.h>
 
+#include <QCoreApplication>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/CommandLine.h"
 #include "app/CommandLineRun.h"
@@ -37,8 +41,23 @@ bool KWinOnSessionBus() {
   return ask != nullptr && ask(static_cast<int>(vitrine::kwin::kSessionProbeBound.count())) != 0;
 }
 
+void SayNotice(const char* sentence) { std::fprintf(stderr, "vitrine: %s\n", sentence); }
+
+// The KWin desktop joined to `xwayland` through the session module, so
+// that the command line links no D-Bus; null, with the reason said, when
+// KWin cannot be joined (`xwayland` is then left as it was).
+std::unique_ptr<vitrine::Desktop> JoinKWin(std::unique_ptr<vitrine::Desktop>& xwayland) {
+  static const std::unique_ptr<vitrine::Module> module = vitrine::LoadLibraryA(vitrine::kwin::kSessionModule);
+  using Open = vitrine::Desktop* (*)(std::unique_ptr<vitrine::Desktop>*, void (*)(const char*), std::string*);
+  const auto open = module ? reinterpret_cast<Open>(module->GetProcAddress(vitrine::kwin::kKWinDesktopEntry)) : Open{};
+  std::string error = "the session module is missing";
+  std::unique_ptr<vitrine::Desktop> joined(open != nullptr ? open(&xwayland, SayNotice, &error) : nullptr);
+  if (!joined) std::fprintf(stderr, "vitrine: KWin's windows are out of reach: %s\n", error.c_str());
+  return joined;
+}
+
 // The modes that answer on the terminal and need no main window.
-int RunWithoutWindow(const vitrine::CommandLineRequest& request) {
+int RunWithoutWindow(const vitrine::CommandLineRequest& request, int argc, char** argv) {
   using Kind = vitrine::CommandLineRequest::Kind;
   switch (request.kind) {
     case Kind::Help:
@@ -67,26 +86,40 @@ int RunWithoutWindow(const vitrine::CommandLineRequest& request) {
     std::fprintf(stderr, "vitrine: needs an X11 display: %s\n", opening.error.c_str());
     return vitrine::kExitFailure;
   }
+  const vitrine::kwin::SessionDesktop session = vitrine::kwin::SessionDesktopOfEnvironment(KWinOnSessionBus);
   // On another compositor's desktop the X display holds Xwayland's windows
   // alone: a window missing from the list is not taken for a closed one.
   if ((request.kind == Kind::List || request.kind == Kind::Grab) &&
-      vitrine::kwin::SessionDesktopOfEnvironment(KWinOnSessionBus) == vitrine::kwin::SessionDesktop::OtherWayland) {
+      session == vitrine::kwin::SessionDesktop::OtherWayland) {
     std::fprintf(stderr, "vitrine: %.*s\n", static_cast<int>(vitrine::kwin::kOtherWaylandNotice.size()),
                  vitrine::kwin::kOtherWaylandNotice.data());
   }
+  // KWin's Wayland session: KWin tells of its native windows too, over the
+  // session bus, which needs an application object while the desktop
+  // lives (declared first, it goes last). It would leave the process in the
+  // environment's locale, which the command line does not use.
+  std::optional<QCoreApplication> qt;
+  std::unique_ptr<vitrine::Desktop> joined;
+  if (session == vitrine::kwin::SessionDesktop::KWinWayland) {
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    qt.emplace(argc, argv);
+    std::setlocale(LC_ALL, locale.c_str());
+    joined = JoinKWin(opening.desktop);
+  }
+  vitrine::Desktop& desktop = joined ? *joined : *opening.desktop;
   int status = vitrine::kExitFailure;
   switch (request.kind) {
     case Kind::Grab:
-      status = vitrine::RunGrabRequest(request, *opening.desktop, stderr);
+      status = vitrine::RunGrabRequest(request, desktop, stderr);
       break;
     case Kind::Info:
-      status = vitrine::RunInfoRequest(request, *opening.desktop, stderr);
+      status = vitrine::RunInfoRequest(request, desktop, stderr);
       break;
     case Kind::Watch:
-      status = vitrine::RunWatchRequest(request, *opening.desktop, stderr);
+      status = vitrine::RunWatchRequest(request, desktop, stderr);
       break;
     default:
-      status = vitrine::RunListRequest(request, *opening.desktop, stderr);
+      status = vitrine::RunListRequest(request, desktop, stderr);
       break;
   }
   // The file a save replaced is freed once the outcome has been told.
@@ -108,7 +141,7 @@ int main(int argc, char** argv) {
     std::fputs("vitrine: standard output is closed: give the program somewhere to write to\n", stderr);
     return vitrine::kExitUsage;
   }
-  if (request.kind != vitrine::CommandLineRequest::Kind::Window) return RunWithoutWindow(request);
+  if (request.kind != vitrine::CommandLineRequest::Kind::Window) return RunWithoutWindow(request, argc, argv);
 
   // The main window lives in a module of its own: the command line never
   // loads the form library's graphical parts.

@@ -18,6 +18,7 @@ enum class WindowGrabFailure {
   NotShown,      // not mapped, or inside a window that is not
   WentAway,      // destroyed while its pixels were read
   Changed,       // resized, unmapped or hidden while its pixels were read
+  Refused,       // the desktop refuses this program its pictures, and has told the user why
 };
 
 struct WindowGrabResult {

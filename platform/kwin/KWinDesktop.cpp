@@ -3,6 +3,7 @@
 #include <sys/epoll.h>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -27,21 +28,61 @@ const KWinWindow* FindById(const KWinWindowList& list, const std::string& id) {
 // native window's picture is taken once per context, at the first question
 // (its size or its pixels), so that the size and the pixels of one grab
 // come from one picture.
-class KWinPictures final : public WindowPictures {
+class KWinPictures final : public PictureSource {
  public:
-  KWinPictures(KWinSession& session, const NativeHandles& handles, Desktop& x11, DesktopNotice notice)
+  KWinPictures(KWinSession& session, const NativeHandles& handles, PictureSource& x11, DesktopNotice notice)
       : session_(session), handles_(handles), x11_(x11), notice_(std::move(notice)) {}
 
+  std::string Absence() const override { return {}; }
+
+  // KWin keeps every native window's pixels itself.
+  void KeepPictures() override { x11_.KeepPictures(); }
+
+  bool PrepareToGrab(HWND window, bool uncovered) override {
+    // KWin pictures a native window from its own buffer, covered or not.
+    return NativeHandles::IsNative(window) || x11_.PrepareToGrab(window, uncovered);
+  }
+
+  WindowGrabResult GrabClientArea(HWND window) override {
+    if (!NativeHandles::IsNative(window)) return x11_.GrabClientArea(window);
+    WindowGrabResult result;
+    const Bitmap32* picture = Picture(window, result.picture);
+    if (picture != nullptr && picture != &result.picture) result.picture = *picture;
+    switch (lastFailure_) {
+      case KWinFailure::None:
+        result.ownAlpha = picture != nullptr;
+        if (picture == nullptr) result.failure = WindowGrabFailure::NoClientArea;
+        return result;
+      case KWinFailure::Gone:
+        result.failure = WindowGrabFailure::NoSuchWindow;
+        break;
+      case KWinFailure::NotAuthorised:
+        result.failure = WindowGrabFailure::Refused;
+        break;
+      case KWinFailure::NotShown:
+      case KWinFailure::TimedOut:
+        result.failure = WindowGrabFailure::NotShown;
+        break;
+      case KWinFailure::NoSession:
+      case KWinFailure::Other:
+        result.failure = WindowGrabFailure::WentAway;
+        break;
+    }
+    result.picture.Clear();
+    result.picture.ReleaseMemory();
+    return result;
+  }
+
   WindowDC GetDC(HWND window) override {
-    if (!NativeHandles::IsNative(window)) return x11_.Pictures().GetDC(window);
+    if (!NativeHandles::IsNative(window)) return x11_.GetDC(window);
     ++held_[window].contexts;
     return WindowDC(*this, window);
   }
 
   bool GetClientRect(HWND window, RECT& rect) override {
-    if (!NativeHandles::IsNative(window)) return x11_.Pictures().GetClientRect(window, rect);
+    if (!NativeHandles::IsNative(window)) return x11_.GetClientRect(window, rect);
     rect = RECT{};
-    const Bitmap32* picture = Picture(window);
+    const Bitmap32* picture = Picture(window, loose_);
     if (picture == nullptr) return false;
     rect.Right = picture->Width();
     rect.Bottom = picture->Height();
@@ -50,8 +91,8 @@ class KWinPictures final : public WindowPictures {
 
   bool StretchBlt(Bitmap32& dest, int dx, int dy, int dw, int dh, WindowDC& src, int sx, int sy, int sw, int sh,
                   std::uint32_t rop) override {
-    if (src.Owner() != this) return x11_.Pictures().StretchBlt(dest, dx, dy, dw, dh, src, sx, sy, sw, sh, rop);
-    const Bitmap32* picture = rop == SRCCOPY ? Picture(src.Window()) : nullptr;
+    if (src.Owner() != this) return x11_.StretchBlt(dest, dx, dy, dw, dh, src, sx, sy, sw, sh, rop);
+    const Bitmap32* picture = rop == SRCCOPY ? Picture(src.Window(), loose_) : nullptr;
     if (picture == nullptr) {
       static const Bitmap32 kNone;
       StretchNearest(kNone, 0, 0, std::max(sw, 1), std::max(sh, 1), dest, dx, dy, dw, dh);
@@ -63,11 +104,8 @@ class KWinPictures final : public WindowPictures {
 
   bool OwnAlpha(WindowDC& src) override {
     // KWin sends the window's own alpha, 255 where it has none.
-    return src.Owner() == this || x11_.Pictures().OwnAlpha(src);
+    return src.Owner() == this || x11_.OwnAlpha(src);
   }
-
-  // Why the last picture of a native window failed.
-  KWinFailure LastFailure() const { return lastFailure_; }
 
  protected:
   void ReleaseDC(HWND window, WindowDC&) noexcept override {
@@ -82,13 +120,14 @@ class KWinPictures final : public WindowPictures {
     Bitmap32 picture;  // empty when KWin gave none
   };
 
-  // The picture of native `window`, taken now unless a context holds one;
-  // null when KWin gave none.
-  const Bitmap32* Picture(HWND window) {
+  // The picture of native `window` (into `loose` unless a context holds
+  // one), taken now unless a context has it already; null when KWin gave
+  // none.
+  const Bitmap32* Picture(HWND window, Bitmap32& loose) {
     const auto held = held_.find(window);
     if (held != held_.end() && held->second.taken)
       return held->second.picture.Empty() ? nullptr : &held->second.picture;
-    Bitmap32& picture = held != held_.end() ? held->second.picture : loose_;
+    Bitmap32& picture = held != held_.end() ? held->second.picture : loose;
     if (held != held_.end()) held->second.taken = true;
     const std::string id = handles_.IdOf(window);
     const KWinCapture capture =
@@ -103,7 +142,7 @@ class KWinPictures final : public WindowPictures {
 
   KWinSession& session_;
   const NativeHandles& handles_;
-  Desktop& x11_;
+  PictureSource& x11_;
   DesktopNotice notice_;
   std::unordered_map<HWND, Held> held_;
   Bitmap32 loose_;  // a picture asked for without a context
@@ -205,46 +244,76 @@ class KWinWindowPick final : public WindowPick {
   PickedWindow result_;
 };
 
-class KWinDesktop final : public Desktop {
+// What the desktop knows of the session's windows: KWin's list, kept by
+// handle, and the X11 desktop's for X windows.
+class KWinWindows {
  public:
-  KWinDesktop(std::unique_ptr<KWinSession> session, std::unique_ptr<Desktop> x11, DesktopNotice notice)
-      : session_(std::move(session)), x11_(std::move(x11)), pictures_(*session_, handles_, *x11_, std::move(notice)) {}
+  KWinWindows(KWinSession& session, WindowSource& x11) : session_(session), x11_(x11) {}
+
+  NativeHandles& Handles() { return handles_; }
+  WindowSource& X11() { return x11_; }
+  KWinSession& Session() { return session_; }
+
+  std::unique_ptr<WindowHierarchy> Composed(std::unique_ptr<WindowHierarchy> x11) {
+    const KWinWindowList list = session_.ListWindows();
+    return std::make_unique<KWinHierarchy>(std::move(x11), list.Windows, handles_);
+  }
+
+  // KWin's window behind native `window` as KWin lists it now, or none.
+  std::optional<KWinWindow> Native(HWND window) {
+    const std::string id = handles_.IdOf(window);
+    if (id.empty()) return std::nullopt;
+    const KWinWindowList list = session_.ListWindows();
+    const KWinWindow* found = FindById(list, id);
+    return found != nullptr ? std::optional<KWinWindow>(*found) : std::nullopt;
+  }
+
+  // The chain of KWin's window `id`: a native window alone, or an X
+  // window's client.
+  PickedWindow Picked(const std::string& id) {
+    PickedWindow picked;
+    const KWinWindowList list = session_.ListWindows();
+    const KWinWindow* window = FindById(list, id);
+    if (window == nullptr) return picked;
+    if (!window->Xwayland) {
+      picked.chain.push_back(handles_.For(window->InternalId));
+    } else if (window->X11Window != 0) {
+      picked.chain.push_back(window->X11Window);
+    }
+    return picked;
+  }
+
+ private:
+  KWinSession& session_;
+  WindowSource& x11_;
+  NativeHandles handles_;
+};
+
+WindowIdentity IdentityOf(const KWinWindow& window) {
+  WindowIdentity identity;
+  identity.instance = window.ResourceName;
+  identity.className = window.ResourceClass;
+  if (window.Pid > 0 && window.Pid <= 0xFFFFFFFF) identity.pid = static_cast<std::uint32_t>(window.Pid);
+  return identity;
+}
+
+class KWinWindowSource final : public WindowSource {
+ public:
+  explicit KWinWindowSource(KWinWindows& windows) : windows_(windows), x11_(windows.X11()) {}
 
   std::unique_ptr<WindowHierarchy> CaptureHierarchy(HWND applicationWindow) override {
-    return Composed(x11_->CaptureHierarchy(applicationWindow));
+    return windows_.Composed(x11_.CaptureHierarchy(applicationWindow));
   }
 
-  bool PrepareHierarchy() override { return x11_->PrepareHierarchy(); }
-
-  WindowPictures& Pictures() override {
-    // The X11 desktop keeps the X windows' pixels from its first call on.
-    x11_->Pictures();
-    return pictures_;
-  }
-
-  Clipboard& SystemClipboard() override { return x11_->SystemClipboard(); }
-  void RefuseFocus(HWND window) override { x11_->RefuseFocus(window); }
-  void SetStaysAbove(HWND window, bool above) override { x11_->SetStaysAbove(window, above); }
-  std::optional<FrameExtents> RequestFrameExtents(HWND window) override { return x11_->RequestFrameExtents(window); }
-
-  std::unique_ptr<WindowPick> BeginPick(HWND, ListedRule) override {
-    return std::make_unique<KWinWindowPick>(session_->BeginPick(),
-                                            [this](const std::string& id) { return Picked(id); });
-  }
-
-  std::optional<PickedWindow> PickWindow() override {
-    const std::unique_ptr<KWinPick> pick = session_->BeginPick();
-    if (pick->Wait() != KWinPick::State::Picked) return std::nullopt;
-    return Picked(pick->PickedId());
-  }
+  bool PrepareHierarchy() override { return x11_.PrepareHierarchy(); }
 
   std::vector<WindowIdentity> ReadIdentities(const std::vector<HWND>& windows) override {
     std::vector<HWND> x;
     for (const HWND window : windows) {
       if (!NativeHandles::IsNative(window)) x.push_back(window);
     }
-    std::vector<WindowIdentity> xIdentities = x11_->ReadIdentities(x);
-    const KWinWindowList list = session_->ListWindows();
+    std::vector<WindowIdentity> xIdentities = x11_.ReadIdentities(x);
+    const KWinWindowList list = windows_.Session().ListWindows();
     std::vector<WindowIdentity> identities;
     identities.reserve(windows.size());
     std::size_t nextX = 0;
@@ -254,38 +323,18 @@ class KWinDesktop final : public Desktop {
         ++nextX;
         continue;
       }
-      const KWinWindow* native = FindById(list, handles_.IdOf(window));
+      const KWinWindow* native = FindById(list, windows_.Handles().IdOf(window));
       identities.push_back(native != nullptr ? IdentityOf(*native) : WindowIdentity{});
     }
     return identities;
   }
 
-  std::unique_ptr<DesktopWatch> WatchDesktop(HWND applicationWindow) override {
-    std::unique_ptr<KWinWatch> kwin = session_->Watch();
-    if (!kwin) return nullptr;
-    return std::make_unique<KWinDesktopWatch>(
-        std::move(kwin), x11_->WatchDesktop(applicationWindow),
-        [this](std::unique_ptr<WindowHierarchy> x11) { return Composed(std::move(x11)); });
-  }
-
-  std::unique_ptr<PropertyWatch> WatchProperties(HWND window, HWND frame) override {
-    // A native window has no X properties.
-    if (NativeHandles::IsNative(window)) return nullptr;
-    return x11_->WatchProperties(window, frame);
-  }
-
-  std::unique_ptr<WindowEventWatch> WatchWindowEvents(HWND window, bool includeChildren) override {
-    if (NativeHandles::IsNative(window)) return nullptr;
-    return x11_->WatchWindowEvents(window, includeChildren);
-  }
-
   WindowDetails ReadDetails(HWND window) override {
-    if (!NativeHandles::IsNative(window)) return x11_->ReadDetails(window);
+    if (!NativeHandles::IsNative(window)) return x11_.ReadDetails(window);
     WindowDetails details;
     details.window = window;
-    const KWinWindowList list = session_->ListWindows();
-    const KWinWindow* native = FindById(list, handles_.IdOf(window));
-    if (native == nullptr) return details;
+    const std::optional<KWinWindow> native = windows_.Native(window);
+    if (!native) return details;
     details.exists = true;
     details.title = native->Caption;
     details.identity = IdentityOf(*native);
@@ -299,82 +348,118 @@ class KWinDesktop final : public Desktop {
   }
 
   bool WindowExists(HWND window) override {
-    if (!NativeHandles::IsNative(window)) return x11_->WindowExists(window);
-    const std::string id = handles_.IdOf(window);
-    return !id.empty() && FindById(session_->ListWindows(), id) != nullptr;
+    if (!NativeHandles::IsNative(window)) return x11_.WindowExists(window);
+    return windows_.Native(window).has_value();
   }
 
   bool WindowShown(HWND window) override {
-    if (!NativeHandles::IsNative(window)) return x11_->WindowShown(window);
-    const KWinWindowList list = session_->ListWindows();
-    const KWinWindow* native = FindById(list, handles_.IdOf(window));
-    return native != nullptr && native->Shown;
+    if (!NativeHandles::IsNative(window)) return x11_.WindowShown(window);
+    const std::optional<KWinWindow> native = windows_.Native(window);
+    return native && native->Shown;
   }
 
   HWND ActiveWindow() override {
-    const KWinWindowList list = session_->ListWindows();
+    const KWinWindowList list = windows_.Session().ListWindows();
     for (const KWinWindow& window : list.Windows) {
       if (!window.Active) continue;
-      if (!window.Xwayland) return handles_.For(window.InternalId);
+      if (!window.Xwayland) return windows_.Handles().For(window.InternalId);
       if (window.X11Window != 0) return window.X11Window;
     }
-    return list ? 0 : x11_->ActiveWindow();
+    return list ? 0 : x11_.ActiveWindow();
   }
 
   // Xwayland's root holds the X windows alone, not the screen.
   HWND RootWindow() override { return 0; }
 
   HWND OutermostWindow(HWND window) override {
-    if (!NativeHandles::IsNative(window)) return x11_->OutermostWindow(window);
+    if (!NativeHandles::IsNative(window)) return x11_.OutermostWindow(window);
     return WindowExists(window) ? window : 0;
   }
 
-  double ScreenDotsPerInch() override { return x11_->ScreenDotsPerInch(); }
+  double ScreenDotsPerInch() override { return x11_.ScreenDotsPerInch(); }
 
-  bool PrepareToGrab(HWND window, bool uncovered) override {
-    // KWin pictures a native window from its own buffer, covered or not.
-    if (NativeHandles::IsNative(window)) return true;
-    return x11_->PrepareToGrab(window, uncovered);
+ private:
+  KWinWindows& windows_;
+  WindowSource& x11_;
+};
+
+class KWinPicking final : public Picking {
+ public:
+  explicit KWinPicking(KWinWindows& windows) : windows_(windows) {}
+
+  std::string Absence() const override { return {}; }
+
+  std::unique_ptr<WindowPick> BeginPick(HWND, ListedRule) override {
+    return std::make_unique<KWinWindowPick>(windows_.Session().BeginPick(),
+                                            [this](const std::string& id) { return windows_.Picked(id); });
   }
 
  private:
-  static WindowIdentity IdentityOf(const KWinWindow& window) {
-    WindowIdentity identity;
-    identity.instance = window.ResourceName;
-    identity.className = window.ResourceClass;
-    if (window.Pid > 0 && window.Pid <= 0xFFFFFFFF) identity.pid = static_cast<std::uint32_t>(window.Pid);
-    return identity;
+  KWinWindows& windows_;
+};
+
+class KWinWatching final : public Watching {
+ public:
+  KWinWatching(KWinWindows& windows, Watching& x11) : windows_(windows), x11_(x11) {}
+
+  std::string Absence(Watched what) const override { return x11_.Absence(what); }
+
+  std::unique_ptr<DesktopWatch> WatchDesktop(HWND applicationWindow) override {
+    std::unique_ptr<KWinWatch> kwin = windows_.Session().Watch();
+    if (!kwin) return nullptr;
+    return std::make_unique<KWinDesktopWatch>(
+        std::move(kwin), x11_.WatchDesktop(applicationWindow),
+        [this](std::unique_ptr<WindowHierarchy> x11) { return windows_.Composed(std::move(x11)); });
   }
 
-  std::unique_ptr<WindowHierarchy> Composed(std::unique_ptr<WindowHierarchy> x11) {
-    const KWinWindowList list = session_->ListWindows();
-    return std::make_unique<KWinHierarchy>(std::move(x11), list.Windows, handles_);
+  // A native window has no X properties or events: no watch starts.
+  std::unique_ptr<PropertyWatch> WatchProperties(HWND window, HWND frame) override {
+    if (NativeHandles::IsNative(window)) return nullptr;
+    return x11_.WatchProperties(window, frame);
   }
 
-  // The chain of KWin's window `id`: a native window alone, or an X
-  // window's client.
-  PickedWindow Picked(const std::string& id) {
-    PickedWindow picked;
-    const KWinWindowList list = session_->ListWindows();
-    const KWinWindow* window = FindById(list, id);
-    if (window == nullptr) return picked;
-    if (!window->Xwayland) {
-      picked.chain.push_back(handles_.For(window->InternalId));
-    } else if (window->X11Window != 0) {
-      picked.chain.push_back(window->X11Window);
-    }
-    return picked;
+  std::unique_ptr<WindowEventWatch> WatchWindowEvents(HWND window, bool includeChildren) override {
+    if (NativeHandles::IsNative(window)) return nullptr;
+    return x11_.WatchWindowEvents(window, includeChildren);
   }
 
+ private:
+  KWinWindows& windows_;
+  Watching& x11_;
+};
+
+class KWinDesktop final : public Desktop {
+ public:
+  KWinDesktop(std::unique_ptr<KWinSession> session, std::unique_ptr<Desktop> x11, DesktopNotice notice)
+      : session_(std::move(session)),
+        x11_(std::move(x11)),
+        windows_(*session_, x11_->Windows()),
+        source_(windows_),
+        pictures_(*session_, windows_.Handles(), x11_->Pictures(), std::move(notice)),
+        picking_(windows_),
+        watching_(windows_, x11_->Watcher()) {}
+
+  WindowSource& Windows() override { return source_; }
+  PictureSource& Pictures() override { return pictures_; }
+  // The program's own windows are X windows of Xwayland.
+  WindowManagerHints& Hints() override { return x11_->Hints(); }
+  Picking& Picker() override { return picking_; }
+  Watching& Watcher() override { return watching_; }
+  Clipboard& SystemClipboard() override { return x11_->SystemClipboard(); }
+
+ private:
   std::unique_ptr<KWinSession> session_;
   std::unique_ptr<Desktop> x11_;
-  NativeHandles handles_;
+  KWinWindows windows_;
+  KWinWindowSource source_;
   KWinPictures pictures_;
+  KWinPicking picking_;
+  KWinWatching watching_;
 };
 
 }  // namespace
 
-KWinDesktopOpening OpenKWinDesktop(std::unique_ptr<Desktop> xwayland, DesktopNotice notice) {
+KWinDesktopOpening OpenKWinDesktop(std::unique_ptr<Desktop>& xwayland, DesktopNotice notice) {
   KWinDesktopOpening opening;
   if (!xwayland) {
     opening.error = "no X11 desktop of Xwayland to join KWin's windows to";

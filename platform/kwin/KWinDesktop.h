@@ -26,9 +26,10 @@ struct KWinDesktopOpening {
 using DesktopNotice = std::function<void(const std::string& sentence)>;
 
 // Joins KWin on the session bus to `xwayland`, the X11 desktop of the
-// session's Xwayland display. The process must have its Qt application
-// object for as long as the desktop lives. Fails when there is no session
-// bus or no KWin on it.
-KWinDesktopOpening OpenKWinDesktop(std::unique_ptr<Desktop> xwayland, DesktopNotice notice = {});
+// session's Xwayland display, which the KWin desktop takes over; on a
+// failure (no session bus, no KWin on it) `xwayland` is left as it was.
+// The process must have its Qt application object for as long as the
+// desktop lives.
+KWinDesktopOpening OpenKWinDesktop(std::unique_ptr<Desktop>& xwayland, DesktopNotice notice = {});
 
 }  // namespace vitrine::kwin

@@ -47,6 +47,9 @@ SessionDesktop DetectSessionDesktop(std::chrono::milliseconds bound = kSessionPr
 // stays loaded once loaded: the bus library's thread outlives the question.
 inline constexpr const char* kSessionModule = "vitrine-session.so";
 inline constexpr const char* kSessionModuleEntry = "VitrineKWinOnSessionBus";
+// Its entry point for the KWin desktop of the command line
+// (SessionModule.cpp).
+inline constexpr const char* kKWinDesktopEntry = "VitrineOpenKWinDesktop";
 
 // What a user of another Wayland session is told once: the tree, --list
 // and --grab miss the native windows there.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -13,10 +16,12 @@
 #include <QTest>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/DesktopNotice.h"
 #include "app/FollowDesktop.h"
 #include "app/Main.h"
 #include "platform/kwin/KWinDesktop.h"
@@ -88,8 +93,10 @@ class KWinMainWindow : public ::testing::Test {
     ASSERT_EQ(Clients().size(), kClients.size()) << "the clients did not start";
     X11DesktopOpening x11 = OpenX11Desktop(nullptr, nullptr);
     ASSERT_TRUE(x11.desktop) << x11.error;
-    kwin::KWinDesktopOpening opening = kwin::OpenKWinDesktop(
-        std::move(x11.desktop), [this](const std::string& sentence) { notices_.push_back(sentence); });
+    kwin::KWinDesktopOpening opening = kwin::OpenKWinDesktop(x11.desktop, [this](const std::string& sentence) {
+      notices_.push_back(sentence);
+      if (form_) ShowDesktopNotice(*form_, sentence);
+    });
     ASSERT_TRUE(opening.desktop) << opening.error;
     desktop_ = std::move(opening.desktop);
     form_ = std::make_unique<TChooseForm>(*desktop_);
@@ -166,6 +173,14 @@ TEST_F(KWinMainWindow, TheTreeListsEveryWindowKWinLists) {
   ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Visible->isChecked(); }, 5000));
   const std::vector<Listed> listed = KWinsOwnList();
   ASSERT_GE(listed.size(), kClients.size() + 1) << "KWin lists the clients and the main window";
+  // The clients are of the platforms asked for.
+  for (const PatternClient& client : kClients) {
+    for (const Listed& window : listed) {
+      if (window.caption == client.title) {
+        EXPECT_EQ(window.native, std::string(client.platform) == "wayland") << client.title;
+      }
+    }
+  }
   for (const Listed& window : listed) {
     SCOPED_TRACE(window.caption);
     const TreeNodes::NodeId node = NodeCaptioned(window.caption);
@@ -246,15 +261,80 @@ TEST_F(KWinMainWindow, FollowDesktopShowsANewNativeWindow) {
   EXPECT_EQ(Tree().Level(NodeCaptioned("newcomer")), 0);
 }
 
+// Standard error into a file of the test's while it lives.
+class CapturedErrors {
+ public:
+  CapturedErrors() : path_(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/stderr.txt") {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int file = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+  }
+  ~CapturedErrors() { Restore(); }
+  // What was written, with standard error given back.
+  std::string Text() {
+    Restore();
+    std::string text;
+    if (std::FILE* file = std::fopen(path_.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+      std::fclose(file);
+    }
+    return text;
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  std::string path_;
+  int saved_ = -1;
+};
+
+// Run in a session where no desktop entry grants this executable KWin's
+// window pictures: the refusal is said once, however often GRAB is
+// pressed, on standard error and in the status bar, and each grab gives
+// the notice.
+TEST_F(KWinMainWindow, RefusedPicturesAreSaidOnceInTheStatusBarAndOnStandardError) {
+  const TreeNodes::NodeId node = NodeCaptioned("uncovered");
+  ASSERT_NE(node, TreeNodes::kNone);
+  CapturedErrors errors;
+  for (int press = 0; press < 2; ++press) {
+    ASSERT_NO_FATAL_FAILURE(SelectAndGrab(node));
+    EXPECT_TRUE(form_->Label6->isVisibleTo(form_.get())) << press;
+  }
+  const std::string said = errors.Text();
+  ASSERT_EQ(notices_.size(), 1u);
+  const std::string& refusal = notices_.front();
+  EXPECT_NE(refusal.find("KWin refuses window pictures to " + std::string(VITRINE_THIS_TEST)), std::string::npos);
+  EXPECT_NE(refusal.find("X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2"), std::string::npos);
+  EXPECT_EQ(said, "vitrine: " + refusal + "\n");
+  EXPECT_EQ(form_->StatusBar1->PanelText(1).toStdString(), refusal);
+  EXPECT_EQ(form_->StatusBar1->TipText(1).toStdString(), refusal);
+  // The selection's caption stays where the selection put it.
+  EXPECT_EQ(form_->StatusBar1->PanelText(0).toStdString(), "uncovered");
+}
+
 }  // namespace
 }  // namespace vitrine::testing
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  // The program is an X client of Xwayland, as it runs on this session.
-  qputenv("QT_QPA_PLATFORM", "xcb");
-  QApplication application(argc, argv);
+  // The program is an X client of Xwayland, as it runs on this session. Said
+  // on its command line: the clients it starts choose their own platforms
+  // by the environment.
+  char platform[] = "-platform";
+  char xcb[] = "xcb";
+  char* arguments[] = {argv[0], platform, xcb, nullptr};
+  int count = 3;
+  QApplication application(count, arguments);
   vitrine::UseDesignStyle();
   const int status = RUN_ALL_TESTS();
   vitrine::testing::Clients().clear();

@@ -166,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, KWinProgramGrab, ::testing::Values("uncovered"
                          });
 
 TEST_F(KWinProgram, AMinimisedWindowIsNotShownWithinTheBound) {
-  const Listed* window = Captioned(KWinsOwnList(), "minimised");
+  const std::vector<Listed> listed = KWinsOwnList();
+  const Listed* window = Captioned(listed, "minimised");
   ASSERT_NE(window, nullptr);
   const auto started = std::chrono::steady_clock::now();
   const CapturedRun run =
@@ -186,7 +187,8 @@ TEST_F(KWinProgram, ANameNoWindowHasIsSaidSo) {
 // Run in a session where no desktop entry grants the program KWin's window
 // pictures.
 TEST_F(KWinProgram, RefusedPicturesSayHowToInstallTheEntry) {
-  const Listed* window = Captioned(KWinsOwnList(), "uncovered");
+  const std::vector<Listed> listed = KWinsOwnList();
+  const Listed* window = Captioned(listed, "uncovered");
   ASSERT_NE(window, nullptr);
   const CapturedRun run =
       RunCapturing(VITRINE_PROGRAM, {"--grab", NameOf(*window), "--output", Folder() + "/refused.png"});
