@@ -17,6 +17,36 @@ std::string YesNo(bool value) { return value ? "yes" : "no"; }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+std::string ProcessText(const WindowDetails& d) {
+  std::string process = "(unknown)";
+  if (d.identity.pid) {
+    process = std::to_string(*d.identity.pid);
+    if (!d.command.empty()) process += " (" + d.command + ")";
+  }
+  return process;
+}
+
+// A window without an X window: what its desktop tells of it.
+std::string NamedWindowText(const WindowDetails& d) {
+  std::string text;
+  const auto line = [&](const char* name, const std::string& value) {
+    text += name;
+    text += ": ";
+    text += value;
+    text += '\n';
+  };
+  line("Window", d.name + " (a native Wayland window, without an X11 handle)");
+  line("Title", d.title.empty() ? "(none)" : Quoted(d.title));
+  line("App id", d.identity.className.empty() ? "(none)" : Quoted(d.identity.className));
+  line("Desktop file", d.desktopFile.empty() ? "(none)" : Quoted(d.desktopFile));
+  line("Process id", ProcessText(d));
+  line("Position on the screen", std::to_string(d.rootX) + ", " + std::to_string(d.rootY));
+  line("Size", std::to_string(d.width) + " x " + std::to_string(d.height) + " (client area, as grabbed)");
+  line("Shown",
+       d.mapState == WindowDetails::MapState::Viewable ? "yes" : "no (minimised, hidden or on another desktop)");
+  return text;
+}
+
 }  // namespace
 
 std::string WindowDetailsText(const WindowDetails& d) {
@@ -28,17 +58,13 @@ std::string WindowDetailsText(const WindowDetails& d) {
     text += value;
     text += '\n';
   };
+  if (!d.name.empty()) return NamedWindowText(d);
   line("Window", Handle(d.window));
   line("Title", d.title.empty() ? "(none)" : Quoted(d.title));
   line("WM_CLASS", d.identity.instance.empty() && d.identity.className.empty()
                        ? "(none)"
                        : Quoted(d.identity.instance) + ", " + Quoted(d.identity.className));
-  std::string process = "(unknown)";
-  if (d.identity.pid) {
-    process = std::to_string(*d.identity.pid);
-    if (!d.command.empty()) process += " (" + d.command + ")";
-  }
-  line("Process id", process);
+  line("Process id", ProcessText(d));
   line("Position on the root", std::to_string(d.rootX) + ", " + std::to_string(d.rootY));
   line("Size", std::to_string(d.width) + " x " + std::to_string(d.height) + " (client area, as grabbed)");
   line("Border width", std::to_string(d.borderWidth));

@@ -37,6 +37,13 @@ struct WindowDetails {
   HWND frame = 0;        // the window manager's frame around it (the root's child holding it); 0 when none
   HWND parent = 0;
   int children = 0;
+  // A window the desktop names in place of a handle (a native window of a
+  // KWin session, which has no X window): that name, as the tree shows it,
+  // and the desktop file KWin matched its program to; empty for an X
+  // window. Such a window has no X facts: border, depth, visual, frame,
+  // parent and children stay unset.
+  std::string name;
+  std::string desktopFile;
 };
 
 }  // namespace vitrine

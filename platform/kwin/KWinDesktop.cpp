@@ -11,6 +11,7 @@
 #include "platform/base/OwnedDescriptor.h"
 #include "platform/desktop/StretchNearest.h"
 #include "platform/kwin/KWinHierarchy.h"
+#include "platform/kwin/KWinIdentity.h"
 #include "platform/kwin/KWinSession.h"
 
 namespace vitrine::kwin {
@@ -344,6 +345,8 @@ class KWinWindowSource final : public WindowSource {
     details.height = native->Client.Height;
     details.mapState = native->Visible ? WindowDetails::MapState::Viewable : WindowDetails::MapState::Unmapped;
     details.managed = true;
+    details.name = ShortIdentity(native->InternalId);
+    details.desktopFile = native->DesktopFileName;
     return details;
   }
 

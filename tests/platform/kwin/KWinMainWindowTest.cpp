@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <array>
@@ -35,6 +36,7 @@
 #include "tests/platform/kwin/KWinControl.h"
 #include "tests/support/Patterns.h"
 #include "tests/support/RealUser.h"
+#include "windows/WindowDetails.h"
 
 namespace vitrine::testing {
 namespace {
@@ -247,6 +249,24 @@ TEST_F(KWinMainWindow, AWindowOffTheScreenIsWholeOrTheNoticeWithinTheBound) {
   } else {
     EXPECT_TRUE(picture == Pattern(client.width, client.height, client.seed));
   }
+}
+
+TEST_F(KWinMainWindow, WindowDetailsOfANativeWindowAreKWinsFacts) {
+  const PatternClient& client = ClientNamed("uncovered");
+  const TreeNodes::NodeId node = NodeCaptioned(client.title);
+  ASSERT_NE(node, TreeNodes::kNone);
+  form_->TreeView1->SetSelected(node);
+  form_->WindowDetails1->trigger();
+  ASSERT_TRUE(form_->DetailsForm);
+  const std::string text = form_->DetailsForm->DetailsText->toPlainText().toStdString();
+  const std::string pid = std::to_string(Clients().front()->Pid());
+  for (const std::string& line :
+       {std::string("Title: \"uncovered\""), "Process id: " + pid, std::string("App id: \"kwin_pattern_client\""),
+        "Position on the screen: " + std::to_string(client.left) + ", " + std::to_string(client.top),
+        std::string("Size: 200 x 150 (client area, as grabbed)"), std::string("Shown: yes")}) {
+    EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << "\n" << text;
+  }
+  EXPECT_EQ(text.rfind("Window: {", 0), 0u) << text;
 }
 
 TEST_F(KWinMainWindow, FollowDesktopShowsANewNativeWindow) {
