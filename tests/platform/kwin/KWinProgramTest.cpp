@@ -178,6 +178,22 @@ TEST_F(KWinProgram, AMinimisedWindowIsNotShownWithinTheBound) {
                          " is not shown (it or a window around it is unmapped), so it has no picture\n");
 }
 
+TEST_F(KWinProgram, InfoOfANativeWindowIsKWinsFacts) {
+  const std::vector<Listed> listed = KWinsOwnList();
+  const Listed* window = Captioned(listed, "uncovered");
+  ASSERT_NE(window, nullptr);
+  const CapturedRun run = RunCapturing(VITRINE_PROGRAM, {"--info", NameOf(*window)});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("Window: " + NameOf(*window) + " (", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("Process id: " + std::to_string(window->pid) + "\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Size: 200 x 150 (client area, as grabbed)\n"), std::string::npos) << run.out;
+  const CapturedRun json = RunCapturing(VITRINE_PROGRAM, {"--info", NameOf(*window), "--format=json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+  EXPECT_EQ(object.value(QStringLiteral("handle")).toString().toStdString(), NameOf(*window)) << json.out;
+  EXPECT_EQ(object.value(QStringLiteral("title")).toString().toStdString(), "uncovered");
+}
+
 TEST_F(KWinProgram, ANameNoWindowHasIsSaidSo) {
   const CapturedRun run = RunCapturing(VITRINE_PROGRAM, {"--grab", "{00000000}", "--output", Folder() + "/none.png"});
   EXPECT_EQ(run.status, 1);
