@@ -4,7 +4,9 @@
 // then times, run by run in turn on the same windows:
 //   - KWin's window list (the script over the session bus) against the X11
 //     path's tree rebuild (the hierarchy and the walk, as the main window
-//     does it) on Xwayland;
+//     does it) on Xwayland, and the KWin desktop's tree rebuild (the X11
+//     hierarchy joined to KWin's list, as the main window does it on this
+//     session) against the same;
 //   - KWin's picture of the big window (ScreenShot2 into a pipe) against the
 //     X11 path's copy of the same window (Composite, shared memory).
 // Every list is checked for every window, every picture for every pixel.
@@ -20,13 +22,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/ScreenshotPicture.h"
 #include "inventory/WindowTreeBuilder.h"
+#include "platform/kwin/KWinDesktop.h"
 #include "platform/kwin/KWinSession.h"
 #include "platform/tree/TreeNodes.h"
+#include "platform/x11/X11Desktop.h"
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbWindowHierarchy.h"
 #include "platform/x11/XcbWindowPictures.h"
@@ -138,6 +143,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   vitrine::XcbWindowPictures pictures(*x11, vitrine::XcbWindowPictures::Options{});
+  std::unique_ptr<vitrine::Desktop> xwayland = vitrine::OpenX11Desktop(nullptr, nullptr, false).desktop;
+  const std::unique_ptr<vitrine::Desktop> joined =
+      xwayland ? vitrine::kwin::OpenKWinDesktop(xwayland).desktop : std::unique_ptr<vitrine::Desktop>();
+  if (!joined) {
+    std::fprintf(stderr, "kwin_bench: no KWin desktop\n");
+    return 1;
+  }
   std::string bigId;
   for (const auto& window : session->ListWindows(std::chrono::seconds(10)).Windows) {
     if (window.Caption == "bench picture") bigId = window.InternalId;
@@ -155,7 +167,15 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::vector<double> kwinList, x11List, kwinGrab, x11Grab;
+  std::vector<double> kwinList, x11List, joinedList, kwinGrab, x11Grab;
+  // The titled windows of a tree of the bench's.
+  const auto benchRows = [](const vitrine::TreeNodes& tree) {
+    std::size_t titled = 0;
+    for (vitrine::TreeNodes::NodeId id = 0; static_cast<std::size_t>(id) < tree.Count(); ++id) {
+      if (tree.Caption(id).rfind("bench ", 0) == 0) ++titled;
+    }
+    return titled;
+  };
   vitrine::Bitmap32 x11Picture(width, height);
   for (int run = 0; run <= runs; ++run) {
     // Run 0 warms every path up and is not counted.
@@ -178,12 +198,21 @@ int main(int argc, char** argv) {
     auto hierarchy = vitrine::CaptureWindowHierarchy(*x11, 0);
     vitrine::WindowTreeBuilder(*hierarchy, tree).BuildWindowTree(0, vitrine::TreeOptions{});
     const double walkMs = Ms(Clock::now() - start);
-    titled = 0;
-    for (vitrine::TreeNodes::NodeId id = 0; static_cast<std::size_t>(id) < tree.Count(); ++id) {
-      if (tree.Caption(id).rfind("bench ", 0) == 0) ++titled;
-    }
+    titled = benchRows(tree);
     if (titled != static_cast<std::size_t>(windows + 1)) {
       std::fprintf(stderr, "kwin_bench: the X11 tree has %zu of %d windows\n", titled, windows + 1);
+      return 1;
+    }
+
+    start = Clock::now();
+    vitrine::TreeNodes joinedTree;
+    auto joinedHierarchy = joined->Windows().CaptureHierarchy(0);
+    vitrine::WindowTreeBuilder(*joinedHierarchy, joinedTree).BuildWindowTree(0, vitrine::TreeOptions{});
+    const double joinedMs = Ms(Clock::now() - start);
+    titled = benchRows(joinedTree);
+    if (titled != static_cast<std::size_t>(windows + 1) || joinedTree.Count() != tree.Count()) {
+      std::fprintf(stderr, "kwin_bench: the KWin desktop's tree has %zu of %d windows, %zu rows of %zu\n", titled,
+                   windows + 1, joinedTree.Count(), tree.Count());
       return 1;
     }
 
@@ -207,12 +236,15 @@ int main(int argc, char** argv) {
     if (run == 0) continue;
     kwinList.push_back(listMs);
     x11List.push_back(walkMs);
+    joinedList.push_back(joinedMs);
     kwinGrab.push_back(kwinGrabMs);
     x11Grab.push_back(x11GrabMs);
   }
   const double a = Median(kwinList), b = Median(x11List), g = Median(kwinGrab), h = Median(x11Grab);
   std::printf("== %d + 1 Xwayland windows in KWin (medians of %d runs in turn)\n", windows, runs);
   std::printf("  list: KWin script %8.3f ms, X11 tree rebuild %8.3f ms: %.2f x\n", a, b, a / b);
+  const double j = Median(joinedList);
+  std::printf("  tree: KWin desktop rebuild %8.3f ms, X11 tree rebuild %8.3f ms: %.2f x\n", j, b, j / b);
   std::printf("  %dx%d picture: KWin ScreenShot2 %8.3f ms, X11 copy %8.3f ms: %.2f x\n", width, height, g, h, g / h);
   xcb_disconnect(c);
   return 0;
