@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
 #include <QDir>
@@ -449,11 +450,17 @@ std::unique_ptr<KWinPick> KWinSession::BeginPick() {
   shared->writeEnd = OwnedDescriptor(ends[1]);
   // KWin answers when the person clicks or cancels, however long that
   // takes; a thread of its own waits, so the caller's event loop runs on.
-  QDBusConnection bus = impl_->bus;
-  std::thread([shared, bus]() mutable {
-    const QDBusMessage ask = QDBusMessage::createMethodCall(kKWinService, QStringLiteral("/KWin"), kKWinService,
-                                                            QStringLiteral("queryWindowInfo"));
-    const QDBusMessage reply = bus.call(ask, QDBus::Block, std::numeric_limits<int>::max());
+  const QDBusMessage ask = QDBusMessage::createMethodCall(kKWinService, QStringLiteral("/KWin"), kKWinService,
+                                                          QStringLiteral("queryWindowInfo"));
+  QDBusPendingCall pending = impl_->bus.asyncCall(ask, std::numeric_limits<int>::max());
+  // KWin takes one connection's calls in order: once a later one is
+  // answered, its crosshair is up, and a click now is the pick's.
+  impl_->Call(QDBusMessage::createMethodCall(kKWinService, QStringLiteral("/KWin"), kKWinService,
+                                             QStringLiteral("currentDesktop")),
+              Clock::now() + kKWinBound);
+  std::thread([shared, pending]() mutable {
+    pending.waitForFinished();
+    const QDBusMessage reply = pending.reply();
     {
       std::lock_guard lock(shared->mutex);
       const QVariantMap info = reply.type() == QDBusMessage::ReplyMessage

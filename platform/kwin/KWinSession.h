@@ -102,7 +102,8 @@ class KWinSession {
   std::unique_ptr<KWinWatch> Watch(std::chrono::milliseconds bound = kKWinBound);
 
   // Starts a pick by a person (KWin's queryWindowInfo); it runs until they
-  // click or cancel.
+  // click or cancel. KWin's crosshair is up when this returns (within the
+  // bound), so the next click is the pick's.
   std::unique_ptr<KWinPick> BeginPick();
 
  private:

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -33,6 +34,7 @@
 #include "platform/qt/StatusBar.h"
 #include "platform/qt/TreeView.h"
 #include "platform/x11/X11Desktop.h"
+#include "tests/platform/kwin/FakeInput.h"
 #include "tests/platform/kwin/KWinControl.h"
 #include "tests/support/Patterns.h"
 #include "tests/support/RealUser.h"
@@ -267,6 +269,20 @@ TEST_F(KWinMainWindow, WindowDetailsOfANativeWindowAreKWinsFacts) {
     EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << "\n" << text;
   }
   EXPECT_EQ(text.rfind("Window: {", 0), 0u) << text;
+}
+
+// The crosshair pressed through Xwayland; KWin's own crosshair then takes
+// the click, which only KWin hears (its fake input).
+TEST_F(KWinMainWindow, PickWindowSelectsTheNativeWindowKWinPicks) {
+  const PatternClient& client = ClientNamed("covered");
+  ClickOn(*form_->SpeedButton3, form_->SpeedButton3->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form_->PickRunning(); }, 5000));
+  // Where "covered" is not covered by "cover".
+  ASSERT_TRUE(KWinClickAt(client.left + 20, client.top + 20));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !form_->PickRunning(); }, 10000));
+  const TreeNodes::NodeId selected = form_->TreeView1->Selected();
+  ASSERT_NE(selected, TreeNodes::kNone);
+  EXPECT_EQ(Tree().Caption(selected), client.title);
 }
 
 TEST_F(KWinMainWindow, FollowDesktopShowsANewNativeWindow) {
