@@ -27,16 +27,6 @@ bool AnswersOnStandardOutput(const vitrine::CommandLineRequest& request) {
          (request.kind == Kind::Grab && (request.output == "-" || request.output.empty()));
 }
 
-// Whether KWin is on the session bus, asked through the session module, so
-// that the command line loads D-Bus only in a Wayland session. Kept loaded
-// to the end (platform/kwin/WaylandSession.h). No module: no KWin.
-bool KWinOnSessionBus() {
-  static const std::unique_ptr<vitrine::Module> module = vitrine::LoadLibraryA(vitrine::kwin::kSessionModule);
-  using Ask = int (*)(int);
-  const auto ask = module ? reinterpret_cast<Ask>(module->GetProcAddress(vitrine::kwin::kSessionModuleEntry)) : Ask{};
-  return ask != nullptr && ask(static_cast<int>(vitrine::kwin::kSessionProbeBound.count())) != 0;
-}
-
 // The modes that answer on the terminal and need no main window.
 int RunWithoutWindow(const vitrine::CommandLineRequest& request) {
   using Kind = vitrine::CommandLineRequest::Kind;
@@ -70,7 +60,7 @@ int RunWithoutWindow(const vitrine::CommandLineRequest& request) {
   // On another compositor's desktop the X display holds Xwayland's windows
   // alone: a window missing from the list is not taken for a closed one.
   if ((request.kind == Kind::List || request.kind == Kind::Grab) &&
-      vitrine::kwin::SessionDesktopOfEnvironment(KWinOnSessionBus) == vitrine::kwin::SessionDesktop::OtherWayland) {
+      vitrine::kwin::DetectSessionDesktop() == vitrine::kwin::SessionDesktop::OtherWayland) {
     std::fprintf(stderr, "vitrine: %.*s\n", static_cast<int>(vitrine::kwin::kOtherWaylandNotice.size()),
                  vitrine::kwin::kOtherWaylandNotice.data());
   }
