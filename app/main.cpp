@@ -13,6 +13,7 @@
 #include "app/CommandLineRun.h"
 #include "app/StandardStreams.h"
 #include "export/ReplacingFile.h"
+#include "platform/kwin/KWinDesktop.h"
 #include "platform/kwin/WaylandSession.h"
 #include "platform/module/Module.h"
 #include "platform/x11/X11Desktop.h"
@@ -31,26 +32,17 @@ bool AnswersOnStandardOutput(const vitrine::CommandLineRequest& request) {
          (request.kind == Kind::Grab && (request.output == "-" || request.output.empty()));
 }
 
-// Whether KWin is on the session bus, asked through the session module, so
-// that the command line loads D-Bus only in a Wayland session. Kept loaded
-// to the end (platform/kwin/WaylandSession.h). No module: no KWin.
-bool KWinOnSessionBus() {
-  static const std::unique_ptr<vitrine::Module> module = vitrine::LoadLibraryA(vitrine::kwin::kSessionModule);
-  using Ask = int (*)(int);
-  const auto ask = module ? reinterpret_cast<Ask>(module->GetProcAddress(vitrine::kwin::kSessionModuleEntry)) : Ask{};
-  return ask != nullptr && ask(static_cast<int>(vitrine::kwin::kSessionProbeBound.count())) != 0;
-}
-
 void SayNotice(const char* sentence) { std::fprintf(stderr, "vitrine: %s\n", sentence); }
 
-// The KWin desktop joined to `xwayland` through the session module, so
-// that the command line links no D-Bus; null, with the reason said, when
-// KWin cannot be joined (`xwayland` is then left as it was).
+// The KWin desktop joined to `xwayland` through the KWin module, so that
+// the command line links no D-Bus; null, with the reason said, when KWin
+// cannot be joined (`xwayland` is then left as it was). The module stays
+// loaded to the end: the bus library's thread outlives the desktop.
 std::unique_ptr<vitrine::Desktop> JoinKWin(std::unique_ptr<vitrine::Desktop>& xwayland) {
-  static const std::unique_ptr<vitrine::Module> module = vitrine::LoadLibraryA(vitrine::kwin::kSessionModule);
+  static const std::unique_ptr<vitrine::Module> module = vitrine::LoadLibraryA(vitrine::kwin::kKWinModule);
   using Open = vitrine::Desktop* (*)(std::unique_ptr<vitrine::Desktop>*, void (*)(const char*), std::string*);
-  const auto open = module ? reinterpret_cast<Open>(module->GetProcAddress(vitrine::kwin::kKWinDesktopEntry)) : Open{};
-  std::string error = "the session module is missing";
+  const auto open = module ? reinterpret_cast<Open>(module->GetProcAddress(vitrine::kwin::kKWinModuleEntry)) : Open{};
+  std::string error = std::string("the KWin module ") + vitrine::kwin::kKWinModule + " is missing beside the program";
   std::unique_ptr<vitrine::Desktop> joined(open != nullptr ? open(&xwayland, SayNotice, &error) : nullptr);
   if (!joined) std::fprintf(stderr, "vitrine: KWin's windows are out of reach: %s\n", error.c_str());
   return joined;
@@ -86,7 +78,7 @@ int RunWithoutWindow(const vitrine::CommandLineRequest& request, int argc, char*
     std::fprintf(stderr, "vitrine: needs an X11 display: %s\n", opening.error.c_str());
     return vitrine::kExitFailure;
   }
-  const vitrine::kwin::SessionDesktop session = vitrine::kwin::SessionDesktopOfEnvironment(KWinOnSessionBus);
+  const vitrine::kwin::SessionDesktop session = vitrine::kwin::DetectSessionDesktop();
   // On another compositor's desktop the X display holds Xwayland's windows
   // alone: a window missing from the list is not taken for a closed one.
   if ((request.kind == Kind::List || request.kind == Kind::Grab) &&

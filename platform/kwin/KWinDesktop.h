@@ -32,4 +32,12 @@ using DesktopNotice = std::function<void(const std::string& sentence)>;
 // desktop lives.
 KWinDesktopOpening OpenKWinDesktop(std::unique_ptr<Desktop>& xwayland, DesktopNotice notice = {});
 
+// The module that opens the KWin desktop for a program that does not link
+// D-Bus (the command line), beside the program's other modules, and its
+// entry point (KWinDesktopModule.cpp): Desktop* (std::unique_ptr<Desktop>*
+// xwayland, void (*notice)(const char*), std::string* error), the caller
+// owning the result.
+inline constexpr const char* kKWinModule = "vitrine-kwin.so";
+inline constexpr const char* kKWinModuleEntry = "VitrineOpenKWinDesktop";
+
 }  // namespace vitrine::kwin

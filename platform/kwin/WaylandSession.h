@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace vitrine::kwin {
@@ -26,30 +27,33 @@ SessionDesktop ChooseSessionDesktop(std::string_view waylandDisplay, std::string
 // The choice for this process's WAYLAND_DISPLAY and XDG_SESSION_TYPE.
 SessionDesktop SessionDesktopOfEnvironment(const std::function<bool()>& kwinOnSessionBus);
 
-// How long the start-up waits for the session bus's answer at most. The bus
-// daemon answers in a millisecond; a bus that does not answer in this time
-// is taken for one without KWin.
-inline constexpr std::chrono::milliseconds kSessionProbeBound{250};
+// The longest the start waits for the session bus's word on KWin. It comes
+// in a few milliseconds; a bus that gives none in this time (a stopped
+// daemon) is taken for one without KWin.
+inline constexpr std::chrono::milliseconds kSessionProbeBound{1000};
 
-// Whether org.kde.KWin has an owner on this process's session bus
-// (DBUS_SESSION_BUS_ADDRESS), asked within `bound`: some 2 ms with a bus,
-// under 1 ms without one. Asks on the process's Qt application object, or
-// on one of its own while there is none.
-bool KWinOnSessionBus(std::chrono::milliseconds bound = kSessionProbeBound);
+// The program that asks the session bus, beside the program's modules: it
+// prints "1" when KWin is on the bus, "0" when not.
+inline constexpr const char* kSessionProbeProgram = "vitrine-session-probe";
 
-// SessionDesktopOfEnvironment, asking KWinOnSessionBus where it must;
+// Whether org.kde.KWin has an owner on the session bus
+// (DBUS_SESSION_BUS_ADDRESS), asked by the probe program `probe` (an
+// absolute path) in a process of its own: the D-Bus library can wait
+// without end for a bus that does not answer, and this waits at most
+// `bound`. False when the probe cannot run or gives no answer in time.
+// Some 3 ms with a bus.
+bool AskKWinOnSessionBus(const std::string& probe, std::chrono::milliseconds bound = kSessionProbeBound);
+// The same with the probe program of this installation (or build tree).
+bool AskKWinOnSessionBus(std::chrono::milliseconds bound = kSessionProbeBound);
+
+// SessionDesktopOfEnvironment, asking AskKWinOnSessionBus where it must;
 // outside a Wayland session it reads the environment only.
 SessionDesktop DetectSessionDesktop(std::chrono::milliseconds bound = kSessionProbeBound);
 
-// The module that holds KWinOnSessionBus for a program that does not link
-// D-Bus (the command line), beside the program's other modules, and its
-// entry point: int (int boundMs), nonzero when KWin is on the bus. It
-// stays loaded once loaded: the bus library's thread outlives the question.
-inline constexpr const char* kSessionModule = "vitrine-session.so";
-inline constexpr const char* kSessionModuleEntry = "VitrineKWinOnSessionBus";
-// Its entry point for the KWin desktop of the command line
-// (SessionModule.cpp).
-inline constexpr const char* kKWinDesktopEntry = "VitrineOpenKWinDesktop";
+// The probe program's question, asked in this process on its Qt
+// application object: it waits as long as the D-Bus library does to
+// connect, then at most `bound` for the answer.
+bool KWinOnSessionBus(std::chrono::milliseconds bound);
 
 // What a user of another Wayland session is told once: the tree, --list
 // and --grab miss the native windows there.

@@ -54,7 +54,8 @@ contents)
   expected="./usr/bin/vitrine
 ./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vitrine/hhctrl.so
 ./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vitrine/vitrine-help-reader
-./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vitrine/vitrine-session.so
+./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vitrine/vitrine-kwin.so
+./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vitrine/vitrine-session-probe
 ./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vitrine/vitrine-window.so
 ./usr/share/applications/org.example.vitrine.desktop
 ./usr/share/doc/vitrine/changelog.Debian.gz
