@@ -210,7 +210,8 @@ int main(int argc, char** argv) {
     vitrine::WindowTreeBuilder(*joinedHierarchy, joinedTree).BuildWindowTree(0, vitrine::TreeOptions{});
     const double joinedMs = Ms(Clock::now() - start);
     titled = benchRows(joinedTree);
-    if (titled != static_cast<std::size_t>(windows + 1) || joinedTree.Count() != tree.Count()) {
+    // Every X row, and any native window of the session besides.
+    if (titled != static_cast<std::size_t>(windows + 1) || joinedTree.Count() < tree.Count()) {
       std::fprintf(stderr, "kwin_bench: the KWin desktop's tree has %zu of %d windows, %zu rows of %zu\n", titled,
                    windows + 1, joinedTree.Count(), tree.Count());
       return 1;
