@@ -314,7 +314,8 @@ class KWinWindowSource final : public WindowSource {
       if (!NativeHandles::IsNative(window)) x.push_back(window);
     }
     std::vector<WindowIdentity> xIdentities = x11_.ReadIdentities(x);
-    const KWinWindowList list = windows_.Session().ListWindows();
+    // KWin is asked only when a native window is among them.
+    const KWinWindowList list = x.size() < windows.size() ? windows_.Session().ListWindows() : KWinWindowList{};
     std::vector<WindowIdentity> identities;
     identities.reserve(windows.size());
     std::size_t nextX = 0;
