@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -285,7 +286,7 @@ TEST_F(KWinMainWindow, PickWindowSelectsTheNativeWindowKWinPicks) {
   EXPECT_EQ(Tree().Caption(selected), client.title);
 }
 
-TEST_F(KWinMainWindow, FollowDesktopShowsANewNativeWindow) {
+TEST_F(KWinMainWindow, FollowDesktopShowsNativeWindowsComeAndGo) {
   form_->FollowDesktop1->trigger();
   ASSERT_TRUE(form_->Follow && form_->Follow->Listening());
   const unsigned before = form_->Follow->Updates();
@@ -295,6 +296,24 @@ TEST_F(KWinMainWindow, FollowDesktopShowsANewNativeWindow) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return NodeCaptioned("newcomer") != TreeNodes::kNone; }, 10000));
   EXPECT_GT(form_->Follow->Updates(), before);
   EXPECT_EQ(Tree().Level(NodeCaptioned("newcomer")), 0);
+  // Minimised it is not shown, and the tree lists shown windows only.
+  ASSERT_EQ(RunKWinScript(R"JS(
+    var list = workspace.clientList(), n = 0;
+    for (var i = 0; i < list.length; i++) if (list[i].caption === "newcomer") { list[i].minimized = true; n++; }
+    done(n);)JS"),
+            "1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return NodeCaptioned("newcomer") == TreeNodes::kNone; }, 10000));
+  // Restored, and then gone with its program.
+  ASSERT_EQ(RunKWinScript(R"JS(
+    var list = workspace.clientList(), n = 0;
+    for (var i = 0; i < list.length; i++) if (list[i].caption === "newcomer") { list[i].minimized = false; n++; }
+    done(n);)JS"),
+            "1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return NodeCaptioned("newcomer") != TreeNodes::kNone; }, 10000));
+  ::kill(client.Pid(), SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(client.WaitForEnd(status, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return NodeCaptioned("newcomer") == TreeNodes::kNone; }, 10000));
 }
 
 // Standard error into a file of the test's while it lives.
