@@ -8,7 +8,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <string>
@@ -16,7 +15,6 @@
 #include "inventory/PropertyDecoding.h"
 #include "inventory/XpropText.h"
 #include "platform/qt/Connect.h"
-#include "platform/qt/ErrorBox.h"
 #include "platform/qt/ShownText.h"
 
 namespace vitrine {
