@@ -161,9 +161,10 @@ Spawned Spawn(const SpawnRequest& request) {
       return {{}, EINVAL};
     }
     if (one.descriptor > highest) continue;
-    moved.emplace_back(fcntl(one.descriptor, F_DUPFD_CLOEXEC, highest + 1));
-    if (!moved.back()) return {{}, errno};
-    one.descriptor = moved.back().Get();
+    const int copy = fcntl(one.descriptor, F_DUPFD_CLOEXEC, highest + 1);
+    if (copy < 0) return {{}, errno};
+    moved.emplace_back(copy);
+    one.descriptor = copy;
   }
 
   SpawnSettings settings;
