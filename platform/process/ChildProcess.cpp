@@ -161,10 +161,10 @@ Spawned Spawn(const SpawnRequest& request) {
       return {{}, EINVAL};
     }
     if (one.descriptor > highest) continue;
-    const int copy = fcntl(one.descriptor, F_DUPFD_CLOEXEC, highest + 1);
-    if (copy < 0) return {{}, errno};
-    moved.emplace_back(copy);
-    one.descriptor = copy;
+    OwnedDescriptor copy(fcntl(one.descriptor, F_DUPFD_CLOEXEC, highest + 1));
+    if (!copy) return {{}, errno};
+    one.descriptor = copy.Get();
+    moved.push_back(std::move(copy));
   }
 
   SpawnSettings settings;
