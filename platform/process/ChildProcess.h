@@ -33,9 +33,10 @@ struct SpawnRequest {
 struct Spawned;
 
 // A started program, reaped by its owner. The child starts with every
-// signal's disposition at its default and no signal blocked, whatever this
-// process ignores or blocks (it ignores SIGPIPE and SIGXFSZ so that its
-// writes report them; a child gets the usual ones).
+// signal's disposition at its default (but for the two the C library keeps
+// for itself) and no signal blocked, whatever this process ignores or
+// blocks (it ignores SIGPIPE and SIGXFSZ so that its writes report them; a
+// child gets the usual ones).
 class ChildProcess {
  public:
   ChildProcess() noexcept = default;
