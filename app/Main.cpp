@@ -200,8 +200,7 @@ bool TChooseForm::event(QEvent* event) {
   if (event->type() == QEvent::WindowUnblocked && activation_.Unblocked(PlatformDialogScope::AnyOpen())) {
     // The form library unblocks the window before it takes the modal window
     // off the screen: rebuild once it has, or the closed window is listed.
-    QMetaObject::invokeMethod(
-        this, [this] { RunGuarded([this] { FormActivate(); }); }, Qt::QueuedConnection);
+    Queue(this, [this] { FormActivate(); });
   }
   // The native window exists from the first show on; its exposure tells
   // when it is on screen.

@@ -49,11 +49,12 @@ extern "C" __attribute__((visibility("default"))) int VitrineRunMainWindow(int a
   desktop.PrepareHierarchy();
   // A file a save replaced is freed at the next turn of the event loop, not
   // inside the save.
-  vitrine::OnReplacedFileKept([] { QTimer::singleShot(0, vitrine::Guarded([] { vitrine::ReleaseReplacedFiles(); })); });
+  vitrine::OnReplacedFileKept(
+      [] { vitrine::Queue(QCoreApplication::instance(), [] { vitrine::ReleaseReplacedFiles(); }); });
   // Before the application: it guards the clipboard's hand-over at exit.
   vitrine::SelectionRequestGuard selectionGuard;
   QApplication application(argc, argv);
-  selectionGuard.Install();
+  vitrine::InstallSelectionRequestGuard(selectionGuard);
   vitrine::UseDesignStyle();
   // The desktop entry, by which a desktop matches the windows to the menu.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.vitrine"));
@@ -100,13 +101,13 @@ extern "C" __attribute__((visibility("default"))) int VitrineRunMainWindow(int a
   // The icon of every window: the icon theme's pictures, built in. Set
   // while the window manager maps the window: the image readers' start-up
   // would otherwise come before the first tree.
-  QTimer::singleShot(0, vitrine::Guarded([] {
-                       QIcon icon;
-                       for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-                         icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
-                       }
-                       QApplication::setWindowIcon(icon);
-                     }));
+  vitrine::Queue(&application, [] {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+      icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    }
+    QApplication::setWindowIcon(icon);
+  });
   // While the window manager maps the window, the read-ahead goes on, a
   // level at each turn of the event loop, until the first rebuild takes it.
   QTimer readAhead;

@@ -450,7 +450,9 @@ void ReplacingFile::WriteInPlace(std::span<const ByteBlock> content) {
       // Whether or not the cut succeeds, the old bytes are whole; at worst
       // the end stays longer.
       static_cast<void>(fd_.Truncate(static_cast<off_t>(oldSize)));
-      KeepSetIdBits();
+      // Given back as far as the system lets this user; what is raised is
+      // the write's failure either way.
+      static_cast<void>(KeepSetIdBits());
       RaiseWriteFailure(path_, error);
     }
   }
@@ -459,7 +461,7 @@ void ReplacingFile::WriteInPlace(std::span<const ByteBlock> content) {
   // After the last write and the cut, which cleared them. Only the owner
   // may give them back: for anyone else the system's rule stands (a file
   // that others can write to runs as nobody's program).
-  if (error == 0) KeepSetIdBits();
+  if (error == 0) static_cast<void>(KeepSetIdBits());
   if (error == 0 && fsync(fd_.Get()) != 0 && errno != EINVAL) error = errno;
   if (error == 0) return;
   // The old bytes back, as far as they go: they fit where they were. What

@@ -97,7 +97,7 @@ class ReplacingFile final {
   bool OpenTemporary();
   bool OpenNamedTemporary();
   bool TakeOverOwnerAndMode();
-  bool KeepSetIdBits();
+  [[nodiscard]] bool KeepSetIdBits();
   void OpenStream(const std::string& at, Way way);
   void OpenInPlace();
   void WriteTemporary(std::span<const ByteBlock> content);
