@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "app/Main.h"
+#include "platform/qt/AbsentCommand.h"
 #include "platform/qt/Connect.h"
 #include "platform/qt/DpiScale.h"
 #include "platform/qt/ErrorBox.h"
@@ -270,7 +271,7 @@ void TChooseForm::PlaceOnScreen() {
   // mapped lets it appear in its place; with another one the window moves
   // there once its frame is known (placeByFrame_).
   const QScreen* screen = QGuiApplication::primaryScreen();
-  const std::optional<FrameExtents> extents = desktop_.RequestFrameExtents(static_cast<HWND>(winId()));
+  const std::optional<FrameExtents> extents = desktop_.Hints().RequestFrameExtents(static_cast<HWND>(winId()));
   if (!extents || screen == nullptr) {
     placeByFrame_ = true;
     return;
@@ -355,6 +356,26 @@ void TChooseForm::CreateMenus() {
   ViewFloatingForm1 =
       item(PopupMenu1, "ViewFloatingForm1", QStringLiteral("Floating Image"), &TChooseForm::ViewFloatingForm1Click);
   ImageArea2 = item(PopupMenu1, "ImageArea2", QStringLiteral("Image Area"), &TChooseForm::ImageArea1Click);
+
+  ShowAbsentCommands();
+}
+
+void TChooseForm::ShowAbsentCommands() {
+  if (const std::string absent = desktop_.Picker().Absence(); !absent.empty()) {
+    ShowAbsent(*PickWindow1, absent);
+    ShowAbsent(*SpeedButton3, absent);
+  }
+  if (const std::string absent = desktop_.Watcher().Absence(Watched::Desktop); !absent.empty()) {
+    ShowAbsent(*FollowDesktop1, absent);
+  }
+  if (const std::string absent = desktop_.Watcher().Absence(Watched::Events); !absent.empty()) {
+    ShowAbsent(*WatchEvents1, absent);
+  }
+  if (const std::string absent = desktop_.Pictures().Absence(); !absent.empty()) {
+    ShowAbsent(*Grab1, absent);
+    ShowAbsent(*Grab2, absent);
+    ShowAbsent(*cyBitBtn1, absent);
+  }
 }
 
 }  // namespace vitrine

@@ -32,12 +32,12 @@ using Format = CommandLineRequest::Format;
 HWND TargetWindow(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors) {
   switch (request.target) {
     case CommandLineRequest::Target::Active: {
-      const HWND window = desktop.ActiveWindow();
+      const HWND window = desktop.Windows().ActiveWindow();
       if (window == 0) Fail(errors, "no window is active (the window manager names none)");
       return window;
     }
     case CommandLineRequest::Target::Root: {
-      const HWND window = desktop.RootWindow();
+      const HWND window = desktop.Windows().RootWindow();
       if (window == 0) Fail(errors, "this desktop has no root window");
       return window;
     }
@@ -45,7 +45,7 @@ HWND TargetWindow(const CommandLineRequest& request, Desktop& desktop, std::FILE
     case CommandLineRequest::Target::Handle:
       break;
   }
-  if (!desktop.WindowExists(request.handle)) {
+  if (!desktop.Windows().WindowExists(request.handle)) {
     Fail(errors, NoSuchWindowText(request, request.handle, desktop));
     return 0;
   }
@@ -103,12 +103,15 @@ std::string JsonLine(const WindowEvent& event, std::int64_t originMs) {
 }  // namespace
 
 int RunInfoRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors) {
+  if (const std::string absent = desktop.Watcher().Absence(Watched::Properties); !absent.empty()) {
+    return Fail(errors, "cannot read the properties of windows: " + absent);
+  }
   const HWND window = TargetWindow(request, desktop, errors);
   if (window == 0) return kExitFailure;
-  const WindowDetails details = desktop.ReadDetails(window);
+  const WindowDetails details = desktop.Windows().ReadDetails(window);
   if (!details.exists) return Fail(errors, NoSuchWindowText(request, window, desktop));
   std::vector<WindowPropertyList> lists;
-  if (const std::unique_ptr<PropertyWatch> properties = desktop.WatchProperties(window, details.frame)) {
+  if (const std::unique_ptr<PropertyWatch> properties = desktop.Watcher().WatchProperties(window, details.frame)) {
     lists = properties->ReadAll();
   }
   const auto listOf = [&lists](HWND w) -> const WindowPropertyList* {
@@ -136,6 +139,9 @@ int RunInfoRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
 }
 
 int RunWatchRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors) {
+  if (const std::string absent = desktop.Watcher().Absence(Watched::Events); !absent.empty()) {
+    return Fail(errors, "cannot watch the events of windows: " + absent);
+  }
   const HWND window = TargetWindow(request, desktop, errors);
   if (window == 0) return kExitFailure;
   // The stop signals are taken only while the watch waits, so that one
@@ -154,7 +160,7 @@ int RunWatchRequest(const CommandLineRequest& request, Desktop& desktop, std::FI
   sigdelset(&waiting, SIGINT);
   sigdelset(&waiting, SIGTERM);
 
-  const std::unique_ptr<WindowEventWatch> watch = desktop.WatchWindowEvents(window, request.children);
+  const std::unique_ptr<WindowEventWatch> watch = desktop.Watcher().WatchWindowEvents(window, request.children);
   if (!watch) return Fail(errors, "this desktop cannot watch " + Named(window));
   const std::int64_t originMs = NowMs();
   std::vector<WindowEvent> events;

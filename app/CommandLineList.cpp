@@ -77,7 +77,7 @@ QJsonObject ListedWindowObject(Desktop& desktop, HWND window, HWND parent, int d
                                const std::string& title, const WindowIdentity& identity) {
   // Read now: the snapshot holds no geometry, and only the rows shown need
   // it.
-  const WindowDetails details = desktop.ReadDetails(window);
+  const WindowDetails details = desktop.Windows().ReadDetails(window);
   QJsonObject object;
   object.insert(QStringLiteral("handle"), HandleValue(window));
   object.insert(QStringLiteral("parent"), HandleValue(parent));
@@ -102,7 +102,7 @@ QJsonObject ListedWindowObject(Desktop& desktop, HWND window, HWND parent, int d
 }
 
 QJsonObject InfoWindowObject(Desktop& desktop, HWND window) {
-  const std::unique_ptr<WindowHierarchy> windows = desktop.CaptureHierarchy(0);
+  const std::unique_ptr<WindowHierarchy> windows = desktop.Windows().CaptureHierarchy(0);
   TreeNodes tree;
   WindowTreeBuilder(*windows, tree).BuildWindowTree(0, TreeOptions{});
   int depth = -1;
@@ -111,13 +111,13 @@ QJsonObject InfoWindowObject(Desktop& desktop, HWND window) {
   }
   const std::unordered_map<HWND, HWND> parents = WindowParents(*windows, 0);
   const auto parent = parents.find(window);
-  const WindowDetails details = desktop.ReadDetails(window);
+  const WindowDetails details = desktop.Windows().ReadDetails(window);
   return ListedWindowObject(desktop, window, parent != parents.end() ? parent->second : 0, depth,
                             windows->IsWindowVisible(window), details.title, details.identity);
 }
 
 int RunListRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors) {
-  const std::unique_ptr<WindowHierarchy> windows = desktop.CaptureHierarchy(0);
+  const std::unique_ptr<WindowHierarchy> windows = desktop.Windows().CaptureHierarchy(0);
   TreeNodes tree;
   WindowTreeBuilder builder(*windows, tree);
   builder.BuildWindowTree(0, request.options);
@@ -128,7 +128,7 @@ int RunListRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
     std::vector<HWND> handles;
     handles.reserve(rows.size());
     for (const ListedRow& row : rows) handles.push_back(row.handle);
-    const std::vector<WindowIdentity> identities = desktop.ReadIdentities(handles);
+    const std::vector<WindowIdentity> identities = desktop.Windows().ReadIdentities(handles);
     for (std::size_t i = 0; i < rows.size() && i < identities.size(); ++i) rows[i].identity = identities[i];
   }
   std::erase_if(rows, [&request](const ListedRow& row) { return !Matches(row, request.filter); });

@@ -59,7 +59,7 @@ std::string FailureText(HWND window, WindowGrabFailure failure) {
 // the pointer that the tree lists with its options as at start (with Shift,
 // the top-level window).
 HWND PickedForGrab(Desktop& desktop, const PickedWindow& picked) {
-  const std::unique_ptr<WindowHierarchy> windows = desktop.CaptureHierarchy(0);
+  const std::unique_ptr<WindowHierarchy> windows = desktop.Windows().CaptureHierarchy(0);
   TreeNodes tree;
   WindowTreeBuilder(*windows, tree).BuildWindowTree(0, TreeOptions{});
   return ChoosePicked(TreeIndex(tree), picked).handle;
@@ -71,7 +71,7 @@ std::string Named(HWND window) { return "window 0x" + HandleHex(window); }
 
 std::string NoSuchWindowText(const CommandLineRequest& request, HWND window, Desktop& desktop) {
   std::string text = Named(window) + " does not exist";
-  if (window == request.handle && request.hexReading && desktop.WindowExists(*request.hexReading)) {
+  if (window == request.handle && request.hexReading && desktop.Windows().WindowExists(*request.hexReading)) {
     text = Named(window) + " (" + HandleDecimal(window) + " read as decimal) does not exist; did you mean 0x" +
            HandleHex(*request.hexReading) + "?";
   }
@@ -118,28 +118,33 @@ int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
   // The pick comes first: the delay then gives the time to open a menu on
   // the window picked.
   if (request.target == CommandLineRequest::Target::Pick) {
-    const std::optional<PickedWindow> picked = desktop.PickWindow();
-    if (!picked) return Fail(errors, "no window was picked (the pick was cancelled or the pointer was held elsewhere)");
-    window = PickedForGrab(desktop, *picked);
+    if (const std::string absent = desktop.Picker().Absence(); !absent.empty()) {
+      return Fail(errors, "cannot pick a window: " + absent);
+    }
+    const PickResult picked = RunPick(desktop.Picker());
+    if (picked.outcome != PickOutcome::Picked) {
+      return Fail(errors, "no window was picked (the pick was cancelled or the pointer was held elsewhere)");
+    }
+    window = PickedForGrab(desktop, picked.picked);
     if (window == 0) return Fail(errors, "no window was picked (the click was on the bare screen)");
   }
   if (request.delaySeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(request.delaySeconds));
   if (request.target == CommandLineRequest::Target::Active) {
-    window = desktop.ActiveWindow();
+    window = desktop.Windows().ActiveWindow();
     if (window == 0) return Fail(errors, "no window is active (the window manager names none)");
   }
   if (request.target == CommandLineRequest::Target::Root) {
-    window = desktop.RootWindow();
+    window = desktop.Windows().RootWindow();
     if (window == 0) return Fail(errors, "this desktop has no root window to grab");
   }
   if (request.frame) {
-    const HWND outermost = desktop.OutermostWindow(window);
+    const HWND outermost = desktop.Windows().OutermostWindow(window);
     if (outermost == 0) return Fail(errors, NoSuchWindowText(request, window, desktop));
     window = outermost;
   }
 
   // A pick's outline lay over the window until the click.
-  const bool drawn = desktop.PrepareToGrab(window, request.target == CommandLineRequest::Target::Pick);
+  const bool drawn = desktop.Pictures().PrepareToGrab(window, request.target == CommandLineRequest::Target::Pick);
   const WindowGrabResult grabbed = GrabWindowPicture(desktop, window);
   if (grabbed.failure == WindowGrabFailure::NoSuchWindow)
     return Fail(errors, NoSuchWindowText(request, window, desktop));
@@ -155,7 +160,7 @@ int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
       case Destination::StandardOutput: {
         DescriptorSink out(STDOUT_FILENO);
         try {
-          WritePngStream(out, grabbed.picture, desktop.ScreenDotsPerInch(), grabbed.ownAlpha);
+          WritePngStream(out, grabbed.picture, desktop.Windows().ScreenDotsPerInch(), grabbed.ownAlpha);
         } catch (const EWriteError&) {
           if (out.Error() == 0) throw;
           return FailToWriteStandardOutput(errors, out.Error());
@@ -164,10 +169,11 @@ int RunGrabRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
       }
       case Destination::NewFile:
         return WriteStandardOutput(
-            WriteNewPngFile(TimedStem(), grabbed.picture, desktop.ScreenDotsPerInch(), grabbed.ownAlpha) + '\n',
+            WriteNewPngFile(TimedStem(), grabbed.picture, desktop.Windows().ScreenDotsPerInch(), grabbed.ownAlpha) +
+                '\n',
             errors);
       case Destination::File:
-        WritePictureFile(request.output, *format, grabbed.picture, desktop.ScreenDotsPerInch(),
+        WritePictureFile(request.output, *format, grabbed.picture, desktop.Windows().ScreenDotsPerInch(),
                          {.jpegQuality = request.jpegQuality, .keepAlpha = grabbed.ownAlpha});
         break;
     }

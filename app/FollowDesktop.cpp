@@ -26,7 +26,9 @@ constexpr int kRestPerWalk = 4;
 }  // namespace
 
 FollowDesktop::FollowDesktop(Parts parts, QObject* parent)
-    : QObject(parent), parts_(std::move(parts)), watch_(parts_.desktop.WatchDesktop(parts_.applicationWindow())) {
+    : QObject(parent),
+      parts_(std::move(parts)),
+      watch_(parts_.desktop.Watcher().WatchDesktop(parts_.applicationWindow())) {
   pending_ = new QTimer(this);
   pending_->setSingleShot(true);
   pending_->setInterval(kBurstMs);
@@ -57,7 +59,7 @@ std::unique_ptr<WindowHierarchy> FollowDesktop::ReadDesktop() {
     watch_->Reread();
     windows = watch_->Heard();
   }
-  return windows ? std::move(windows) : parts_.desktop.CaptureHierarchy(parts_.applicationWindow());
+  return windows ? std::move(windows) : parts_.desktop.Windows().CaptureHierarchy(parts_.applicationWindow());
 }
 
 bool FollowDesktop::Settled() const {
@@ -92,7 +94,7 @@ void FollowDesktop::Update() {
   // The desktop as heard costs no round trip; a watch that lost track has
   // the walk ask the server.
   std::unique_ptr<WindowHierarchy> windows = watch_ ? watch_->Heard() : nullptr;
-  if (!windows) windows = parts_.desktop.CaptureHierarchy(own);
+  if (!windows) windows = parts_.desktop.Windows().CaptureHierarchy(own);
   QElapsedTimer walk;
   walk.start();
   WindowTreeBuilder builder(*windows, items);

@@ -99,7 +99,7 @@ TChooseForm::TChooseForm(Desktop& desktop, QWidget* parent) : QMainWindow(parent
       .clipboard = desktop_.SystemClipboard(),
       .fullImage = [this]() -> const Bitmap32& { return ImgView321->Bitmap(); },
       .partialImage = [this]() -> const Bitmap32& { return lens_->PartialImage(); },
-      .dotsPerInch = [this] { return desktop_.ScreenDotsPerInch(); },
+      .dotsPerInch = [this] { return desktop_.Windows().ScreenDotsPerInch(); },
       .fullImageHasAlpha = [this] { return ImgView321->OwnAlpha(); },
   });
   JvBalloonHint1 = new TJvBalloonHint(this);
@@ -152,7 +152,7 @@ void TChooseForm::CopyColour1Activated() { readout_->CopyColour(); }
 
 void TChooseForm::ImgView321DragOut() {
   const DraggedPicture dragged =
-      dragOut_->Prepare(ImgView321->Bitmap(), desktop_.ScreenDotsPerInch(), ImgView321->OwnAlpha());
+      dragOut_->Prepare(ImgView321->Bitmap(), desktop_.Windows().ScreenDotsPerInch(), ImgView321->OwnAlpha());
   DragPictureOut(*ImgView321, dragged.png.data.get(), dragged.png.size, dragged.file);
 }
 
@@ -246,7 +246,8 @@ void TChooseForm::BuildWindowTree() {
   const auto own = static_cast<HWND>(winId());
   // While following, the watch reads the server afresh, so the walks after
   // this one start from the server's state too.
-  const std::unique_ptr<WindowHierarchy> windows = Follow ? Follow->ReadDesktop() : desktop_.CaptureHierarchy(own);
+  const std::unique_ptr<WindowHierarchy> windows =
+      Follow ? Follow->ReadDesktop() : desktop_.Windows().CaptureHierarchy(own);
   WindowTreeBuilder builder(*windows, TreeView1->Items());
   builder.BuildWindowTree(own, Options());
   CurrentTop = builder.CurrentTop;
@@ -358,29 +359,27 @@ void TChooseForm::PickWindow1Click() {
   // The outline stops at windows the tree lists, as the click will.
   auto index = std::make_shared<TreeIndex>(TreeView1->Items());
   ListedRule listed = [index](HWND window) { return index->NodeOf(window) != TreeNodes::kNone; };
-  std::unique_ptr<WindowPick> pick = desktop_.BeginPick(static_cast<HWND>(winId()), std::move(listed));
+  std::unique_ptr<WindowPick> pick = desktop_.Picker().BeginPick(static_cast<HWND>(winId()), std::move(listed));
   if (!pick) return;
   pick_ = std::make_unique<WindowPickDriver>(std::move(pick),
-                                             Guarded([this](WindowPick::State state, const PickedWindow& picked) {
-                                               PickFinished(static_cast<int>(state), picked);
-                                             }));
+                                             Guarded([this](const PickResult& result) { PickFinished(result); }));
 }
 
 void TChooseForm::SpeedButton3Click() { PickWindow1Click(); }
 
 bool TChooseForm::PickRunning() const { return pick_ && pick_->Running(); }
 
-void TChooseForm::PickFinished(int state, const PickedWindow& picked) {
+void TChooseForm::PickFinished(const PickResult& result) {
   // The driver goes once the event loop is back in its hands.
   if (pick_) pick_.release()->deleteLater();
   if (Follow) Follow->Release();
-  if (static_cast<WindowPick::State>(state) == WindowPick::State::Failed) {
+  if (result.outcome == PickOutcome::Failed) {
     StatusBar1->SetPanelText(0, QStringLiteral("Pick Window: the pointer is held by another program"));
     FitStatusPanel();
     return;
   }
-  if (static_cast<WindowPick::State>(state) != WindowPick::State::Picked) return;
-  const PickChoice choice = ChoosePicked(TreeIndex(TreeView1->Items()), picked);
+  if (result.outcome != PickOutcome::Picked) return;
+  const PickChoice choice = ChoosePicked(TreeIndex(TreeView1->Items()), result.picked);
   if (choice.handle == 0) return;
   if (choice.node == TreeNodes::kNone) {
     ShowUnlisted(choice.handle);
@@ -397,7 +396,7 @@ void TChooseForm::ShowUnlisted(HWND window) {
   Label4->setText(Text(HandleDecimal(window)));
   Label3->setText(QStringLiteral("$") + Text(HandleHex(window)));
   SelectedHandle = window;
-  const WindowDetails details = desktop_.ReadDetails(window);
+  const WindowDetails details = desktop_.Windows().ReadDetails(window);
   const std::string caption = NodeCaption(window, details.title, Options());
   StatusBar1->SetPanelText(0, Text(caption) + QStringLiteral("  (not listed with the current tree options)"));
   FitStatusPanel();

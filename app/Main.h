@@ -228,6 +228,8 @@ class TChooseForm final : public QMainWindow {
   // ChooseFormUi.cpp: the controls and menus of the form designer.
   void CreateControls();
   void CreateMenus();
+  // Disables the commands of the roles this desktop lacks, each saying why.
+  void ShowAbsentCommands();
   // Gives the client area below the menu bar its design size.
   void SizeToDesign();
   // Centres the window with a frame of `frame` round it on the screen.
@@ -239,7 +241,7 @@ class TChooseForm final : public QMainWindow {
   void BindHandlers();
   void FocusWindowChanged(QWindow* window);
   // The end of a pick: selects what was picked as a click on its row would.
-  void PickFinished(int state, const PickedWindow& picked);
+  void PickFinished(const PickResult& result);
   // Shows a window the tree does not list in the selection display.
   void ShowUnlisted(HWND window);
 

@@ -46,7 +46,7 @@ extern "C" __attribute__((visibility("default"))) int VitrineRunMainWindow(int a
   // library starts, a level of the hierarchy at each step below, and the
   // server answers meanwhile. The first activation's rebuild reads the rest.
   vitrine::Desktop& desktop = *opening.desktop;
-  desktop.PrepareHierarchy();
+  desktop.Windows().PrepareHierarchy();
   // A file a save replaced is freed at the next turn of the event loop, not
   // inside the save.
   vitrine::OnReplacedFileKept(
@@ -58,9 +58,9 @@ extern "C" __attribute__((visibility("default"))) int VitrineRunMainWindow(int a
   vitrine::UseDesignStyle();
   // The desktop entry, by which a desktop matches the windows to the menu.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.vitrine"));
-  desktop.PrepareHierarchy();
+  desktop.Windows().PrepareHierarchy();
   vitrine::TChooseForm form(desktop);
-  desktop.PrepareHierarchy();
+  desktop.Windows().PrepareHierarchy();
 
   // Once the first tree with its nodes is painted: for the start-up
   // benchmark, the wall clock when the picture has reached the X server (the
@@ -85,7 +85,7 @@ extern "C" __attribute__((visibility("default"))) int VitrineRunMainWindow(int a
                         nodes.Count(), static_cast<unsigned long long>(vitrine::TreeDigest(nodes)));
             std::fflush(stdout);
           }
-          desktop.Pictures();
+          desktop.Pictures().KeepPictures();
         });
       });
 
@@ -112,7 +112,7 @@ extern "C" __attribute__((visibility("default"))) int VitrineRunMainWindow(int a
   // level at each turn of the event loop, until the first rebuild takes it.
   QTimer readAhead;
   vitrine::Connect(&readAhead, &QTimer::timeout, &readAhead, [&readAhead, &desktop] {
-    if (!desktop.PrepareHierarchy()) readAhead.stop();
+    if (!desktop.Windows().PrepareHierarchy()) readAhead.stop();
   });
   readAhead.start(0);
   return QApplication::exec();

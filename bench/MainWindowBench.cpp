@@ -78,7 +78,7 @@ double RebuildMs(vitrine::TChooseForm& form) {
 std::pair<std::uint64_t, std::size_t> AWalk() {
   const auto desktop = vitrine::OpenX11Desktop().desktop;
   if (!desktop) return {0, 0};
-  const auto windows = desktop->CaptureHierarchy(0);
+  const auto windows = desktop->Windows().CaptureHierarchy(0);
   vitrine::TreeNodes nodes;
   vitrine::WindowTreeBuilder builder(*windows, nodes);
   builder.BuildWindowTree(0, vitrine::TreeOptions{});

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/desktop/WindowPick.h"
+#include "platform/desktop/WindowFacts.h"
 
 namespace vitrine {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/WindowHandle.h"
+#include "platform/desktop/WindowFacts.h"
 #include "platform/desktop/WindowPick.h"
 #include "platform/tree/TreeNodes.h"
 

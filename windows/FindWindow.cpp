@@ -56,7 +56,7 @@ const WindowIdentity* TFindWindowForm::IdentityOf(HWND window) {
     for (const TreeNodes::NodeId node : index.Order()) {
       if (const HWND w = index.WindowOf(node); w != 0) windows.push_back(w);
     }
-    const std::vector<WindowIdentity> read = desktop_.ReadIdentities(windows);
+    const std::vector<WindowIdentity> read = desktop_.Windows().ReadIdentities(windows);
     for (std::size_t i = 0; i < windows.size() && i < read.size(); ++i) identities_.emplace(windows[i], read[i]);
     identitiesRead_ = true;
     identitiesGeneration_ = tree_.ItemsGeneration();

@@ -62,7 +62,8 @@ TFloatingForm::TFloatingForm(QWidget& owner, Desktop& desktop)
   // exposure after each show.
   winId();
   windowHandle()->installEventFilter(this);
-  Application().AddTopMost(*this, [this](bool onTop) { desktop_.SetStaysAbove(static_cast<HWND>(winId()), onTop); });
+  Application().AddTopMost(*this,
+                           [this](bool onTop) { desktop_.Hints().SetStaysAbove(static_cast<HWND>(winId()), onTop); });
   show();
 }
 
@@ -190,7 +191,7 @@ void TFloatingForm::CaptionPanelMouseMove(Qt::MouseButtons buttons, Qt::Keyboard
 
 bool TFloatingForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
-    RunGuarded([this] { desktop_.RefuseFocus(static_cast<HWND>(winId())); });
+    RunGuarded([this] { desktop_.Hints().RefuseFocus(static_cast<HWND>(winId())); });
     return false;
   }
   // The form library drops the input of a disabled window only after its

@@ -160,10 +160,10 @@ void TWatchEventsForm::Watch(HWND window) {
     WatchedLabel->setText(QStringLiteral("No window selected."));
     return;
   }
-  const std::string title = desktop_.ReadDetails(window).title;
+  const std::string title = desktop_.Windows().ReadDetails(window).title;
   WatchedLabel->setText(QStringLiteral("Watching 0x%1 \"%2\"")
                             .arg(QString::fromStdString(HandleHex(window)), QString::fromStdString(title)));
-  watch_ = desktop_.WatchWindowEvents(window, IncludeChildren->isChecked());
+  watch_ = desktop_.Watcher().WatchWindowEvents(window, IncludeChildren->isChecked());
   if (!watch_) {
     WatchedLabel->setText(QStringLiteral("Events cannot be watched on this desktop."));
     return;

@@ -49,7 +49,7 @@ void TWindowDetailsForm::ShowWindow(HWND window) {
     Properties->ShowWindow(0, 0);
     return;
   }
-  const WindowDetails details = desktop_.ReadDetails(window);
+  const WindowDetails details = desktop_.Windows().ReadDetails(window);
   DetailsText->setPlainText(QString::fromStdString(WindowDetailsText(details)));
   Properties->ShowWindow(details.exists ? window : 0, details.frame);
 }

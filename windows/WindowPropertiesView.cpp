@@ -14,6 +14,7 @@
 
 #include "inventory/PropertyDecoding.h"
 #include "inventory/XpropText.h"
+#include "platform/qt/AbsentCommand.h"
 #include "platform/qt/Connect.h"
 #include "platform/qt/ShownText.h"
 
@@ -67,6 +68,10 @@ WindowPropertiesView::WindowPropertiesView(QWidget* parent, Desktop& desktop, st
   column->addWidget(PropertiesTree, 1);
   column->addLayout(row);
   Connect(CopyPropertiesButton, &QPushButton::clicked, this, [this] { CopyPropertiesClick(); });
+  if (const std::string absent = desktop_.Watcher().Absence(Watched::Properties); !absent.empty()) {
+    ShowAbsent(*PropertiesTree, absent);
+    ShowAbsent(*CopyPropertiesButton, absent);
+  }
   Connect(PropertiesTree, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem* item, int col) { ItemClicked(item, col); });
   // Enter on a handle's row does what a click on the handle does.
@@ -84,7 +89,7 @@ void WindowPropertiesView::ShowWindow(HWND window, HWND frame) {
   PropertiesTree->clear();
   if (window == 0) return;
   // Watching first, reading next: a change in between is heard, not lost.
-  watch_ = desktop_.WatchProperties(window, frame);
+  watch_ = desktop_.Watcher().WatchProperties(window, frame);
   if (!watch_) return;
   const std::vector<WindowPropertyList> lists = watch_->ReadAll();
   PropertiesTree->setUpdatesEnabled(false);

@@ -34,8 +34,10 @@ void WindowPickDriver::Step() {
   // Run last: the handler may destroy this driver.
   const Finished finished = std::move(finished_);
   finished_ = nullptr;
-  const PickedWindow picked = pick_ ? pick_->Result() : PickedWindow{};
-  finished(state, picked);
+  PickResult result;
+  result.outcome = PickOutcome::Failed;
+  if (pick_) result = pick_->Outcome();
+  finished(result);
 }
 
 }  // namespace vitrine

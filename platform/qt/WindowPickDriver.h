@@ -19,7 +19,7 @@ class WindowPickDriver final : public QObject {
   Q_OBJECT
 
  public:
-  using Finished = std::function<void(WindowPick::State state, const PickedWindow& picked)>;
+  using Finished = std::function<void(const PickResult& result)>;
 
   // `finished` runs once, when the pick ends (also when it could not start),
   // from the event loop; the driver can be destroyed there.

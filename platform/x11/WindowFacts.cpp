@@ -164,14 +164,21 @@ void StillAsBegun::Ask() {
 }
 
 bool StillAsBegun::Holds() {
+  if (read_) return holds_;
   Ask();
   read_ = true;
   xcb_connection_t* const c = connection_.get();
   const auto geometry = xcb::Fetch(c, geometry_, xcb_get_geometry_reply);
   const auto attributes = xcb::Fetch(c, attributes_, xcb_get_window_attributes_reply);
-  if (!geometry || !attributes) return false;
-  if (geometry->width != facts_.width || geometry->height != facts_.height) return false;
-  return !facts_.readable || attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  gone_ = !geometry || !attributes;
+  holds_ = !gone_ && geometry->width == facts_.width && geometry->height == facts_.height &&
+           (!facts_.readable || attributes->map_state == XCB_MAP_STATE_VIEWABLE);
+  return holds_;
+}
+
+bool StillAsBegun::Gone() {
+  Holds();
+  return gone_;
 }
 
 }  // namespace vitrine

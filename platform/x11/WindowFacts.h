@@ -63,7 +63,11 @@ class StillAsBegun {
   // False when the window is gone, has another size, or was readable and no
   // longer is (unmapped, or its top-level minimised). Asks first when Ask()
   // was not called.
+  // The answer is kept: later calls give it again.
   bool Holds();
+  // Whether Holds() found the window gone; asks first when it was not
+  // called.
+  bool Gone();
 
  private:
   XcbConnection& connection_;
@@ -71,6 +75,8 @@ class StillAsBegun {
   WindowFacts facts_;
   bool asked_ = false;
   bool read_ = false;
+  bool holds_ = false;
+  bool gone_ = false;
   xcb_get_geometry_cookie_t geometry_{};
   xcb_get_window_attributes_cookie_t attributes_{};
 };

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/desktop/WindowPick.h"
+#include "platform/desktop/WindowFacts.h"
 #include "platform/x11/XcbConnection.h"
 
 namespace vitrine {

@@ -1,12 +1,10 @@
 #include "platform/x11/XcbWindowPick.h"
 
-#include <poll.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -335,19 +333,6 @@ class XcbPick final : public WindowPick {
 
 std::unique_ptr<WindowPick> BeginXcbPick(XcbConnection& connection, HWND applicationWindow, ListedRule listed) {
   return std::make_unique<XcbPick>(connection, applicationWindow, std::move(listed));
-}
-
-std::optional<PickedWindow> PickWindowInteractively(XcbConnection& connection, HWND applicationWindow) {
-  const std::unique_ptr<WindowPick> pick = BeginXcbPick(connection, applicationWindow);
-  while (pick->Process() == WindowPick::State::Running) {
-    pollfd fd{pick->Descriptor(), POLLIN, 0};
-    if (poll(&fd, 1, -1) < 0 && errno != EINTR) {
-      pick->Cancel();
-      return std::nullopt;
-    }
-  }
-  if (pick->Current() != WindowPick::State::Picked) return std::nullopt;
-  return pick->Result();
 }
 
 }  // namespace vitrine

@@ -3,7 +3,6 @@
 #include "platform/x11/BackendOnly.h"
 
 #include <memory>
-#include <optional>
 
 #include "platform/desktop/WindowPick.h"
 #include "platform/x11/XcbConnection.h"
@@ -16,11 +15,5 @@ namespace vitrine {
 // meanwhile. Never null; a pick whose pointer grab was refused starts as
 // Failed, holding nothing.
 std::unique_ptr<WindowPick> BeginXcbPick(XcbConnection& connection, HWND applicationWindow, ListedRule listed = {});
-
-// Runs a whole pick on `connection` and waits for its end, for a program
-// without an event loop of its own. The picked window (the deepest under
-// the pointer, or its top-level window with Shift held; an empty chain for
-// a click on the bare root), or none when the pick was cancelled or failed.
-std::optional<PickedWindow> PickWindowInteractively(XcbConnection& connection, HWND applicationWindow = 0);
 
 }  // namespace vitrine

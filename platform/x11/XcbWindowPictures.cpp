@@ -289,6 +289,33 @@ std::optional<WindowFacts> XcbWindowPictures::FactsFor(std::uint32_t window) {
   return context.facts;
 }
 
+WindowGrabResult XcbWindowPictures::GrabClientArea(HWND window) {
+  WindowGrabResult result;
+  // The facts are read once, for the context: the checks and the copy see
+  // the same window.
+  WindowDC dc = GetDC(window);
+  const auto facts = FactsFor(Resolve(window));
+  if (!facts) {
+    result.failure = WindowGrabFailure::NoSuchWindow;
+  } else if (facts->iconic || facts->inputOnly || facts->width <= 0 || facts->height <= 0) {
+    result.failure = WindowGrabFailure::NoClientArea;
+  } else if (!facts->readable) {
+    // The Grab command copies such a window as black; a script asked for
+    // the window's picture and gets none.
+    result.failure = WindowGrabFailure::NotShown;
+  } else {
+    result.picture.SetSizeForOverwrite(facts->width, facts->height);
+    if (StretchBlt(result.picture, 0, 0, facts->width, facts->height, dc, 0, 0, facts->width, facts->height, SRCCOPY)) {
+      result.ownAlpha = OwnAlpha(dc);
+      return result;
+    }
+    result.failure = copyFoundGone_ ? WindowGrabFailure::WentAway : WindowGrabFailure::Changed;
+  }
+  result.picture.Clear();
+  result.picture.ReleaseMemory();
+  return result;
+}
+
 bool XcbWindowPictures::GetClientRect(HWND window, RECT& rect) {
   rect = RECT{};
   const auto facts = FactsFor(Resolve(window));
@@ -392,6 +419,7 @@ bool XcbWindowPictures::Copy(Bitmap32& dest, int dx, int dy, int dw, int dh, Pix
   const xcb_window_t window = Resolve(source);
   const auto facts = FactsFor(window);
   if (!facts) {
+    copyFoundGone_ = true;
     Fill(dest, destArea, 0);
     return false;
   }
@@ -416,6 +444,7 @@ bool XcbWindowPictures::Copy(Bitmap32& dest, int dx, int dy, int dw, int dh, Pix
   // Pixels of a window that went away, or changed, while they were read are
   // not its picture: the copy fails and leaves nothing of them.
   if (read && still.Holds()) return true;
+  copyFoundGone_ = still.Gone();
   Fill(dest, destArea, 0);
   return false;
 }
@@ -776,10 +805,6 @@ bool XcbWindowPictures::ReadPlain(std::uint32_t drawable, PixelArea area, int de
     if (issued < bands) issue();
   }
   return ok;
-}
-
-std::unique_ptr<WindowPictures> OpenWindowPictures(XcbConnection& connection) {
-  return std::make_unique<XcbWindowPictures>(connection, XcbWindowPictures::Options{});
 }
 
 }  // namespace vitrine

@@ -12,6 +12,7 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/desktop/PictureSource.h"
 #include "platform/desktop/WindowPictures.h"
 #include "platform/x11/PixelFormat.h"
 #include "platform/x11/ShmSegment.h"
@@ -94,6 +95,10 @@ class XcbWindowPictures final : public WindowPictures {
   bool StretchBlt(Bitmap32& dest, int dx, int dy, int dw, int dh, WindowDC& src, int sx, int sy, int sw, int sh,
                   std::uint32_t rop) override;
   bool OwnAlpha(WindowDC& src) override;
+
+  // Copies `window`'s client area pixel for pixel into a picture of its
+  // size, and says why when there is none, from what the copy read itself.
+  WindowGrabResult GrabClientArea(HWND window);
 
   bool CompositeInUse() const { return composite_; }
 
@@ -190,10 +195,8 @@ class XcbWindowPictures final : public WindowPictures {
   std::unordered_map<std::uint32_t, std::optional<PixelDecoder>> decoders_;
   std::unordered_map<std::uint32_t, Context> contexts_;
   int openContexts_ = 0;
+  // The last copy that failed found its window gone (else changed).
+  bool copyFoundGone_ = false;
 };
-
-// Client-area pictures over the X server of `connection`, which must outlive
-// the result.
-std::unique_ptr<WindowPictures> OpenWindowPictures(XcbConnection& connection);
 
 }  // namespace vitrine

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/CommandLineRun.h"
+#include "tests/support/FakeDesktop.h"
 #include "tests/support/StartedProgram.h"
 
 namespace vitrine {
@@ -205,6 +209,54 @@ TEST(CommandLine, WordsKeepTheirBytes) {
 }
 
 // The real program, run as a shell user runs it, without any display.
+// What the command line wrote to its error stream.
+std::string Written(std::FILE* stream) {
+  std::rewind(stream);
+  std::string text;
+  for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) text += static_cast<char>(c);
+  return text;
+}
+
+// On a desktop without the role a request needs, the command line says so
+// in one line naming the desktop's reason, ends with status 1 and does
+// nothing else: no pick begun, no file written.
+TEST(CommandLine, ARoleTheDesktopLacksIsSaidWithStatus1) {
+  FakeDesktop windows;
+  const HWND window = windows.Add(0, "Shown");
+  BareDesktop desktop(windows);
+  const std::filesystem::path output = std::filesystem::temp_directory_path() / "vitrine-absent-role-test.png";
+  std::filesystem::remove(output);
+  const std::string handle = std::to_string(window);
+  const std::string noPick = desktop.Picker().Absence();
+  const std::string noProperties = desktop.Watcher().Absence(Watched::Properties);
+  const std::string noEvents = desktop.Watcher().Absence(Watched::Events);
+  const struct {
+    const char* name;
+    std::vector<const char*> words;
+    int (*run)(const CommandLineRequest&, Desktop&, std::FILE*);
+    std::string said;
+  } cases[] = {
+      {"a pick", {"--grab", "pick", "--output", output.c_str()}, RunGrabRequest, "cannot pick a window: " + noPick},
+      {"the properties",
+       {"--info", handle.c_str()},
+       RunInfoRequest,
+       "cannot read the properties of windows: " + noProperties},
+      {"the events", {"--watch", handle.c_str()}, RunWatchRequest, "cannot watch the events of windows: " + noEvents},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const CommandLineRequest request = Parse(row.words);
+    std::FILE* errors = std::tmpfile();
+    ASSERT_NE(errors, nullptr);
+    EXPECT_EQ(row.run(request, desktop, errors), kExitFailure);
+    const std::string said = Written(errors);
+    std::fclose(errors);
+    EXPECT_NE(said.find(row.said + "\n"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+}
+
 testing::CapturedRun RunProgram(std::vector<std::string> words) {
   return testing::RunCapturing(VITRINE_PROGRAM, std::move(words));
 }

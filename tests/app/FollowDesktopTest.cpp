@@ -219,7 +219,7 @@ class FollowDesktopTest : public MainWindowFixture {
   std::vector<std::string> Rebuilt() {
     TreeNodes fresh;
     const auto own = static_cast<HWND>(form_->winId());
-    const auto windows = desktop_->CaptureHierarchy(own);
+    const auto windows = desktop_->Windows().CaptureHierarchy(own);
     WindowTreeBuilder(*windows, fresh).BuildWindowTree(own, form_->Options());
     return testing::TreeLines(fresh);
   }

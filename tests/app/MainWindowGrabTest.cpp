@@ -190,7 +190,7 @@ TEST_F(MainWindowGrab, APictureThatGoesGivesItsMemoryBackToTheSystem) {
     EXPECT_LE(HeldBytes(), before + kSlack) << "held " << (HeldBytes() - before) / 1024 << " kB beyond the start";
     // The server has let go of the memory once it has handled the
     // program's requests so far (a round trip on its connection).
-    ASSERT_TRUE(desktop_->WindowExists(windows[i]));
+    ASSERT_TRUE(desktop_->Windows().WindowExists(windows[i]));
     EXPECT_LE(ServerSharedBytes(), serverBefore + kSlack)
         << "the server holds " << (ServerSharedBytes() - serverBefore) / 1024 << " kB beyond the start";
     // A smaller picture in place of this one keeps no more than its own.

@@ -77,4 +77,54 @@ bool FakeDesktop::IsWindowVisible(HWND window) {
   return w != nullptr && w->viewable;
 }
 
+HWND FakeDesktop::Parent(HWND window) const {
+  const Window* w = Find(window);
+  return w == nullptr ? 0 : w->parent;
+}
+
+namespace {
+
+// A look at the fake desktop as it is now: its windows do not stand still
+// for a snapshot, which no rule table here needs.
+class FakeLook final : public WindowHierarchy {
+ public:
+  explicit FakeLook(FakeDesktop& windows) : windows_(windows) {}
+  HWND GetWindow(HWND window, unsigned command) override { return windows_.GetWindow(window, command); }
+  HWND FindWindowExA(HWND parent, HWND childAfter) override { return windows_.FindWindowExA(parent, childAfter); }
+  int GetWindowTextA(HWND window, std::string& text, int maxCount) override {
+    return windows_.GetWindowTextA(window, text, maxCount);
+  }
+  bool IsWindowVisible(HWND window) override { return windows_.IsWindowVisible(window); }
+
+ private:
+  FakeDesktop& windows_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowHierarchy> FakeWindowSource::CaptureHierarchy(HWND) {
+  return std::make_unique<FakeLook>(windows_);
+}
+
+WindowDetails FakeWindowSource::ReadDetails(HWND window) {
+  WindowDetails details;
+  details.window = window;
+  details.exists = windows_.Exists(window);
+  if (!details.exists) return details;
+  windows_.GetWindowTextA(window, details.title, 1 << 20);
+  details.parent = windows_.Parent(window);
+  for (HWND child = windows_.FindWindowExA(window, 0); child != 0; child = windows_.GetWindow(child, GW_HWNDNEXT)) {
+    ++details.children;
+  }
+  details.mapState =
+      windows_.IsWindowVisible(window) ? WindowDetails::MapState::Viewable : WindowDetails::MapState::Unmapped;
+  return details;
+}
+
+HWND FakeWindowSource::OutermostWindow(HWND window) {
+  if (!windows_.Exists(window)) return 0;
+  while (windows_.Parent(window) != 0) window = windows_.Parent(window);
+  return window;
+}
+
 }  // namespace vitrine

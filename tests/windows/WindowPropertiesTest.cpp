@@ -168,7 +168,7 @@ class WindowPropertiesTest : public MainWindowFixture {
     std::free(xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr));
     const auto find = [&]() -> xcb_window_t {
       for (const std::uint32_t w : Property(client_.Root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
-        if (desktop_->ReadIdentities({w}).front().instance == instance) return w;
+        if (desktop_->Windows().ReadIdentities({w}).front().instance == instance) return w;
       }
       return 0;
     };

@@ -324,15 +324,17 @@ TEST(DesktopReadAhead, EndsAtTheFirstCaptureSoNoLaterSnapshotIsStale) {
   const auto desktop = OpenX11Desktop(nullptr, nullptr, /*redirectAtOpen=*/false).desktop;
   ASSERT_TRUE(desktop);
   int steps = 0;
-  while (desktop->PrepareHierarchy()) ASSERT_LT(++steps, 100);
-  EXPECT_THAT(Everything(*desktop->CaptureHierarchy(0)), ::testing::Contains(::testing::HasSubstr("Read-ahead top")));
+  while (desktop->Windows().PrepareHierarchy()) ASSERT_LT(++steps, 100);
+  EXPECT_THAT(Everything(*desktop->Windows().CaptureHierarchy(0)),
+              ::testing::Contains(::testing::HasSubstr("Read-ahead top")));
 
-  for (int call = 0; call < 20; ++call) EXPECT_FALSE(desktop->PrepareHierarchy());
+  for (int call = 0; call < 20; ++call) EXPECT_FALSE(desktop->Windows().PrepareHierarchy());
   const xcb_window_t child = client.Create({.width = 10, .height = 10, .parent = top});
   client.SetNetWmName(child, "Read-ahead child");
   client.Map(child);
   ASSERT_TRUE(client.Sync());
-  EXPECT_THAT(Everything(*desktop->CaptureHierarchy(0)), ::testing::Contains(::testing::HasSubstr("Read-ahead child")));
+  EXPECT_THAT(Everything(*desktop->Windows().CaptureHierarchy(0)),
+              ::testing::Contains(::testing::HasSubstr("Read-ahead child")));
   client.Destroy(top);
   ASSERT_TRUE(client.Sync());
 }

@@ -556,7 +556,8 @@ enum class Change { kDestroyed, kUnmapped, kShrunk, kGrown };
 struct ChangeCase {
   const char* name;
   Change change;
-  bool composite;  // read from the window's pixmap, else from the screen
+  bool composite;          // read from the window's pixmap, else from the screen
+  WindowGrabFailure told;  // what the client-area grab says of it
 };
 
 void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
@@ -620,16 +621,81 @@ TEST_P(XGrabChangedWhileRead, IntoThePreviewShowsTheNoticeAndNoPicture) {
   EXPECT_EQ(Pictures().OpenContexts(), 0);
 }
 
+// The grab without an image view hears from the copy itself whether the
+// window went away or changed.
+TEST_P(XGrabChangedWhileRead, TheClientAreaGrabSaysWhatHappened) {
+  const xcb_window_t window = Shown(WindowSpec{.x = 10, .y = 10, .width = 1500, .height = 900}, 22);
+  window_ = window;
+  const WindowGrabResult grabbed = Pictures().GrabClientArea(window);
+  EXPECT_EQ(grabbed.failure, GetParam().told);
+  EXPECT_TRUE(grabbed.picture.Empty());
+  EXPECT_EQ(grabbed.picture.Memory(), nullptr);
+  EXPECT_EQ(changes_, 1);
+  EXPECT_EQ(Pictures().OpenContexts(), 0);
+}
+
+constexpr WindowGrabFailure kGone = WindowGrabFailure::WentAway;
+constexpr WindowGrabFailure kChanged = WindowGrabFailure::Changed;
+
 INSTANTIATE_TEST_SUITE_P(Changes, XGrabChangedWhileRead,
-                         ::testing::Values(ChangeCase{"DestroyedPixmap", Change::kDestroyed, true},
-                                           ChangeCase{"DestroyedScreen", Change::kDestroyed, false},
-                                           ChangeCase{"UnmappedPixmap", Change::kUnmapped, true},
-                                           ChangeCase{"UnmappedScreen", Change::kUnmapped, false},
-                                           ChangeCase{"ShrunkPixmap", Change::kShrunk, true},
-                                           ChangeCase{"ShrunkScreen", Change::kShrunk, false},
-                                           ChangeCase{"GrownPixmap", Change::kGrown, true},
-                                           ChangeCase{"GrownScreen", Change::kGrown, false}),
+                         ::testing::Values(ChangeCase{"DestroyedPixmap", Change::kDestroyed, true, kGone},
+                                           ChangeCase{"DestroyedScreen", Change::kDestroyed, false, kGone},
+                                           ChangeCase{"UnmappedPixmap", Change::kUnmapped, true, kChanged},
+                                           ChangeCase{"UnmappedScreen", Change::kUnmapped, false, kChanged},
+                                           ChangeCase{"ShrunkPixmap", Change::kShrunk, true, kChanged},
+                                           ChangeCase{"ShrunkScreen", Change::kShrunk, false, kChanged},
+                                           ChangeCase{"GrownPixmap", Change::kGrown, true, kChanged},
+                                           ChangeCase{"GrownScreen", Change::kGrown, false, kChanged}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Before any pixel is read, the grab without an image view tells a window
+// that is not there from one without a client area and from one not shown,
+// and gives the picture of one that is.
+TEST_F(XGrab, TheClientAreaGrabSaysWhyAWindowHasNoPicture) {
+  Pictures();
+  xcb_connection_t* c = client_.get();
+  const xcb_window_t shown = Shown(WindowSpec{.x = 40, .y = 40, .width = 120, .height = 80}, 23);
+  const xcb_window_t gone = Shown(WindowSpec{.x = 60, .y = 60, .width = 50, .height = 40}, 24);
+  client_.Destroy(gone);
+  const xcb_window_t unmapped = Shown(WindowSpec{.x = 40, .y = 140, .width = 90, .height = 70}, 25);
+  const xcb_window_t inside = client_.Create(WindowSpec{.x = 5, .y = 5, .width = 20, .height = 20, .parent = unmapped});
+  client_.Map(inside);
+  ASSERT_TRUE(client_.UnmapAndWait(unmapped));
+  const xcb_window_t inputOnly = xcb_generate_id(c);
+  const std::uint32_t overrideRedirect = 1;
+  xcb_create_window(c, 0, inputOnly, client_.Root(), 30, 30, 80, 60, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+  xcb_map_window(c, inputOnly);
+  const xcb_window_t iconic = client_.Create(WindowSpec{.width = 70, .height = 50, .managed = true});
+  ASSERT_TRUE(client_.MapManaged(iconic));
+  ASSERT_TRUE(client_.IconifyAndWait(iconic));
+
+  const struct {
+    const char* name;
+    xcb_window_t window;
+    WindowGrabFailure told;
+  } cases[] = {
+      {"a window that is not there", gone, WindowGrabFailure::NoSuchWindow},
+      {"an input-only window", inputOnly, WindowGrabFailure::NoClientArea},
+      {"a minimised window", iconic, WindowGrabFailure::NoClientArea},
+      {"an unmapped window", unmapped, WindowGrabFailure::NotShown},
+      {"a mapped child of an unmapped window", inside, WindowGrabFailure::NotShown},
+      {"a shown window", shown, WindowGrabFailure::None},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const WindowGrabResult grabbed = Pictures().GrabClientArea(row.window);
+    EXPECT_EQ(grabbed.failure, row.told);
+    if (row.told == WindowGrabFailure::None) {
+      EXPECT_TRUE(SamePicture(grabbed.picture, Pattern(120, 80, 23)));
+    } else {
+      EXPECT_TRUE(grabbed.picture.Empty());
+    }
+    EXPECT_EQ(Pictures().OpenContexts(), 0);
+  }
+  xcb_destroy_window(c, inputOnly);
+  ASSERT_TRUE(client_.Sync());
+}
 
 // The same grab with a hook that changes nothing gives the whole picture:
 // the check at the end costs the grab nothing it needs.
