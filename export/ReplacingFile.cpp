@@ -392,7 +392,24 @@ void ReplacingFile::KeepReplacedFile() {
   if (whenKept) whenKept();
 }
 
+// The old file's cached pages go back to the system before the new bytes
+// take as many: its bytes stay on the disk, and the new file's pages are
+// then the ones just freed. Fresh memory costs more than the copy into it
+// (the system clears it, and a virtual machine may first have to be given
+// it back), and until the rename both files would be held in memory. Only
+// a hint: a file that cannot be opened for reading keeps its pages.
+void ReplacingFile::LetGoOfOldPages() {
+  if (!exists_) return;
+  // Without waiting on another program's lease of the file.
+  OwnedDescriptor old(openat(folder_.Get(), name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!old) return;
+  struct stat info {};
+  if (fstat(old.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  posix_fadvise(old.Get(), 0, 0, POSIX_FADV_DONTNEED);
+}
+
 void ReplacingFile::PutInPlace(std::span<const ByteBlock> content) {
+  LetGoOfOldPages();
   WriteTemporary(content);
   if (nameless_ && !NameTemporary()) {
     // No way to name it (no /proc): the content again, into a named file.
