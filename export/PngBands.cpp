@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -134,7 +135,17 @@ void FilterRows(const Job& job, int first, int last, std::uint8_t* out) {
   }
 }
 
-BandOutcome DeflateBand(const Job& job, int band, DeflatedBand& result) {
+// What a thread keeps from band to band: fresh memory costs more than the
+// work done in it (the system clears every page it hands out).
+struct BandScratch {
+  std::vector<std::uint8_t> filtered;
+  // Room for the worst case that deflate may need, left uncleared: only the
+  // bytes it writes are ever touched.
+  std::unique_ptr<std::uint8_t[]> deflated;
+  std::size_t deflatedCapacity = 0;
+};
+
+BandOutcome DeflateBand(const Job& job, int band, DeflatedBand& result, BandScratch& scratch) {
   const int height = job.picture->Height();
   const std::size_t rowBytes = static_cast<std::size_t>(job.picture->Width()) * (job.alpha ? 4 : 3) + 1;
   const int first = band * job.rowsPerBand;
@@ -143,7 +154,8 @@ BandOutcome DeflateBand(const Job& job, int band, DeflatedBand& result) {
   const int primeRows = static_cast<int>(
       std::min<std::size_t>(static_cast<std::size_t>(first), (kWindowBytes + rowBytes - 1) / rowBytes));
   const int from = first - primeRows;
-  std::vector<std::uint8_t> filtered(static_cast<std::size_t>(last - from) * rowBytes);
+  std::vector<std::uint8_t>& filtered = scratch.filtered;
+  filtered.resize(static_cast<std::size_t>(last - from) * rowBytes);
   FilterRows(job, from, last, filtered.data());
 
   const std::size_t primeBytes = static_cast<std::size_t>(primeRows) * rowBytes;
@@ -169,11 +181,16 @@ BandOutcome DeflateBand(const Job& job, int band, DeflatedBand& result) {
     // A sync flush ends the band's blocks on a byte boundary without a
     // final block, so the next band's blocks can follow it.
     const int flush = closing ? Z_FINISH : Z_SYNC_FLUSH;
-    result.bytes.resize(deflateBound(&z, static_cast<uLong>(inputBytes)) + 64);
+    const std::size_t bound = deflateBound(&z, static_cast<uLong>(inputBytes)) + 64;
+    if (scratch.deflatedCapacity < bound) {
+      scratch.deflated.reset();
+      scratch.deflated = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+      scratch.deflatedCapacity = bound;
+    }
     z.next_in = input;
     z.avail_in = static_cast<uInt>(inputBytes);
-    z.next_out = result.bytes.data();
-    z.avail_out = static_cast<uInt>(result.bytes.size());
+    z.next_out = scratch.deflated.get();
+    z.avail_out = static_cast<uInt>(scratch.deflatedCapacity);
     for (;;) {
       const int status = deflate(&z, flush);
       if (status == Z_STREAM_END || (!closing && status == Z_OK && z.avail_in == 0 && z.avail_out > 0)) break;
@@ -182,13 +199,15 @@ BandOutcome DeflateBand(const Job& job, int band, DeflatedBand& result) {
         break;
       }
       // Out of room: grow and go on where it stopped.
-      const std::size_t used = result.bytes.size() - z.avail_out;
-      result.bytes.resize(result.bytes.size() * 2);
-      z.next_out = result.bytes.data() + used;
-      z.avail_out = static_cast<uInt>(result.bytes.size() - used);
+      const std::size_t used = scratch.deflatedCapacity - z.avail_out;
+      auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(scratch.deflatedCapacity * 2);
+      std::copy(scratch.deflated.get(), scratch.deflated.get() + used, grown.get());
+      scratch.deflated = std::move(grown);
+      scratch.deflatedCapacity *= 2;
+      z.next_out = scratch.deflated.get() + used;
+      z.avail_out = static_cast<uInt>(scratch.deflatedCapacity - used);
     }
-    result.bytes.resize(result.bytes.size() - z.avail_out);
-    result.bytes.shrink_to_fit();
+    result.bytes.assign(scratch.deflated.get(), scratch.deflated.get() + (scratch.deflatedCapacity - z.avail_out));
   }
   deflateEnd(&z);
   return outcome;
@@ -219,10 +238,11 @@ PngBandsResult DeflateRows(const Bitmap32& picture, bool alpha, int level, PngBa
   }
   std::atomic<int> next{0};
   const auto work = [&] {
+    BandScratch scratch;
     for (int band = next.fetch_add(1); band < bandCount; band = next.fetch_add(1)) {
       auto& outcome = outcomes[static_cast<std::size_t>(band)];
       try {
-        outcome = DeflateBand(job, band, result.bands[static_cast<std::size_t>(band)]);
+        outcome = DeflateBand(job, band, result.bands[static_cast<std::size_t>(band)], scratch);
       } catch (const std::bad_alloc&) {
         outcome = {BandFailure::OutOfMemory, {}};
       }
