@@ -323,7 +323,18 @@ void ReplacingFile::WriteTemporary(std::span<const ByteBlock> content) {
   int error = 0;
   {
     const WriteSignalsHeld held;
-    error = WriteRange(fd_.Get(), content, 0, TotalSize(content));
+    // The disk is set to work on each stretch while the next one is
+    // copied, so that the sync below waits for less. Only a start: the
+    // sync still decides.
+    constexpr std::uint64_t kStretchBytes = 4 * 1024 * 1024;
+    const std::uint64_t total = TotalSize(content);
+    for (std::uint64_t from = 0; error == 0 && from < total; from += kStretchBytes) {
+      const std::uint64_t to = std::min(total, from + kStretchBytes);
+      error = WriteRange(fd_.Get(), content, from, to);
+      if (error == 0) {
+        sync_file_range(fd_.Get(), static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+      }
+    }
   }
   // After the last write, which cleared them.
   if (error == 0 && !KeepSetIdBits()) error = errno;
