@@ -411,12 +411,16 @@ void ReplacingFile::KeepReplacedFile() {
 // a hint: a file that cannot be opened for reading keeps its pages.
 void ReplacingFile::LetGoOfOldPages() {
   if (!exists_) return;
-  // Without waiting on another program's lease of the file.
-  OwnedDescriptor old(openat(folder_.Get(), name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!old) return;
+  // Looked at first without opening it for reading: what the name holds by
+  // now may be a device, which an open could set to work.
+  const OwnedDescriptor at(openat(folder_.Get(), name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat info {};
-  if (fstat(old.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  posix_fadvise(old.Get(), 0, 0, POSIX_FADV_DONTNEED);
+  if (!at || fstat(at.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  std::string byDescriptor = "/proc/self/fd/";
+  byDescriptor += std::to_string(at.Get());
+  // Without waiting on another program's lease of the file.
+  const OwnedDescriptor old(open(byDescriptor.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (old) posix_fadvise(old.Get(), 0, 0, POSIX_FADV_DONTNEED);
 }
 
 void ReplacingFile::PutInPlace(std::span<const ByteBlock> content) {
