@@ -107,6 +107,7 @@ class ReplacingFile final {
   void WriteStream(std::span<const ByteBlock> content);
   void DiscardTemporary();
   void KeepReplacedFile();
+  void LetGoOfOldPages();
 
   std::string path_;    // as given, for messages
   std::string target_;  // the file written: the path, its links followed
