@@ -114,6 +114,9 @@ TEST_F(AbsentRoles, EachCommandOfAMissingRoleIsDisabledAndSaysWhy) {
 // does nothing.
 TEST_F(AbsentRoles, TheCrosshairSaysWhyWhenThePointerRestsOnIt) {
   const QToolButton& crosshair = *form_->SpeedButton3;
+  // Brought there from elsewhere, as a hand brings it: a pointer left
+  // resting there by an earlier run enters nothing.
+  ASSERT_TRUE(PointerTo(QPoint(0, 0)));
   ASSERT_TRUE(PointerTo(OnScreen(crosshair, crosshair.rect().center())));
   // The program's hints are its balloons.
   TJvBalloonHint& hints = *form_->JvBalloonHint1;
