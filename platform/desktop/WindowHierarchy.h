@@ -38,6 +38,14 @@ class WindowHierarchy {
 
   // True when the window and all its ancestors are shown.
   virtual bool IsWindowVisible(HWND window) = 0;
+
+  // The desktop's own name for `window`, shown in place of the handle's
+  // numbers where those mean nothing to a person (a short id such as
+  // "{1a2b3c4d}"); empty where the number is the window's name, as on X11.
+  virtual std::string HandleName(HWND window) {
+    (void)window;
+    return {};
+  }
 };
 
 }  // namespace vitrine
