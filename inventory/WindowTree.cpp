@@ -18,17 +18,22 @@ WindowTree::Row WindowTree::Append(WindowRow row) {
   }
   const auto added = static_cast<Row>(rows_.size());
   row.depth = depth;
-  rowOf_.try_emplace(row.handle, added);
   rows_.push_back(std::move(row));
   openPath_.resize(static_cast<std::size_t>(depth));
   openPath_.push_back(added);
+  rowOf_.reset();
   identities_.reset();
   return added;
 }
 
 WindowTree::Row WindowTree::RowOf(HWND window) const {
-  const auto it = rowOf_.find(window);
-  return it == rowOf_.end() ? kNoRow : it->second;
+  if (!rowOf_) {
+    rowOf_.emplace();
+    rowOf_->reserve(rows_.size());
+    for (Row row = 0; Valid(row); ++row) rowOf_->try_emplace((*this)[row].handle, row);
+  }
+  const auto it = rowOf_->find(window);
+  return it == rowOf_->end() ? kNoRow : it->second;
 }
 
 const WindowIdentity& WindowTree::Identity(Row row) const {

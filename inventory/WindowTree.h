@@ -43,6 +43,9 @@ class WindowTree {
   // that the rows stay in tree order; std::invalid_argument otherwise.
   Row Append(WindowRow row);
 
+  // Makes room for `count` rows in all.
+  void Reserve(std::size_t count) { rows_.reserve(count); }
+
   std::size_t Count() const { return rows_.size(); }
   bool Empty() const { return rows_.empty(); }
   bool Valid(Row row) const { return row >= 0 && static_cast<std::size_t>(row) < rows_.size(); }
@@ -50,7 +53,8 @@ class WindowTree {
   const WindowRow& operator[](Row row) const { return rows_[static_cast<std::size_t>(row)]; }
   const std::vector<WindowRow>& Rows() const { return rows_; }
 
-  // The first row of `window`, kNoRow when the tree does not list it.
+  // The first row of `window`, kNoRow when the tree does not list it. The
+  // first call makes the index of every row's window.
   Row RowOf(HWND window) const;
   // The window of `row`; 0 for a row not in the tree.
   HWND HandleOf(Row row) const { return Valid(row) ? (*this)[row].handle : 0; }
@@ -61,7 +65,9 @@ class WindowTree {
 
  private:
   std::vector<WindowRow> rows_;
-  std::unordered_map<HWND, Row> rowOf_;
+  // Made when first asked for: a rebuild that nobody reads by handle does
+  // not pay for it.
+  mutable std::optional<std::unordered_map<HWND, Row>> rowOf_;
   // The last row and its ancestors, one a depth: where a row may be added.
   std::vector<Row> openPath_;
   IdentityReader readIdentities_;

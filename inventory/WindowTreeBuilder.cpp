@@ -22,6 +22,7 @@ bool IsListed(bool shown, bool titled, bool topLevel, const TreeOptions& options
 WindowTree WindowTreeBuilder::BuildWindowTree(HWND applicationWindow, const TreeOptions& options) {
   options_ = options;
   tree_ = WindowTree(identities_);
+  tree_.Reserve(windows_.WindowCountHint());
   WindowTree::Row last = WindowTree::kNoRow;
   CurrentTop = windows_.GetWindow(applicationWindow, GW_HWNDFIRST);
   while (CurrentTop != 0) {
