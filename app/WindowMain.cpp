@@ -72,17 +72,17 @@ extern "C" __attribute__((visibility("default"))) int VitrineRunMainWindow(int a
   auto firstTree = std::make_shared<QMetaObject::Connection>();
   *firstTree = vitrine::Connect(
       form.TreeView1, &vitrine::TreeView::Painted, &form, [firstTree, &form, &desktop, reportFirstTree] {
-        if (form.TreeView1->Items().Count() == 0) return;
+        if (form.Tree().Empty()) return;
         QObject::disconnect(*firstTree);
         // Queued: the window's backing store is flushed after the paint.
         vitrine::Queue(&form, [&form, &desktop, reportFirstTree] {
           if (reportFirstTree) {
             QGuiApplication::sync();
             const auto now = std::chrono::system_clock::now().time_since_epoch();
-            const vitrine::TreeNodes& nodes = form.TreeView1->Items();
+            const vitrine::WindowTree& tree = form.Tree();
             std::printf("first-tree %lld %zu %llx\n",
                         static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()),
-                        nodes.Count(), static_cast<unsigned long long>(vitrine::TreeDigest(nodes)));
+                        tree.Count(), static_cast<unsigned long long>(vitrine::TreeDigest(tree)));
             std::fflush(stdout);
           }
           desktop.Pictures().KeepPictures();

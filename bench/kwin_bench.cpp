@@ -25,6 +25,7 @@
 
 #include "bench/ScreenshotPicture.h"
 #include "inventory/WindowTreeBuilder.h"
+#include "inventory/WindowTreeNodes.h"
 #include "platform/kwin/KWinSession.h"
 #include "platform/tree/TreeNodes.h"
 #include "platform/x11/XcbConnection.h"
@@ -176,7 +177,7 @@ int main(int argc, char** argv) {
     start = Clock::now();
     vitrine::TreeNodes tree;
     auto hierarchy = vitrine::CaptureWindowHierarchy(*x11, 0);
-    vitrine::WindowTreeBuilder(*hierarchy, tree).BuildWindowTree(0, vitrine::TreeOptions{});
+    vitrine::ShowWindowTree(vitrine::WindowTreeBuilder(*hierarchy).BuildWindowTree(0, vitrine::TreeOptions{}), tree);
     const double walkMs = Ms(Clock::now() - start);
     titled = 0;
     for (vitrine::TreeNodes::NodeId id = 0; static_cast<std::size_t>(id) < tree.Count(); ++id) {
