@@ -10,10 +10,8 @@
 
 #include "app/CommandLineRun.h"
 #include "inventory/HandleText.h"
-#include "inventory/MyRecordObj.h"
 #include "inventory/WindowParents.h"
 #include "platform/qt/ShownText.h"
-#include "platform/tree/TreeNodes.h"
 
 namespace vitrine {
 
@@ -21,44 +19,15 @@ namespace {
 
 using Format = CommandLineRequest::Format;
 
-// One node of the tree, in the tree's order.
-struct ListedRow {
-  HWND handle = 0;
-  int depth = 0;
-  std::string title;
-  std::string caption;
-  WindowIdentity identity;  // read only where a filter or the format needs it
-};
-
-// The tree's nodes depth first, without recursion: any nesting works.
-std::vector<ListedRow> Rows(const TreeNodes& tree) {
-  std::vector<ListedRow> rows;
-  TreeNodes::NodeId node = tree.FirstRoot();
-  while (node != TreeNodes::kNone) {
-    const auto* record = dynamic_cast<const MyRecordObj*>(tree.Data(node));
-    rows.push_back(ListedRow{.handle = record != nullptr ? record->Handle : 0,
-                             .depth = tree.Level(node),
-                             .title = record != nullptr ? record->Title : std::string(),
-                             .caption = tree.Caption(node),
-                             .identity = {}});
-    if (tree.FirstChild(node) != TreeNodes::kNone) {
-      node = tree.FirstChild(node);
-      continue;
-    }
-    while (node != TreeNodes::kNone && tree.NextSibling(node) == TreeNodes::kNone) node = tree.Parent(node);
-    if (node != TreeNodes::kNone) node = tree.NextSibling(node);
-  }
-  return rows;
-}
-
 bool Holds(const std::string& text, const QString& part) {
   return QString::fromStdString(text).contains(part, Qt::CaseInsensitive);
 }
 
-bool Matches(const ListedRow& row, const CommandLineRequest::Filter& filter) {
-  if (filter.name && !Holds(row.title, *filter.name)) return false;
-  if (filter.className && !Holds(row.identity.className, *filter.className)) return false;
-  if (filter.pid && row.identity.pid != filter.pid) return false;
+// Identities are read, all at once, only where a filter needs them.
+bool Matches(const WindowTree& tree, WindowTree::Row row, const CommandLineRequest::Filter& filter) {
+  if (filter.name && !Holds(tree[row].title, *filter.name)) return false;
+  if (filter.className && !Holds(tree.Identity(row).className, *filter.className)) return false;
+  if (filter.pid && tree.Identity(row).pid != filter.pid) return false;
   return true;
 }
 
@@ -118,12 +87,9 @@ QJsonObject ListedWindowObject(Desktop& desktop, HWND window, HWND parent, int d
 
 QJsonObject InfoWindowObject(Desktop& desktop, HWND window) {
   const std::unique_ptr<WindowHierarchy> windows = desktop.Windows().CaptureHierarchy(0);
-  TreeNodes tree;
-  WindowTreeBuilder(*windows, tree).BuildWindowTree(0, TreeOptions{});
-  int depth = -1;
-  for (const ListedRow& row : Rows(tree)) {
-    if (row.handle == window) depth = row.depth;
-  }
+  const WindowTree tree = WindowTreeBuilder(*windows).BuildWindowTree(0, TreeOptions{});
+  const WindowTree::Row row = tree.RowOf(window);
+  const int depth = row != WindowTree::kNoRow ? tree[row].depth : -1;
   const std::unordered_map<HWND, HWND> parents = WindowParents(*windows, 0);
   const auto parent = parents.find(window);
   const WindowDetails details = desktop.Windows().ReadDetails(window);
@@ -134,20 +100,16 @@ QJsonObject InfoWindowObject(Desktop& desktop, HWND window) {
 
 int RunListRequest(const CommandLineRequest& request, Desktop& desktop, std::FILE* errors) {
   const std::unique_ptr<WindowHierarchy> windows = desktop.Windows().CaptureHierarchy(0);
-  TreeNodes tree;
-  WindowTreeBuilder builder(*windows, tree);
-  builder.BuildWindowTree(0, request.options);
-  std::vector<ListedRow> rows = Rows(tree);
+  const WindowTree tree = WindowTreeBuilder(*windows, [&desktop](const std::vector<HWND>& listed) {
+                            return desktop.Windows().ReadIdentities(listed);
+                          }).BuildWindowTree(0, request.options);
+  std::vector<WindowTree::Row> rows;
+  rows.reserve(tree.Count());
+  for (WindowTree::Row row = 0; tree.Valid(row); ++row) {
+    if (Matches(tree, row, request.filter)) rows.push_back(row);
+  }
 
   const bool json = request.format == Format::Json;
-  if (request.filter.className || request.filter.pid || json) {
-    std::vector<HWND> handles;
-    handles.reserve(rows.size());
-    for (const ListedRow& row : rows) handles.push_back(row.handle);
-    const std::vector<WindowIdentity> identities = desktop.Windows().ReadIdentities(handles);
-    for (std::size_t i = 0; i < rows.size() && i < identities.size(); ++i) rows[i].identity = identities[i];
-  }
-  std::erase_if(rows, [&request](const ListedRow& row) { return !Matches(row, request.filter); });
 
   // The tree puts a child of an unlisted window under the row before it;
   // scripts are told the window's own parent.
@@ -161,22 +123,24 @@ int RunListRequest(const CommandLineRequest& request, Desktop& desktop, std::FIL
   std::string text;
   if (json) {
     QJsonArray array;
-    for (const ListedRow& row : rows) {
-      array.append(NamedWindowObject(ListedWindowObject(desktop, row.handle, parentOf(row.handle), row.depth,
-                                                        windows->IsWindowVisible(row.handle), row.title, row.identity),
-                                     *windows, row.handle));
+    for (const WindowTree::Row row : rows) {
+      const WindowRow& window = tree[row];
+      array.append(NamedWindowObject(ListedWindowObject(desktop, window.handle, parentOf(window.handle), window.depth,
+                                                        window.shown, window.title, tree.Identity(row)),
+                                     *windows, window.handle));
     }
     text = QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString();
   } else {
-    for (const ListedRow& row : rows) {
+    for (const WindowTree::Row row : rows) {
+      const WindowRow& window = tree[row];
       if (request.format == Format::Tsv) {
-        const HWND parent = parentOf(row.handle);
-        text += WindowWord(*windows, row.handle) + '\t' + (parent == 0 ? std::string("0") : HandleWord(parent)) + '\t' +
-                std::to_string(row.depth) + '\t' + (windows->IsWindowVisible(row.handle) ? "1" : "0") + '\t' +
-                Shown(row.title) + '\n';
+        const HWND parent = parentOf(window.handle);
+        text += WindowWord(*windows, window.handle) + '\t' + (parent == 0 ? std::string("0") : HandleWord(parent)) +
+                '\t' + std::to_string(window.depth) + '\t' + (window.shown ? "1" : "0") + '\t' + Shown(window.title) +
+                '\n';
       } else {
-        text.append(static_cast<std::size_t>(row.depth) * 2, ' ');
-        text += Shown(row.caption) + '\n';
+        text.append(static_cast<std::size_t>(window.depth) * 2, ' ');
+        text += Shown(window.caption) + '\n';
       }
     }
   }

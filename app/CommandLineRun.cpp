@@ -17,7 +17,6 @@
 #include "inventory/HandleText.h"
 #include "inventory/WindowFinder.h"
 #include "platform/base/Exceptions.h"
-#include "platform/tree/TreeNodes.h"
 
 namespace vitrine {
 
@@ -70,9 +69,7 @@ std::string NamedOnDesktop(Desktop& desktop, HWND window) {
 // the top-level window).
 HWND PickedForGrab(Desktop& desktop, const PickedWindow& picked) {
   const std::unique_ptr<WindowHierarchy> windows = desktop.Windows().CaptureHierarchy(0);
-  TreeNodes tree;
-  WindowTreeBuilder(*windows, tree).BuildWindowTree(0, TreeOptions{});
-  return ChoosePicked(TreeIndex(tree), picked).handle;
+  return ChoosePicked(WindowTreeBuilder(*windows).BuildWindowTree(0, TreeOptions{}), picked).handle;
 }
 
 }  // namespace

@@ -5,10 +5,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
-#include "inventory/WindowFinder.h"
+#include "inventory/TreeViewState.h"
 #include "platform/qt/Connect.h"
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/TreeView.h"
@@ -73,21 +72,15 @@ void FollowDesktop::Release() {
 void FollowDesktop::Update() {
   waiting_ = parts_.held && parts_.held();
   if (waiting_) return;
-  // What a walk would lose: the open nodes, the first row, the selection,
-  // by the windows they stand for.
+  // What a walk would lose: the open rows, the first row, the selection.
   TreeView& view = parts_.tree;
-  TreeNodes& items = view.Items();
-  std::unordered_set<HWND> open;
-  HWND selected = 0;
-  HWND top = 0;
-  {
-    const TreeIndex before(items);
-    for (const TreeNodes::NodeId node : before.Order()) {
-      if (view.Expanded(node)) open.insert(before.WindowOf(node));
-    }
-    selected = before.WindowOf(view.Selected());
-    top = before.WindowOf(view.TopNode());
+  const WindowTree& before = parts_.shown();
+  TreeViewState state;
+  for (WindowTree::Row row = 0; before.Valid(row); ++row) {
+    if (view.Expanded(row)) state.expanded.push_back(row);
   }
+  state.selected = view.Selected();
+  state.top = view.TopNode();
   const int horizontal = view.horizontalScrollBar()->value();
 
   const HWND own = parts_.applicationWindow();
@@ -97,19 +90,19 @@ void FollowDesktop::Update() {
   if (!windows) windows = parts_.desktop.Windows().CaptureHierarchy(own);
   QElapsedTimer walk;
   walk.start();
-  WindowTreeBuilder builder(*windows, items);
-  builder.BuildWindowTree(own, parts_.options());
+  WindowTreeBuilder builder(*windows, [&desktop = parts_.desktop](const std::vector<HWND>& listed) {
+    return desktop.Windows().ReadIdentities(listed);
+  });
+  WindowTree after = builder.BuildWindowTree(own, parts_.options());
+  const TreeViewState kept = CarryViewState(before, state, after);
+  const bool selectionGone = before.Valid(state.selected) && kept.selected == WindowTree::kNoRow;
+  // `before` is gone from here on.
+  parts_.show(std::move(after));
   ++updates_;
   pending_->setInterval(std::max<int>(kBurstMs, static_cast<int>(walk.elapsed()) * kRestPerWalk));
 
-  const TreeIndex after(items);
-  std::vector<TreeNodes::NodeId> expanded;
-  for (const TreeNodes::NodeId node : after.Order()) {
-    if (open.contains(after.WindowOf(node))) expanded.push_back(node);
-  }
-  const TreeNodes::NodeId selectedNode = after.NodeOf(selected);
-  view.RestoreState(expanded, selectedNode, after.NodeOf(top), horizontal);
-  if (selected != 0 && selectedNode == TreeNodes::kNone && parts_.selectionGone) parts_.selectionGone();
+  view.RestoreState(kept.expanded, kept.selected, kept.top, horizontal);
+  if (selectionGone && parts_.selectionGone) parts_.selectionGone();
   if (parts_.walked) parts_.walked(builder.CurrentTop);
 }
 

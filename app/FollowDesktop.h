@@ -28,6 +28,10 @@ class FollowDesktop final : public QObject {
   struct Parts {
     Desktop& desktop;
     TreeView& tree;
+    // The tree the view shows (its node ids are the tree's rows), and the
+    // showing of a new one in its place.
+    std::function<const WindowTree&()> shown;
+    std::function<void(WindowTree)> show;
     std::function<HWND()> applicationWindow;
     std::function<TreeOptions()> options;
     // The selected window is no longer listed: the handle labels are

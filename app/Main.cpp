@@ -21,8 +21,8 @@
 #include "grab/ImageAreaLens.h"
 #include "grab/PixelReadout.h"
 #include "inventory/HandleText.h"
-#include "inventory/MyRecordObj.h"
 #include "inventory/WindowFinder.h"
+#include "inventory/WindowTreeNodes.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/BalloonHint.h"
 #include "platform/qt/Connect.h"
@@ -200,8 +200,7 @@ bool TChooseForm::event(QEvent* event) {
   if (event->type() == QEvent::WindowUnblocked && activation_.Unblocked(PlatformDialogScope::AnyOpen())) {
     // The form library unblocks the window before it takes the modal window
     // off the screen: rebuild once it has, or the closed window is listed.
-    QMetaObject::invokeMethod(
-        this, [this] { RunGuarded([this] { FormActivate(); }); }, Qt::QueuedConnection);
+    Queue(this, [this] { FormActivate(); });
   }
   // The native window exists from the first show on; its exposure tells
   // when it is on screen.
@@ -249,9 +248,16 @@ void TChooseForm::BuildWindowTree() {
   // this one start from the server's state too.
   const std::unique_ptr<WindowHierarchy> windows =
       Follow ? Follow->ReadDesktop() : desktop_.Windows().CaptureHierarchy(own);
-  WindowTreeBuilder builder(*windows, TreeView1->Items());
-  builder.BuildWindowTree(own, Options());
+  WindowTreeBuilder builder(*windows, [&desktop = desktop_](const std::vector<HWND>& listed) {
+    return desktop.Windows().ReadIdentities(listed);
+  });
+  ShowTree(builder.BuildWindowTree(own, Options()));
   CurrentTop = builder.CurrentTop;
+}
+
+void TChooseForm::ShowTree(WindowTree tree) {
+  tree_ = std::make_shared<const WindowTree>(std::move(tree));
+  ShowWindowTree(*tree_, TreeView1->Items());
 }
 
 void TChooseForm::closeEvent(QCloseEvent* event) {
@@ -282,15 +288,15 @@ void TChooseForm::TreeView1Change(TreeNodes::NodeId) { TreeView1DblClick(); }
 void TChooseForm::TreeView1Click() { TreeView1DblClick(); }
 
 void TChooseForm::TreeView1DblClick() {
-  const TreeNodes::NodeId node = TreeView1->Selected();
-  if (node == TreeNodes::kNone) return;
-  const auto* record = dynamic_cast<const MyRecordObj*>(TreeView1->Items().Data(node));
-  if (record == nullptr) return;
-  const HWND handle = record->Handle;
-  Label4->setText(Text(HandleDecimal(handle)));
-  Label3->setText(QStringLiteral("$") + Text(HandleHex(handle)));
+  const WindowTree::Row row = TreeView1->Selected();
+  if (!Tree().Valid(row)) return;
+  const WindowRow& window = Tree()[row];
+  const HWND handle = window.handle;
+  const HandleLabelTexts labels = HandleLabels(handle, window.name);
+  Label4->setText(Text(labels.decimal));
+  Label3->setText(Text(labels.hex));
   SelectedHandle = handle;
-  StatusBar1->SetPanelText(0, Text(TreeView1->Items().Caption(node)));
+  StatusBar1->SetPanelText(0, Text(window.caption));
   FitStatusPanel();
   ShowInFloatingForm(FloatingForm, handle, desktop_.Pictures(), *notice_, *ImgView321);
   if (DetailsForm) DetailsForm->ShowWindow(handle);
@@ -358,8 +364,7 @@ void TChooseForm::Help1Click() { ShowHelpContents(*HelpRouter1); }
 void TChooseForm::PickWindow1Click() {
   if (pick_ && pick_->Running()) return;
   // The outline stops at windows the tree lists, as the click will.
-  auto index = std::make_shared<TreeIndex>(TreeView1->Items());
-  ListedRule listed = [index](HWND window) { return index->NodeOf(window) != TreeNodes::kNone; };
+  ListedRule listed = [tree = tree_](HWND window) { return tree->RowOf(window) != WindowTree::kNoRow; };
   std::unique_ptr<WindowPick> pick = desktop_.Picker().BeginPick(static_cast<HWND>(winId()), std::move(listed));
   if (!pick) return;
   pick_ = std::make_unique<WindowPickDriver>(std::move(pick),
@@ -380,25 +385,27 @@ void TChooseForm::PickFinished(const PickResult& result) {
     return;
   }
   if (result.outcome != PickOutcome::Picked) return;
-  const PickChoice choice = ChoosePicked(TreeIndex(TreeView1->Items()), result.picked);
+  const PickChoice choice = ChoosePicked(Tree(), result.picked);
   if (choice.handle == 0) return;
-  if (choice.node == TreeNodes::kNone) {
+  if (choice.row == WindowTree::kNoRow) {
     ShowUnlisted(choice.handle);
     return;
   }
-  const bool already = TreeView1->Selected() == choice.node;
-  TreeView1->SetSelected(choice.node);
+  const bool already = TreeView1->Selected() == choice.row;
+  TreeView1->SetSelected(choice.row);
   // The row was selected already: the display runs again, as a click on it does.
   if (already) TreeView1Click();
 }
 
 void TChooseForm::ShowUnlisted(HWND window) {
   TreeView1->SetSelected(TreeNodes::kNone);
-  Label4->setText(Text(HandleDecimal(window)));
-  Label3->setText(QStringLiteral("$") + Text(HandleHex(window)));
-  SelectedHandle = window;
+  // A window the desktop names (a native one of a KWin session) by that name.
   const WindowDetails details = desktop_.Windows().ReadDetails(window);
-  const std::string caption = NodeCaption(window, details.title, Options());
+  const HandleLabelTexts labels = HandleLabels(window, details.name);
+  Label4->setText(Text(labels.decimal));
+  Label3->setText(Text(labels.hex));
+  SelectedHandle = window;
+  const std::string caption = NodeCaption(window, details.title, Options(), details.name);
   StatusBar1->SetPanelText(0, Text(caption) + QStringLiteral("  (not listed with the current tree options)"));
   FitStatusPanel();
   ShowInFloatingForm(FloatingForm, window, desktop_.Pictures(), *notice_, *ImgView321);
@@ -406,7 +413,7 @@ void TChooseForm::ShowUnlisted(HWND window) {
 }
 
 void TChooseForm::FindWindow1Click() {
-  if (!FindForm) FindForm = new TFindWindowForm(*this, *TreeView1, desktop_);
+  if (!FindForm) FindForm = new TFindWindowForm(*this, *TreeView1, [this]() -> const WindowTree& { return Tree(); });
   FindForm->show();
   FindForm->raise();
   FindForm->activateWindow();
@@ -420,6 +427,8 @@ void TChooseForm::FollowDesktop1Click() {
   Follow = std::make_unique<FollowDesktop>(FollowDesktop::Parts{
       .desktop = desktop_,
       .tree = *TreeView1,
+      .shown = [this]() -> const WindowTree& { return Tree(); },
+      .show = [this](WindowTree tree) { ShowTree(std::move(tree)); },
       .applicationWindow = [this] { return static_cast<HWND>(winId()); },
       .options = [this] { return Options(); },
       .selectionGone =
@@ -441,11 +450,11 @@ void TChooseForm::WindowDetails1Click() {
   if (!DetailsForm) {
     // A handle clicked in a property goes to its row, as a pick that found it would.
     DetailsForm = new TWindowDetailsForm(*this, desktop_, [this](HWND window) {
-      const TreeNodes::NodeId node = TreeIndex(TreeView1->Items()).NodeOf(window);
-      if (node == TreeNodes::kNone) {
+      const WindowTree::Row row = Tree().RowOf(window);
+      if (row == WindowTree::kNoRow) {
         ShowUnlisted(window);
-      } else if (TreeView1->Selected() != node) {
-        TreeView1->SetSelected(node);
+      } else if (TreeView1->Selected() != row) {
+        TreeView1->SetSelected(row);
       }
     });
   }

@@ -89,6 +89,12 @@ class TChooseForm final : public QMainWindow {
   // The tree options as their boxes stand.
   TreeOptions Options() const;
 
+  // The windows the tree lists, as the last walk found them; TreeView1's
+  // node ids are its rows.
+  const WindowTree& Tree() const { return *tree_; }
+  // Makes `tree` the tree listed and fills TreeView1's nodes from it.
+  void ShowTree(WindowTree tree);
+
   // Controls, named as in the form designer. Owned by the window.
   Panel* Panel1;
   TImgView32* ImgView321;
@@ -270,6 +276,8 @@ class TChooseForm final : public QMainWindow {
   std::unique_ptr<DragOut> dragOut_;
   ActivationTracker activation_;
   std::unique_ptr<WindowPickDriver> pick_;  // the pick while one runs
+  // Shared with a running pick, which outlines by the tree it began with.
+  std::shared_ptr<const WindowTree> tree_ = std::make_shared<const WindowTree>();
 
  public:
   // The tree following the desktop while "Follow Desktop" is ticked.

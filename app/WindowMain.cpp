@@ -52,11 +52,12 @@ extern "C" __attribute__((visibility("default"))) int VitrineRunMainWindow(int a
   owned->Windows().PrepareHierarchy();
   // A file a save replaced is freed at the next turn of the event loop, not
   // inside the save.
-  vitrine::OnReplacedFileKept([] { QTimer::singleShot(0, vitrine::Guarded([] { vitrine::ReleaseReplacedFiles(); })); });
+  vitrine::OnReplacedFileKept(
+      [] { vitrine::Queue(QCoreApplication::instance(), [] { vitrine::ReleaseReplacedFiles(); }); });
   // Before the application: it guards the clipboard's hand-over at exit.
   vitrine::SelectionRequestGuard selectionGuard;
   QApplication application(argc, argv);
-  selectionGuard.Install();
+  vitrine::InstallSelectionRequestGuard(selectionGuard);
   // On KWin's Wayland session KWin tells of its native windows too: the KWin
   // desktop joins them to Xwayland's. It takes the X11 desktop over, and
   // goes before the application object, which it needs while it lives.
@@ -89,17 +90,17 @@ extern "C" __attribute__((visibility("default"))) int VitrineRunMainWindow(int a
   auto firstTree = std::make_shared<QMetaObject::Connection>();
   *firstTree = vitrine::Connect(
       form.TreeView1, &vitrine::TreeView::Painted, &form, [firstTree, &form, &desktop, reportFirstTree] {
-        if (form.TreeView1->Items().Count() == 0) return;
+        if (form.Tree().Empty()) return;
         QObject::disconnect(*firstTree);
         // Queued: the window's backing store is flushed after the paint.
         vitrine::Queue(&form, [&form, &desktop, reportFirstTree] {
           if (reportFirstTree) {
             QGuiApplication::sync();
             const auto now = std::chrono::system_clock::now().time_since_epoch();
-            const vitrine::TreeNodes& nodes = form.TreeView1->Items();
+            const vitrine::WindowTree& tree = form.Tree();
             std::printf("first-tree %lld %zu %llx\n",
                         static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()),
-                        nodes.Count(), static_cast<unsigned long long>(vitrine::TreeDigest(nodes)));
+                        tree.Count(), static_cast<unsigned long long>(vitrine::TreeDigest(tree)));
             std::fflush(stdout);
           }
           desktop.Pictures().KeepPictures();
@@ -118,13 +119,13 @@ extern "C" __attribute__((visibility("default"))) int VitrineRunMainWindow(int a
   // The icon of every window: the icon theme's pictures, built in. Set
   // while the window manager maps the window: the image readers' start-up
   // would otherwise come before the first tree.
-  QTimer::singleShot(0, vitrine::Guarded([] {
-                       QIcon icon;
-                       for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-                         icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
-                       }
-                       QApplication::setWindowIcon(icon);
-                     }));
+  vitrine::Queue(&application, [] {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+      icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    }
+    QApplication::setWindowIcon(icon);
+  });
   // While the window manager maps the window, the read-ahead goes on, a
   // level at each turn of the event loop, until the first rebuild takes it.
   QTimer readAhead;

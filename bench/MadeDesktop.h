@@ -14,9 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "inventory/MyRecordObj.h"
+#include "inventory/WindowTree.h"
 #include "inventory/WindowTreeBuilder.h"
-#include "platform/tree/TreeNodes.h"
 
 namespace vitrine::bench {
 
@@ -61,25 +60,16 @@ struct MadeDesktop {
   // them, each under its parent's node; with those unticked the titled,
   // shown ones; either way in the walk's order, captioned by the options.
   // Otherwise what is wrong, for the benchmark's error.
-  std::string CheckTree(const TreeNodes& tree, const TreeOptions& options) const {
+  std::string CheckTree(const WindowTree& tree, const TreeOptions& options) const {
     const bool everything = options.Visible && options.Main && options.Chiled;
     std::vector<const Window*> expected;
     for (const Window& w : layout) {
       if (everything || (w.shown && !w.title.empty())) expected.push_back(&w);
     }
-    std::vector<TreeNodes::NodeId> stack;
-    std::vector<TreeNodes::NodeId> roots;
-    for (auto n = tree.FirstRoot(); n != TreeNodes::kNone; n = tree.NextSibling(n)) roots.push_back(n);
-    stack.assign(roots.rbegin(), roots.rend());
     std::size_t next = 0;
-    const auto handleOf = [&](TreeNodes::NodeId n) { return static_cast<const MyRecordObj*>(tree.Data(n))->Handle; };
-    while (!stack.empty()) {
-      const auto n = stack.back();
-      stack.pop_back();
-      std::vector<TreeNodes::NodeId> children;
-      for (auto c = tree.FirstChild(n); c != TreeNodes::kNone; c = tree.NextSibling(c)) children.push_back(c);
-      stack.insert(stack.end(), children.rbegin(), children.rend());
-      const std::uint32_t handle = handleOf(n);
+    // The rows are in the walk's order.
+    for (const WindowRow& row : tree.Rows()) {
+      const std::uint32_t handle = row.handle;
       if (!Ours(handle)) continue;
       if (next == expected.size()) return "window " + std::to_string(handle) + " listed beyond the made ones";
       const Window& w = *expected[next++];
@@ -87,11 +77,10 @@ struct MadeDesktop {
         return "node " + std::to_string(next) + " is window " + std::to_string(handle) + ", not " +
                std::to_string(w.id);
       }
-      if (tree.Caption(n) != NodeCaption(w.id, w.title, options)) {
-        return "window " + std::to_string(w.id) + " captioned \"" + tree.Caption(n) + "\"";
+      if (row.caption != NodeCaption(w.id, w.title, options)) {
+        return "window " + std::to_string(w.id) + " captioned \"" + row.caption + "\"";
       }
-      const auto parentNode = tree.Parent(n);
-      const std::uint32_t parent = parentNode == TreeNodes::kNone ? 0 : handleOf(parentNode);
+      const std::uint32_t parent = tree.HandleOf(row.parent);
       if (everything && parent != w.parent) {
         return "window " + std::to_string(w.id) + " under " + std::to_string(parent) + ", not under " +
                std::to_string(w.parent);

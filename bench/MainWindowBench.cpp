@@ -33,7 +33,6 @@
 #include "inventory/TreeDigest.h"
 #include "inventory/WindowTreeBuilder.h"
 #include "platform/qt/TreeView.h"
-#include "platform/tree/TreeNodes.h"
 #include "platform/x11/X11Desktop.h"
 #include "tests/support/StartedProgram.h"
 
@@ -79,10 +78,8 @@ std::pair<std::uint64_t, std::size_t> AWalk() {
   const auto desktop = vitrine::OpenX11Desktop().desktop;
   if (!desktop) return {0, 0};
   const auto windows = desktop->Windows().CaptureHierarchy(0);
-  vitrine::TreeNodes nodes;
-  vitrine::WindowTreeBuilder builder(*windows, nodes);
-  builder.BuildWindowTree(0, vitrine::TreeOptions{});
-  return {vitrine::TreeDigest(nodes), nodes.Count()};
+  const vitrine::WindowTree tree = vitrine::WindowTreeBuilder(*windows).BuildWindowTree(0, vitrine::TreeOptions{});
+  return {vitrine::TreeDigest(tree), tree.Count()};
 }
 
 // The root's children, on a connection of the benchmark's own that hears of
@@ -215,7 +212,12 @@ int main(int argc, char** argv) {
   std::vector<double> peers;
   for (int i = 0; i < runs; ++i) {
     rebuilds.push_back(RebuildMs(form));
-    if (const std::string wrong = made->CheckTree(form.TreeView1->Items(), ticked); !wrong.empty()) {
+    std::string wrong = made->CheckTree(form.Tree(), ticked);
+    if (wrong.empty() && form.TreeView1->Items().Count() != form.Tree().Count()) {
+      wrong = std::to_string(form.TreeView1->Items().Count()) + " nodes shown of " +
+              std::to_string(form.Tree().Count()) + " rows";
+    }
+    if (!wrong.empty()) {
       std::fprintf(stderr, "mainwindow_bench: the rebuilt tree is wrong: %s\n", wrong.c_str());
       return 1;
     }

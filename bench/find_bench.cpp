@@ -25,6 +25,7 @@
 #include "bench/MadeDesktop.h"
 #include "inventory/WindowFinder.h"
 #include "inventory/WindowTreeBuilder.h"
+#include "inventory/WindowTreeNodes.h"
 #include "platform/tree/TreeNodes.h"
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbDesktopWatch.h"
@@ -55,7 +56,7 @@ int Fail(const char* what) {
 
 // The deepest listed window under a root point, found apart from the pick:
 // the same descent, asked of the server by another connection.
-vitrine::HWND DeepestListed(xcb_connection_t* c, xcb_window_t root, int x, int y, const vitrine::TreeIndex& index) {
+vitrine::HWND DeepestListed(xcb_connection_t* c, xcb_window_t root, int x, int y, const vitrine::WindowTree& tree) {
   vitrine::HWND found = 0;
   xcb_window_t window = root;
   for (;;) {
@@ -64,7 +65,7 @@ vitrine::HWND DeepestListed(xcb_connection_t* c, xcb_window_t root, int x, int y
         xcb_translate_coordinates_reply);
     if (!reply || reply->child == XCB_WINDOW_NONE) break;
     window = reply->child;
-    if (index.NodeOf(window) != TreeNodes::kNone) found = window;
+    if (tree.RowOf(window) != vitrine::WindowTree::kNoRow) found = window;
   }
   return found;
 }
@@ -88,29 +89,29 @@ int main(int argc, char** argv) {
   // its windows.
   vitrine::TreeOptions all;
   all.Visible = all.Handls = all.Main = all.Chiled = true;
-  TreeNodes tree;
+  vitrine::WindowTree tree;
   {
     auto windows = vitrine::CaptureWindowHierarchy(*connection, 0);
-    vitrine::WindowTreeBuilder(*windows, tree).BuildWindowTree(0, all);
+    tree = vitrine::WindowTreeBuilder(*windows).BuildWindowTree(0, all);
   }
   if (const std::string wrong = made->CheckTree(tree, all); !wrong.empty()) {
     std::fprintf(stderr, "find_bench: the rebuilt tree: %s\n", wrong.c_str());
     return 1;
   }
-  const vitrine::TreeIndex index(tree);
 
   // -- highlight --
   std::vector<double> highlight;
   std::vector<double> trip;
   {
-    auto pick =
-        vitrine::BeginXcbPick(*connection, 0, [&](vitrine::HWND w) { return index.NodeOf(w) != TreeNodes::kNone; });
+    auto pick = vitrine::BeginXcbPick(*connection, 0,
+                                      [&](vitrine::HWND w) { return tree.RowOf(w) != vitrine::WindowTree::kNoRow; });
     if (pick->Current() != vitrine::WindowPick::State::Running) return Fail("the pick could not take the pointer");
     // Points inside the top-level windows, one after another: the pointer
     // goes from window to window, as a person's hand does.
     std::vector<std::pair<int, int>> points;
-    for (auto n = tree.FirstRoot(); n != TreeNodes::kNone; n = tree.NextSibling(n)) {
-      const vitrine::HWND w = index.WindowOf(n);
+    for (const vitrine::WindowRow& row : tree.Rows()) {
+      if (row.parent != vitrine::WindowTree::kNoRow) continue;
+      const vitrine::HWND w = row.handle;
       auto origin = vitrine::xcb::Fetch(mover, xcb_translate_coordinates(mover, w, root, 40, 60),
                                         xcb_translate_coordinates_reply);
       if (origin && origin->dst_x >= 0 && origin->dst_y >= 0 && origin->dst_x < screen->width_in_pixels &&
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
     if (points.empty()) return Fail("no top-level window on the screen");
     for (int i = 0; i < repetitions * 5; ++i) {
       const auto [x, y] = points[static_cast<std::size_t>(i * 13) % points.size()];
-      const vitrine::HWND expected = DeepestListed(mover, root, x, y, index);
+      const vitrine::HWND expected = DeepestListed(mover, root, x, y, tree);
       // A move that changes what is outlined.
       if (expected == 0 || expected == pick->Outlined()) continue;
       const auto t0 = Clock::now();
@@ -150,8 +151,7 @@ int main(int argc, char** argv) {
   std::vector<double> details;
   std::vector<double> geometryTrip;
   for (int i = 0; i < repetitions * 5; ++i) {
-    const auto node = index.Order()[static_cast<std::size_t>(i) * 7919 % index.Order().size()];
-    const vitrine::HWND w = index.WindowOf(node);
+    const vitrine::HWND w = tree.Rows()[static_cast<std::size_t>(i) * 7919 % tree.Count()].handle;
     const auto t0 = Clock::now();
     auto geometry = vitrine::xcb::Fetch(c, xcb_get_geometry(c, w), xcb_get_geometry_reply);
     const auto t1 = Clock::now();
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
       {
         TreeNodes fresh;
         auto windows = vitrine::CaptureWindowHierarchy(*connection, 0);
-        vitrine::WindowTreeBuilder(*windows, fresh).BuildWindowTree(0, all);
+        vitrine::ShowWindowTree(vitrine::WindowTreeBuilder(*windows).BuildWindowTree(0, all), fresh);
       }
       const auto t1 = Clock::now();
       rebuild.push_back(Ms(t0, t1));
@@ -193,7 +193,8 @@ int main(int argc, char** argv) {
                           static_cast<std::uint32_t>(name.size()), name.data());
       xcb_flush(mover);
       // Until the walk of what the watch heard shows the new name.
-      TreeNodes followed;
+      vitrine::WindowTree followed;
+      TreeNodes followedNodes;
       for (;;) {
         // What the watch still owes is taken without waiting for the socket.
         if (!watch->Pending()) {
@@ -203,10 +204,10 @@ int main(int argc, char** argv) {
         if (!watch->Drain()) continue;
         std::unique_ptr<vitrine::WindowHierarchy> windows = watch->Heard();
         if (!windows) return Fail("the watch lost track of the desktop");
-        vitrine::WindowTreeBuilder(*windows, followed).BuildWindowTree(0, all);
-        const vitrine::TreeIndex followedIndex(followed);
-        const auto node = followedIndex.NodeOf(renamed);
-        if (node != TreeNodes::kNone && followed.Caption(node).ends_with(name)) break;
+        followed = vitrine::WindowTreeBuilder(*windows).BuildWindowTree(0, all);
+        vitrine::ShowWindowTree(followed, followedNodes);
+        const auto row = followed.RowOf(renamed);
+        if (row != vitrine::WindowTree::kNoRow && followed[row].caption.ends_with(name)) break;
       }
       follow.push_back(Ms(start, Clock::now()));
       if (const std::string wrong = made->CheckTree(followed, all); !wrong.empty()) {

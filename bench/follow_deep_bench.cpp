@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "inventory/WindowTreeBuilder.h"
+#include "inventory/WindowTreeNodes.h"
 #include "platform/tree/TreeNodes.h"
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbDesktopWatch.h"
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
     TreeNodes fresh;
     {
       auto windows = vitrine::CaptureWindowHierarchy(*connection, 0);
-      vitrine::WindowTreeBuilder(*windows, fresh).BuildWindowTree(0, options);
+      vitrine::ShowWindowTree(vitrine::WindowTreeBuilder(*windows).BuildWindowTree(0, options), fresh);
     }
     rebuild.push_back(Ms(t0, Clock::now()));
     rebuilt = Lines(fresh);
@@ -120,13 +121,13 @@ int main(int argc, char** argv) {
     auto watch = vitrine::WatchXcbDesktop("", 0);
     if (!watch) return Fail("no watch");
     TreeNodes followed;
-    vitrine::WindowTreeBuilder(*watch->Heard(), followed).BuildWindowTree(0, options);
+    vitrine::ShowWindowTree(vitrine::WindowTreeBuilder(*watch->Heard()).BuildWindowTree(0, options), followed);
     tick.push_back(Ms(t1, Clock::now()));
     if (Lines(followed) != rebuilt) return Fail("the first followed tree is not the rebuilt one");
 
     const auto t2 = Clock::now();
     watch->Reread();
-    vitrine::WindowTreeBuilder(*watch->Heard(), followed).BuildWindowTree(0, options);
+    vitrine::ShowWindowTree(vitrine::WindowTreeBuilder(*watch->Heard()).BuildWindowTree(0, options), followed);
     reread.push_back(Ms(t2, Clock::now()));
     if (Lines(followed) != rebuilt) return Fail("the reread tree is not the rebuilt one");
 
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
           if (poll(&fd, 1, 5000) <= 0) return false;
         }
         if (!watch->Drain()) continue;
-        vitrine::WindowTreeBuilder(*watch->Heard(), followed).BuildWindowTree(0, options);
+        vitrine::ShowWindowTree(vitrine::WindowTreeBuilder(*watch->Heard()).BuildWindowTree(0, options), followed);
         if (Lists(followed, caption) == listed && !watch->Pending()) return true;
       }
     };
@@ -177,7 +178,7 @@ int main(int argc, char** argv) {
       const bool changed = watch->Drain();
       drain = std::max(drain, Ms(d0, Clock::now()));
       if (!changed || watch->Pending()) continue;
-      vitrine::WindowTreeBuilder(*watch->Heard(), followed).BuildWindowTree(0, options);
+      vitrine::ShowWindowTree(vitrine::WindowTreeBuilder(*watch->Heard()).BuildWindowTree(0, options), followed);
       if (Lists(followed, bottomName)) break;
     }
     longest.push_back(drain);

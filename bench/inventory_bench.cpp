@@ -1,6 +1,7 @@
 // inventory_bench RUNS LAYOUT: times a full rebuild of the window tree on the
 // desktop of DISPLAY, as the main window does it (a fresh snapshot of the
-// window hierarchy and the walk into the tree's nodes), interleaved run by
+// window hierarchy, the walk into the tree of windows and the filling of
+// the tree view's nodes from it), interleaved run by
 // run with its peers on the same desktop: `xwininfo -root -tree` and the
 // plain pipelined walk of bench/walk_floor.c, called in this process on a
 // plain connection of its own. LAYOUT is
@@ -23,6 +24,7 @@
 #include "bench/MadeDesktop.h"
 #include "bench/walk_floor.h"
 #include "inventory/WindowTreeBuilder.h"
+#include "inventory/WindowTreeNodes.h"
 #include "platform/tree/TreeNodes.h"
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbWindowHierarchy.h"
@@ -41,10 +43,12 @@ long PeakRssKb() {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double Rebuild(vitrine::XcbConnection& connection, TreeNodes& tree, const TreeOptions& options) {
+double Rebuild(vitrine::XcbConnection& connection, vitrine::WindowTree& tree, TreeNodes& nodes,
+               const TreeOptions& options) {
   const auto start = Clock::now();
   auto windows = vitrine::CaptureWindowHierarchy(connection, 0);
-  vitrine::WindowTreeBuilder(*windows, tree).BuildWindowTree(0, options);
+  tree = vitrine::WindowTreeBuilder(*windows).BuildWindowTree(0, options);
+  vitrine::ShowWindowTree(tree, nodes);
   return Ms(Clock::now() - start);
 }
 
@@ -124,7 +128,8 @@ int main(int argc, char** argv) {
 
   TreeOptions everything;
   everything.Visible = everything.Handls = everything.Hex = everything.Main = everything.Chiled = true;
-  TreeNodes tree;
+  vitrine::WindowTree tree;
+  TreeNodes nodes;
   std::vector<double> walkAll, walkUnticked, xwininfo, floor;
   std::size_t nodesAll = 0;
   std::size_t nodesUnticked = 0;
@@ -140,9 +145,13 @@ int main(int argc, char** argv) {
     if (i % 2 == 0 && !floorRun()) return 1;
     for (const bool ticked : {true, false}) {
       const TreeOptions options = ticked ? everything : TreeOptions{};
-      (ticked ? walkAll : walkUnticked).push_back(Rebuild(*connection, tree, options));
-      (ticked ? nodesAll : nodesUnticked) = tree.Count();
-      if (const std::string wrong = made->CheckTree(tree, options); !wrong.empty()) {
+      (ticked ? walkAll : walkUnticked).push_back(Rebuild(*connection, tree, nodes, options));
+      (ticked ? nodesAll : nodesUnticked) = nodes.Count();
+      std::string wrong = made->CheckTree(tree, options);
+      if (wrong.empty() && nodes.Count() != tree.Count()) {
+        wrong = std::to_string(nodes.Count()) + " nodes shown of " + std::to_string(tree.Count()) + " rows";
+      }
+      if (!wrong.empty()) {
         std::fprintf(stderr, "inventory_bench: the walk with every option %s is wrong: %s\n",
                      ticked ? "ticked" : "unticked", wrong.c_str());
         return 1;

@@ -28,6 +28,7 @@
 
 #include "bench/ScreenshotPicture.h"
 #include "inventory/WindowTreeBuilder.h"
+#include "inventory/WindowTreeNodes.h"
 #include "platform/kwin/KWinDesktop.h"
 #include "platform/kwin/KWinSession.h"
 #include "platform/tree/TreeNodes.h"
@@ -196,7 +197,7 @@ int main(int argc, char** argv) {
     start = Clock::now();
     vitrine::TreeNodes tree;
     auto hierarchy = vitrine::CaptureWindowHierarchy(*x11, 0);
-    vitrine::WindowTreeBuilder(*hierarchy, tree).BuildWindowTree(0, vitrine::TreeOptions{});
+    vitrine::ShowWindowTree(vitrine::WindowTreeBuilder(*hierarchy).BuildWindowTree(0, vitrine::TreeOptions{}), tree);
     const double walkMs = Ms(Clock::now() - start);
     titled = benchRows(tree);
     if (titled != static_cast<std::size_t>(windows + 1)) {
@@ -207,7 +208,8 @@ int main(int argc, char** argv) {
     start = Clock::now();
     vitrine::TreeNodes joinedTree;
     auto joinedHierarchy = joined->Windows().CaptureHierarchy(0);
-    vitrine::WindowTreeBuilder(*joinedHierarchy, joinedTree).BuildWindowTree(0, vitrine::TreeOptions{});
+    vitrine::ShowWindowTree(vitrine::WindowTreeBuilder(*joinedHierarchy).BuildWindowTree(0, vitrine::TreeOptions{}),
+                            joinedTree);
     const double joinedMs = Ms(Clock::now() - start);
     titled = benchRows(joinedTree);
     // Every X row, and any native window of the session besides.

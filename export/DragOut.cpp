@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/OwnedDescriptor.h"
+
 namespace vitrine {
 namespace {
 
@@ -44,10 +46,11 @@ DraggedPicture DragOut::Prepare(const Bitmap32& picture, double dotsPerInch, boo
   std::vector<char> path(name.begin(), name.end());
   path.push_back('\0');
   // A fresh name, created exclusively with mode 0600.
-  const int fd = ::mkostemps(path.data(), 4, O_CLOEXEC);
-  if (fd < 0) return dragged;
-  const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, dragged.png.data.get(), dragged.png.size);
-  const bool closed = ::close(fd) == 0;
+  OwnedDescriptor file(::mkostemps(path.data(), 4, O_CLOEXEC));
+  if (!file) return dragged;
+  const bool written =
+      ::fchmod(file.Get(), S_IRUSR | S_IWUSR) == 0 && WriteAll(file.Get(), dragged.png.data.get(), dragged.png.size);
+  const bool closed = file.Close() == 0;
   if (!written || !closed) {
     ::unlink(path.data());
     return dragged;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <utility>
 
+#include "export/PictureFile.h"
 #include "platform/base/Bitmap32.h"
 #include "platform/desktop/Clipboard.h"
 #include "platform/dialogs/SaveDialog.h"
@@ -42,25 +44,28 @@ struct ExportCommandParts {
 // never the file name. Failures are raised for the error box.
 class ExportCommand {
  public:
-  static constexpr const char* kBmpFilter = "BMP (*.bmp)|*.bmp|All files (*.*)|*.*";
-  static constexpr const char* kJpegFilter = "JPG (*.jpg)|*.jpg|All files (*.*)|*.*";
-  static constexpr const char* kPngFilter = "PNG (*.png)|*.png|All files (*.*)|*.*";
-
   explicit ExportCommand(ExportCommandParts parts) : parts_(std::move(parts)) {}
 
+  // Every save command: sets the dialog's DefaultExt and Filter to those of
+  // `format` (FileFormat), asks for a name and writes `picture` there in
+  // that format. A PNG of the full image keeps a window's own alpha (RGBA);
+  // the partial one is opaque (RGB).
+  void Save(PictureFormat format, ExportPicture picture);
   // "To BMP" (full) and "Partial BMP" (partial).
-  void SaveAsBmp(ExportPicture picture);
+  void SaveAsBmp(ExportPicture picture) { Save(PictureFormat::Bmp, picture); }
   // "To JPG" (true) and "Partial JPG" (false).
-  void SaveAsJpeg(bool full);
-  // "To PNG" (full) and "Partial PNG" (partial). The full image keeps a
-  // window's own alpha (RGBA); the partial one is opaque (RGB).
-  void SaveAsPng(ExportPicture picture);
+  void SaveAsJpeg(bool full) { Save(PictureFormat::Jpeg, full ? ExportPicture::Full : ExportPicture::Partial); }
+  // "To PNG" (full) and "Partial PNG" (partial).
+  void SaveAsPng(ExportPicture picture) { Save(PictureFormat::Png, picture); }
   // "Clip Board" and "Send To ClipBoard" (full), "Partial To ClipBoard".
   void CopyToClipboard(ExportPicture picture);
 
   // The save dialog's properties: the BMP settings until the first save,
   // then the last accepted path and filter position.
-  SaveDialogProperties SaveDialog1{.DefaultExt = "bmp", .Filter = kBmpFilter, .FileName = {}, .FilterIndex = 1};
+  SaveDialogProperties SaveDialog1{.DefaultExt = std::string(FileFormat(PictureFormat::Bmp).defaultExtension),
+                                   .Filter = std::string(FileFormat(PictureFormat::Bmp).dialogFilter),
+                                   .FileName = {},
+                                   .FilterIndex = 1};
 
  private:
   const Bitmap32& Picture(ExportPicture picture) const;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -29,18 +30,15 @@ int ProcessorsWeMayUse() {
   return n == 0 ? 1 : static_cast<int>(n);
 }
 
-inline int Magnitude(std::uint8_t filtered) {
-  const int v = filtered;
-  return v < 128 ? v : 256 - v;
-}
+// A filtered byte taken as signed, its size: the smaller of v and 256 - v.
+inline int Magnitude(std::uint8_t filtered) { return std::min(filtered, static_cast<std::uint8_t>(-filtered)); }
 
 inline std::uint8_t Paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a);
-  const int pb = std::abs(p - b);
-  const int pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-  return static_cast<std::uint8_t>(pb <= pc ? b : c);
+  const int pa = std::abs(b - c);
+  const int pb = std::abs(a - c);
+  const int pc = std::abs(a + b - 2 * c);
+  const int nearer = pb <= pc ? b : c;
+  return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : nearer);
 }
 
 // One row of samples from the bitmap's blue, green, red, alpha bytes.
@@ -65,40 +63,82 @@ void Samples(const std::uint32_t* pixels, int width, bool alpha, std::uint8_t* o
   }
 }
 
+// The five filters of one byte: `x` the byte, `a` the byte a pixel to the
+// left, `b` the byte above, `c` the byte above and to the left (0 past the
+// picture's edges).
+inline std::uint8_t Filtered(int type, int x, int a, int b, int c) {
+  switch (type) {
+    case 1:
+      return static_cast<std::uint8_t>(x - a);
+    case 2:
+      return static_cast<std::uint8_t>(x - b);
+    case 3:
+      return static_cast<std::uint8_t>(x - ((a + b) >> 1));
+    case 4:
+      return static_cast<std::uint8_t>(x - Paeth(a, b, c));
+    default:
+      return static_cast<std::uint8_t>(x);
+  }
+}
+
+// How far filter `type` takes one row from zero: the sum of its bytes'
+// magnitudes. The first pixel's bytes have nothing to their left; the
+// loop over the rest has no branch, so that it runs on vector registers.
+template <int type>
+long FilteredSum(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::size_t bpp) {
+  long sum = 0;
+  const std::size_t lead = std::min(bpp, n);
+  for (std::size_t i = 0; i < lead; ++i) sum += Magnitude(Filtered(type, row[i], 0, prior[i], 0));
+  // Summed in 32 bits a stretch at a time (at most 128 a byte), twice as
+  // many to a vector register as in 64.
+  constexpr std::size_t kStretch = std::size_t{1} << 16;
+  for (std::size_t from = lead; from < n; from += kStretch) {
+    const std::size_t to = std::min(n, from + kStretch);
+    std::uint32_t part = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      part += static_cast<std::uint32_t>(Magnitude(Filtered(type, row[i], row[i - bpp], prior[i], prior[i - bpp])));
+    }
+    sum += part;
+  }
+  return sum;
+}
+
+template <int type>
+void WriteFiltered(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::size_t bpp,
+                   std::uint8_t* out) {
+  const std::size_t lead = std::min(bpp, n);
+  for (std::size_t i = 0; i < lead; ++i) out[i] = Filtered(type, row[i], 0, prior[i], 0);
+  for (std::size_t i = lead; i < n; ++i) out[i] = Filtered(type, row[i], row[i - bpp], prior[i], prior[i - bpp]);
+}
+
 // Filters one row of `n` sample bytes against the row above (`prior`,
-// zeros above the first row) into `out`: the filter type, then n bytes.
-// `trial` holds n bytes of scratch.
-void FilterRow(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::size_t bpp, std::uint8_t* out,
-               std::uint8_t* trial) {
-  std::uint8_t* best = out + 1;
-  long bestSum = std::numeric_limits<long>::max();
-  int bestType = 0;
-  const auto consider = [&](int type, const auto& filter) {
-    long sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint8_t v = filter(i);
-      trial[i] = v;
-      sum += Magnitude(v);
-    }
-    if (sum < bestSum) {
-      bestSum = sum;
-      bestType = type;
-      std::copy(trial, trial + n, best);
-    }
-  };
-  consider(0, [&](std::size_t i) { return row[i]; });
-  consider(1, [&](std::size_t i) { return static_cast<std::uint8_t>(row[i] - (i >= bpp ? row[i - bpp] : 0)); });
-  consider(2, [&](std::size_t i) { return static_cast<std::uint8_t>(row[i] - prior[i]); });
-  consider(3, [&](std::size_t i) {
-    const int left = i >= bpp ? row[i - bpp] : 0;
-    return static_cast<std::uint8_t>(row[i] - ((left + prior[i]) >> 1));
-  });
-  consider(4, [&](std::size_t i) {
-    const int left = i >= bpp ? row[i - bpp] : 0;
-    const int corner = i >= bpp ? prior[i - bpp] : 0;
-    return static_cast<std::uint8_t>(row[i] - Paeth(left, prior[i], corner));
-  });
-  out[0] = static_cast<std::uint8_t>(bestType);
+// zeros above the first row) into `out`: the filter type whose bytes sum
+// smallest in magnitude, then n bytes. Each filter is summed without being
+// stored; only the chosen one is written.
+void FilterRow(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::size_t bpp, std::uint8_t* out) {
+  const long sums[5] = {FilteredSum<0>(row, prior, n, bpp), FilteredSum<1>(row, prior, n, bpp),
+                        FilteredSum<2>(row, prior, n, bpp), FilteredSum<3>(row, prior, n, bpp),
+                        FilteredSum<4>(row, prior, n, bpp)};
+  // The first of the smallest, as when the filters are tried in order.
+  const int type = static_cast<int>(std::min_element(sums, sums + 5) - sums);
+  out[0] = static_cast<std::uint8_t>(type);
+  switch (type) {
+    case 1:
+      WriteFiltered<1>(row, prior, n, bpp, out + 1);
+      break;
+    case 2:
+      WriteFiltered<2>(row, prior, n, bpp, out + 1);
+      break;
+    case 3:
+      WriteFiltered<3>(row, prior, n, bpp, out + 1);
+      break;
+    case 4:
+      WriteFiltered<4>(row, prior, n, bpp, out + 1);
+      break;
+    default:
+      WriteFiltered<0>(row, prior, n, bpp, out + 1);
+      break;
+  }
 }
 
 struct Job {
@@ -124,17 +164,26 @@ void FilterRows(const Job& job, int first, int last, std::uint8_t* out) {
   const std::size_t n = static_cast<std::size_t>(width) * bpp;
   std::vector<std::uint8_t> prior(n, 0);
   std::vector<std::uint8_t> row(n);
-  std::vector<std::uint8_t> trial(n);
   if (first > 0) Samples(job.picture->ScanLine(first - 1), width, job.alpha, prior.data());
   for (int y = first; y < last; ++y) {
     Samples(job.picture->ScanLine(y), width, job.alpha, row.data());
-    FilterRow(row.data(), prior.data(), n, bpp, out, trial.data());
+    FilterRow(row.data(), prior.data(), n, bpp, out);
     out += n + 1;
     std::swap(row, prior);
   }
 }
 
-BandOutcome DeflateBand(const Job& job, int band, DeflatedBand& result) {
+// What a thread keeps from band to band: fresh memory costs more than the
+// work done in it (the system clears every page it hands out).
+struct BandScratch {
+  std::vector<std::uint8_t> filtered;
+  // Room for the worst case that deflate may need, left uncleared: only the
+  // bytes it writes are ever touched.
+  std::unique_ptr<std::uint8_t[]> deflated;
+  std::size_t deflatedCapacity = 0;
+};
+
+BandOutcome DeflateBand(const Job& job, int band, DeflatedBand& result, BandScratch& scratch) {
   const int height = job.picture->Height();
   const std::size_t rowBytes = static_cast<std::size_t>(job.picture->Width()) * (job.alpha ? 4 : 3) + 1;
   const int first = band * job.rowsPerBand;
@@ -143,7 +192,8 @@ BandOutcome DeflateBand(const Job& job, int band, DeflatedBand& result) {
   const int primeRows = static_cast<int>(
       std::min<std::size_t>(static_cast<std::size_t>(first), (kWindowBytes + rowBytes - 1) / rowBytes));
   const int from = first - primeRows;
-  std::vector<std::uint8_t> filtered(static_cast<std::size_t>(last - from) * rowBytes);
+  std::vector<std::uint8_t>& filtered = scratch.filtered;
+  filtered.resize(static_cast<std::size_t>(last - from) * rowBytes);
   FilterRows(job, from, last, filtered.data());
 
   const std::size_t primeBytes = static_cast<std::size_t>(primeRows) * rowBytes;
@@ -169,11 +219,16 @@ BandOutcome DeflateBand(const Job& job, int band, DeflatedBand& result) {
     // A sync flush ends the band's blocks on a byte boundary without a
     // final block, so the next band's blocks can follow it.
     const int flush = closing ? Z_FINISH : Z_SYNC_FLUSH;
-    result.bytes.resize(deflateBound(&z, static_cast<uLong>(inputBytes)) + 64);
+    const std::size_t bound = deflateBound(&z, static_cast<uLong>(inputBytes)) + 64;
+    if (scratch.deflatedCapacity < bound) {
+      scratch.deflated.reset();
+      scratch.deflated = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+      scratch.deflatedCapacity = bound;
+    }
     z.next_in = input;
     z.avail_in = static_cast<uInt>(inputBytes);
-    z.next_out = result.bytes.data();
-    z.avail_out = static_cast<uInt>(result.bytes.size());
+    z.next_out = scratch.deflated.get();
+    z.avail_out = static_cast<uInt>(scratch.deflatedCapacity);
     for (;;) {
       const int status = deflate(&z, flush);
       if (status == Z_STREAM_END || (!closing && status == Z_OK && z.avail_in == 0 && z.avail_out > 0)) break;
@@ -182,13 +237,15 @@ BandOutcome DeflateBand(const Job& job, int band, DeflatedBand& result) {
         break;
       }
       // Out of room: grow and go on where it stopped.
-      const std::size_t used = result.bytes.size() - z.avail_out;
-      result.bytes.resize(result.bytes.size() * 2);
-      z.next_out = result.bytes.data() + used;
-      z.avail_out = static_cast<uInt>(result.bytes.size() - used);
+      const std::size_t used = scratch.deflatedCapacity - z.avail_out;
+      auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(scratch.deflatedCapacity * 2);
+      std::copy(scratch.deflated.get(), scratch.deflated.get() + used, grown.get());
+      scratch.deflated = std::move(grown);
+      scratch.deflatedCapacity *= 2;
+      z.next_out = scratch.deflated.get() + used;
+      z.avail_out = static_cast<uInt>(scratch.deflatedCapacity - used);
     }
-    result.bytes.resize(result.bytes.size() - z.avail_out);
-    result.bytes.shrink_to_fit();
+    result.bytes.assign(scratch.deflated.get(), scratch.deflated.get() + (scratch.deflatedCapacity - z.avail_out));
   }
   deflateEnd(&z);
   return outcome;
@@ -219,10 +276,11 @@ PngBandsResult DeflateRows(const Bitmap32& picture, bool alpha, int level, PngBa
   }
   std::atomic<int> next{0};
   const auto work = [&] {
+    BandScratch scratch;
     for (int band = next.fetch_add(1); band < bandCount; band = next.fetch_add(1)) {
       auto& outcome = outcomes[static_cast<std::size_t>(band)];
       try {
-        outcome = DeflateBand(job, band, result.bands[static_cast<std::size_t>(band)]);
+        outcome = DeflateBand(job, band, result.bands[static_cast<std::size_t>(band)], scratch);
       } catch (const std::bad_alloc&) {
         outcome = {BandFailure::OutOfMemory, {}};
       }

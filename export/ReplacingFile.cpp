@@ -323,7 +323,18 @@ void ReplacingFile::WriteTemporary(std::span<const ByteBlock> content) {
   int error = 0;
   {
     const WriteSignalsHeld held;
-    error = WriteRange(fd_.Get(), content, 0, TotalSize(content));
+    // The disk is set to work on each stretch while the next one is
+    // copied, so that the sync below waits for less. Only a start: the
+    // sync still decides.
+    constexpr std::uint64_t kStretchBytes = 4 * 1024 * 1024;
+    const std::uint64_t total = TotalSize(content);
+    for (std::uint64_t from = 0; error == 0 && from < total; from += kStretchBytes) {
+      const std::uint64_t to = std::min(total, from + kStretchBytes);
+      error = WriteRange(fd_.Get(), content, from, to);
+      if (error == 0) {
+        sync_file_range(fd_.Get(), static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+      }
+    }
   }
   // After the last write, which cleared them.
   if (error == 0 && !KeepSetIdBits()) error = errno;
@@ -392,7 +403,28 @@ void ReplacingFile::KeepReplacedFile() {
   if (whenKept) whenKept();
 }
 
+// The old file's cached pages go back to the system before the new bytes
+// take as many: its bytes stay on the disk, and the new file's pages are
+// then the ones just freed. Fresh memory costs more than the copy into it
+// (the system clears it, and a virtual machine may first have to be given
+// it back), and until the rename both files would be held in memory. Only
+// a hint: a file that cannot be opened for reading keeps its pages.
+void ReplacingFile::LetGoOfOldPages() {
+  if (!exists_) return;
+  // Looked at first without opening it for reading: what the name holds by
+  // now may be a device, which an open could set to work.
+  const OwnedDescriptor at(openat(folder_.Get(), name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (!at || fstat(at.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  std::string byDescriptor = "/proc/self/fd/";
+  byDescriptor += std::to_string(at.Get());
+  // Without waiting on another program's lease of the file.
+  const OwnedDescriptor old(open(byDescriptor.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (old) posix_fadvise(old.Get(), 0, 0, POSIX_FADV_DONTNEED);
+}
+
 void ReplacingFile::PutInPlace(std::span<const ByteBlock> content) {
+  LetGoOfOldPages();
   WriteTemporary(content);
   if (nameless_ && !NameTemporary()) {
     // No way to name it (no /proc): the content again, into a named file.
@@ -450,7 +482,9 @@ void ReplacingFile::WriteInPlace(std::span<const ByteBlock> content) {
       // Whether or not the cut succeeds, the old bytes are whole; at worst
       // the end stays longer.
       static_cast<void>(fd_.Truncate(static_cast<off_t>(oldSize)));
-      KeepSetIdBits();
+      // Given back as far as the system lets this user; what is raised is
+      // the write's failure either way.
+      static_cast<void>(KeepSetIdBits());
       RaiseWriteFailure(path_, error);
     }
   }
@@ -459,7 +493,7 @@ void ReplacingFile::WriteInPlace(std::span<const ByteBlock> content) {
   // After the last write and the cut, which cleared them. Only the owner
   // may give them back: for anyone else the system's rule stands (a file
   // that others can write to runs as nobody's program).
-  if (error == 0) KeepSetIdBits();
+  if (error == 0) static_cast<void>(KeepSetIdBits());
   if (error == 0 && fsync(fd_.Get()) != 0 && errno != EINVAL) error = errno;
   if (error == 0) return;
   // The old bytes back, as far as they go: they fit where they were. What

@@ -97,7 +97,7 @@ class ReplacingFile final {
   bool OpenTemporary();
   bool OpenNamedTemporary();
   bool TakeOverOwnerAndMode();
-  bool KeepSetIdBits();
+  [[nodiscard]] bool KeepSetIdBits();
   void OpenStream(const std::string& at, Way way);
   void OpenInPlace();
   void WriteTemporary(std::span<const ByteBlock> content);
@@ -107,6 +107,7 @@ class ReplacingFile final {
   void WriteStream(std::span<const ByteBlock> content);
   void DiscardTemporary();
   void KeepReplacedFile();
+  void LetGoOfOldPages();
 
   std::string path_;    // as given, for messages
   std::string target_;  // the file written: the path, its links followed

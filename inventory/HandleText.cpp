@@ -12,4 +12,11 @@ std::string HandleHex(HWND handle) {
   return text;
 }
 
+HandleLabelTexts HandleLabels(HWND handle, const std::string& name) {
+  if (!name.empty()) return {name, {}};
+  std::string hex = "$";
+  hex += HandleHex(handle);
+  return {HandleDecimal(handle), std::move(hex)};
+}
+
 }  // namespace vitrine

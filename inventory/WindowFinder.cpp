@@ -3,53 +3,18 @@
 #include <algorithm>
 #include <charconv>
 
-#include "inventory/MyRecordObj.h"
-
 namespace vitrine {
 
-TreeIndex::TreeIndex(const TreeNodes& tree) : tree_(tree), position_(tree.Count(), -1) {
-  order_.reserve(tree.Count());
-  // Pre-order without recursion: down to the first child, else on to the
-  // next sibling of the nearest node that has one.
-  TreeNodes::NodeId node = tree.FirstRoot();
-  while (node != TreeNodes::kNone) {
-    position_[static_cast<std::size_t>(node)] = static_cast<int>(order_.size());
-    order_.push_back(node);
-    if (const HWND window = WindowOf(node); window != 0) nodeOf_.try_emplace(window, node);
-    if (tree.FirstChild(node) != TreeNodes::kNone) {
-      node = tree.FirstChild(node);
-      continue;
-    }
-    while (node != TreeNodes::kNone && tree.NextSibling(node) == TreeNodes::kNone) node = tree.Parent(node);
-    if (node != TreeNodes::kNone) node = tree.NextSibling(node);
-  }
-}
-
-int TreeIndex::Position(TreeNodes::NodeId node) const {
-  return tree_.Valid(node) ? position_[static_cast<std::size_t>(node)] : -1;
-}
-
-TreeNodes::NodeId TreeIndex::NodeOf(HWND window) const {
-  const auto it = nodeOf_.find(window);
-  return it == nodeOf_.end() ? TreeNodes::kNone : it->second;
-}
-
-HWND TreeIndex::WindowOf(TreeNodes::NodeId node) const {
-  if (!tree_.Valid(node)) return 0;
-  const auto* record = dynamic_cast<const MyRecordObj*>(tree_.Data(node));
-  return record == nullptr ? 0 : record->Handle;
-}
-
-PickChoice ChoosePicked(const TreeIndex& index, const PickedWindow& picked) {
+PickChoice ChoosePicked(const WindowTree& tree, const PickedWindow& picked) {
   PickChoice choice;
   if (picked.chain.empty()) return choice;
   if (picked.topLevel) {
     choice.handle = picked.chain.front();
-    choice.node = index.NodeOf(choice.handle);
+    choice.row = tree.RowOf(choice.handle);
     return choice;
   }
   for (auto it = picked.chain.rbegin(); it != picked.chain.rend(); ++it) {
-    if (const auto node = index.NodeOf(*it); node != TreeNodes::kNone) return {*it, node};
+    if (const auto row = tree.RowOf(*it); row != WindowTree::kNoRow) return {*it, row};
   }
   choice.handle = picked.chain.back();
   return choice;
@@ -92,33 +57,25 @@ bool WindowQuery::Matches(HWND handle, const std::string& title, const WindowIde
          (!identity->className.empty() && fold_(identity->className).find(folded_) != std::string::npos);
 }
 
-std::vector<TreeNodes::NodeId> MatchingNodes(const TreeNodes& tree, const TreeIndex& index, const WindowQuery& query,
-                                             const std::function<const WindowIdentity*(HWND)>& identity) {
-  std::vector<TreeNodes::NodeId> matches;
+std::vector<WindowTree::Row> MatchingRows(const WindowTree& tree, const WindowQuery& query) {
+  std::vector<WindowTree::Row> matches;
   if (query.Empty()) return matches;
-  for (const TreeNodes::NodeId node : index.Order()) {
-    const auto* record = dynamic_cast<const MyRecordObj*>(tree.Data(node));
-    if (record == nullptr) continue;
-    const WindowIdentity* known = identity ? identity(record->Handle) : nullptr;
-    if (query.Matches(record->Handle, record->Title, known)) matches.push_back(node);
+  for (WindowTree::Row row = 0; tree.Valid(row); ++row) {
+    if (query.Matches(tree[row].handle, tree[row].title, &tree.Identity(row))) matches.push_back(row);
   }
   return matches;
 }
 
-TreeNodes::NodeId NextMatch(const TreeIndex& index, const std::vector<TreeNodes::NodeId>& matches,
-                            TreeNodes::NodeId current, bool forward) {
-  if (matches.empty()) return TreeNodes::kNone;
-  const int at = index.Position(current);
-  if (at < 0) return forward ? matches.front() : matches.back();
-  const auto before = [&](TreeNodes::NodeId a, int position) { return index.Position(a) < position; };
+WindowTree::Row NextMatch(const WindowTree& tree, const std::vector<WindowTree::Row>& matches, WindowTree::Row current,
+                          bool forward) {
+  if (matches.empty()) return WindowTree::kNoRow;
+  // Rows are numbered in tree order.
+  if (!tree.Valid(current)) return forward ? matches.front() : matches.back();
   if (forward) {
-    // The first match placed after `current`.
-    const auto it = std::partition_point(matches.begin(), matches.end(),
-                                         [&](TreeNodes::NodeId node) { return before(node, at + 1); });
+    const auto it = std::upper_bound(matches.begin(), matches.end(), current);
     return it == matches.end() ? matches.front() : *it;
   }
-  const auto it =
-      std::partition_point(matches.begin(), matches.end(), [&](TreeNodes::NodeId node) { return before(node, at); });
+  const auto it = std::lower_bound(matches.begin(), matches.end(), current);
   return it == matches.begin() ? matches.back() : *(it - 1);
 }
 

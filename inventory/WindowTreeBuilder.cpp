@@ -1,17 +1,16 @@
 #include "inventory/WindowTreeBuilder.h"
 
-#include <memory>
 #include <vector>
 
 #include "inventory/HandleText.h"
-#include "inventory/MyRecordObj.h"
 
 namespace vitrine {
 
-std::string NodeCaption(HWND handle, const std::string& title, const TreeOptions& options) {
-  const std::string handleText = options.Hex ? HandleHex(handle) : HandleDecimal(handle);
+std::string NodeCaption(HWND handle, const std::string& title, const TreeOptions& options,
+                        const std::string& handleName) {
+  std::string handleText = !handleName.empty() ? handleName : options.Hex ? HandleHex(handle) : HandleDecimal(handle);
   if (title.empty()) return handleText;
-  if (options.Handls) return handleText + "  " + title;
+  if (options.Handls) return handleText.append("  ").append(title);
   return title;
 }
 
@@ -20,35 +19,30 @@ bool IsListed(bool shown, bool titled, bool topLevel, const TreeOptions& options
   return titled || (topLevel ? options.Main : options.Chiled);
 }
 
-void WindowTreeBuilder::BuildWindowTree(HWND applicationWindow, const TreeOptions& options) {
+WindowTree WindowTreeBuilder::BuildWindowTree(HWND applicationWindow, const TreeOptions& options) {
   options_ = options;
-  tree_.BeginUpdate();
-  // The view hears of the new tree once, at the end, however the walk ends.
-  struct EndUpdate {
-    TreeNodes& tree;
-    ~EndUpdate() { tree.EndUpdate(); }
-  } endUpdate{tree_};
-
-  tree_.Clear();
-  TreeNodes::NodeId last = TreeNodes::kNone;
+  tree_ = WindowTree(identities_);
+  tree_.Reserve(windows_.WindowCountHint());
+  WindowTree::Row last = WindowTree::kNoRow;
   CurrentTop = windows_.GetWindow(applicationWindow, GW_HWNDFIRST);
   while (CurrentTop != 0) {
-    if (const auto node = Visit(CurrentTop, TreeNodes::kNone, true); node != TreeNodes::kNone) last = node;
+    if (const auto row = Visit(CurrentTop, WindowTree::kNoRow, true); row != WindowTree::kNoRow) last = row;
     FindChiled(CurrentTop, last);
     CurrentTop = windows_.GetWindow(CurrentTop, GW_HWNDNEXT);
   }
+  return std::move(tree_);
 }
 
-void WindowTreeBuilder::FindChiled(HWND parent, TreeNodes::NodeId node) {
-  // One frame per level being walked: the child it is at, the node children
+void WindowTreeBuilder::FindChiled(HWND parent, WindowTree::Row row) {
+  // One frame per level being walked: the child it is at, the row children
   // of that level go under, and the level's cursor `last`.
   struct Level {
     HWND child;
-    TreeNodes::NodeId parentNode;
-    TreeNodes::NodeId last;
+    WindowTree::Row parentRow;
+    WindowTree::Row last;
   };
   std::vector<Level> stack;
-  stack.push_back({windows_.FindWindowExA(parent, 0), node, node});
+  stack.push_back({windows_.FindWindowExA(parent, 0), row, row});
   while (!stack.empty()) {
     Level& level = stack.back();
     if (level.child == 0) {
@@ -60,22 +54,26 @@ void WindowTreeBuilder::FindChiled(HWND parent, TreeNodes::NodeId node) {
       continue;
     }
     const HWND child = level.child;
-    if (const auto added = Visit(child, level.parentNode, false); added != TreeNodes::kNone) level.last = added;
+    if (const auto added = Visit(child, level.parentRow, false); added != WindowTree::kNoRow) level.last = added;
     // Descend: the grandchildren's level starts with this level's cursor.
-    const TreeNodes::NodeId below = level.last;
+    const WindowTree::Row below = level.last;
     stack.push_back({windows_.FindWindowExA(child, 0), below, below});
   }
 }
 
-TreeNodes::NodeId WindowTreeBuilder::Visit(HWND window, TreeNodes::NodeId parentNode, bool topLevel) {
+WindowTree::Row WindowTreeBuilder::Visit(HWND window, WindowTree::Row parentRow, bool topLevel) {
   windows_.GetWindowTextA(window, TitleBuffer, kTitleBufferLength);
   const bool titled = !TitleBuffer.empty();
-  if (!IsListed(windows_.IsWindowVisible(window), titled, topLevel, options_)) return TreeNodes::kNone;
-  auto record = std::make_unique<MyRecordObj>();
-  record->Handle = window;
-  record->Title = TitleBuffer;
-  std::string caption = NodeCaption(window, TitleBuffer, options_);
-  return tree_.AddChildObject(parentNode, std::move(caption), std::move(record));
+  const bool shown = windows_.IsWindowVisible(window);
+  if (!IsListed(shown, titled, topLevel, options_)) return WindowTree::kNoRow;
+  WindowRow row;
+  row.handle = window;
+  row.parent = parentRow;
+  row.title = TitleBuffer;
+  row.name = windows_.HandleName(window);
+  row.caption = NodeCaption(window, TitleBuffer, options_, row.name);
+  row.shown = shown;
+  return tree_.Append(std::move(row));
 }
 
 }  // namespace vitrine

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "inventory/WindowTree.h"
 #include "platform/desktop/WindowHierarchy.h"
-#include "platform/tree/TreeNodes.h"
 
 namespace vitrine {
 
@@ -19,36 +19,43 @@ struct TreeOptions {
 // A window text is read with room for 254 characters and the terminator.
 constexpr int kTitleBufferLength = 255;
 
-// The caption of a node for a window with this handle and text.
-std::string NodeCaption(HWND handle, const std::string& title, const TreeOptions& options);
+// The caption of a node for a window with this handle and text. A desktop's
+// own name for the handle (`handleName` not empty) stands in place of its
+// number.
+std::string NodeCaption(HWND handle, const std::string& title, const TreeOptions& options,
+                        const std::string& handleName = {});
 
 // Whether a window gets a node.
 bool IsListed(bool shown, bool titled, bool topLevel, const TreeOptions& options);
 
-// Walks the desktop's window hierarchy into `tree`, replacing its content:
-// listed top-level windows as root nodes, listed children below the node of
-// their nearest listed predecessor, each node carrying a MyRecordObj.
+// Walks the desktop's window hierarchy into a WindowTree: listed top-level
+// windows as root rows, listed children below the row of their nearest
+// listed predecessor.
 class WindowTreeBuilder {
  public:
-  WindowTreeBuilder(WindowHierarchy& windows, TreeNodes& tree) : windows_(windows), tree_(tree) {}
+  // `identities` reads the windows' identities for the trees made, when
+  // first asked for (none: they stay empty).
+  explicit WindowTreeBuilder(WindowHierarchy& windows, WindowTree::IdentityReader identities = {})
+      : windows_(windows), identities_(std::move(identities)) {}
 
   // `applicationWindow` is the program's own top-level window (0 for none);
   // it names the screen whose windows are walked.
-  void BuildWindowTree(HWND applicationWindow, const TreeOptions& options);
+  WindowTree BuildWindowTree(HWND applicationWindow, const TreeOptions& options);
 
   // The top-level window the walk is at; 0 after a walk.
   HWND CurrentTop = 0;
 
  private:
-  // Lists the descendants of `parent` below `node`, level by level, with an
+  // Lists the descendants of `parent` below `row`, level by level, with an
   // explicit stack so that any depth of nesting works.
-  void FindChiled(HWND parent, TreeNodes::NodeId node);
-  // Reads the window's text into TitleBuffer and adds its node when it is
-  // listed. Returns the new node, or kNone.
-  TreeNodes::NodeId Visit(HWND window, TreeNodes::NodeId parentNode, bool topLevel);
+  void FindChiled(HWND parent, WindowTree::Row row);
+  // Reads the window's text into TitleBuffer and adds its row when it is
+  // listed. Returns the new row, or kNoRow.
+  WindowTree::Row Visit(HWND window, WindowTree::Row parentRow, bool topLevel);
 
   WindowHierarchy& windows_;
-  TreeNodes& tree_;
+  WindowTree::IdentityReader identities_;
+  WindowTree tree_;  // the tree being walked
   TreeOptions options_;
   std::string TitleBuffer;
 };

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QShortcut>
 #include <QVBoxLayout>
-#include <vector>
 
 #include "inventory/WindowFinder.h"
 #include "platform/qt/Connect.h"
@@ -20,8 +19,8 @@ std::string Fold(const std::string& text) {
 
 }  // namespace
 
-TFindWindowForm::TFindWindowForm(QWidget& owner, TreeView& tree, Desktop& desktop)
-    : QWidget(&owner, Qt::Tool), tree_(tree), desktop_(desktop) {
+TFindWindowForm::TFindWindowForm(QWidget& owner, TreeView& tree, std::function<const WindowTree&()> windows)
+    : QWidget(&owner, Qt::Tool), tree_(tree), windows_(std::move(windows)) {
   setObjectName(QStringLiteral("FindWindowForm"));
   setWindowTitle(QStringLiteral("Find Window"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -47,32 +46,13 @@ TFindWindowForm::TFindWindowForm(QWidget& owner, TreeView& tree, Desktop& deskto
   Recount();
 }
 
-const WindowIdentity* TFindWindowForm::IdentityOf(HWND window) {
-  if (!identitiesRead_ || identitiesGeneration_ != tree_.ItemsGeneration()) {
-    identities_.clear();
-    const TreeIndex index(tree_.Items());
-    std::vector<HWND> windows;
-    windows.reserve(index.Order().size());
-    for (const TreeNodes::NodeId node : index.Order()) {
-      if (const HWND w = index.WindowOf(node); w != 0) windows.push_back(w);
-    }
-    const std::vector<WindowIdentity> read = desktop_.Windows().ReadIdentities(windows);
-    for (std::size_t i = 0; i < windows.size() && i < read.size(); ++i) identities_.emplace(windows[i], read[i]);
-    identitiesRead_ = true;
-    identitiesGeneration_ = tree_.ItemsGeneration();
-  }
-  const auto it = identities_.find(window);
-  return it == identities_.end() ? nullptr : &it->second;
-}
-
 void TFindWindowForm::Recount() {
   const WindowQuery query(FindText->text().toStdString(), Fold);
   if (query.Empty()) {
     CountLabel->setText(QString());
     return;
   }
-  const TreeIndex index(tree_.Items());
-  const auto matches = MatchingNodes(tree_.Items(), index, query, [this](HWND window) { return IdentityOf(window); });
+  const auto matches = MatchingRows(windows_(), query);
   const auto n = static_cast<qsizetype>(matches.size());
   CountLabel->setText(n == 0   ? QStringLiteral("No window matches")
                       : n == 1 ? QStringLiteral("1 window matches")
@@ -81,10 +61,10 @@ void TFindWindowForm::Recount() {
 
 void TFindWindowForm::FindNext(bool forward) {
   const WindowQuery query(FindText->text().toStdString(), Fold);
-  const TreeIndex index(tree_.Items());
-  const auto matches = MatchingNodes(tree_.Items(), index, query, [this](HWND window) { return IdentityOf(window); });
-  const TreeNodes::NodeId node = NextMatch(index, matches, tree_.Selected(), forward);
-  if (node != TreeNodes::kNone) tree_.SetSelected(node);
+  const WindowTree& windows = windows_();
+  const auto matches = MatchingRows(windows, query);
+  const WindowTree::Row row = NextMatch(windows, matches, tree_.Selected(), forward);
+  if (row != WindowTree::kNoRow) tree_.SetSelected(row);
   Recount();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QWidget>
-#include <unordered_map>
+#include <functional>
 
-#include "platform/desktop/Desktop.h"
+#include "inventory/WindowTree.h"
 
 class QLabel;
 class QLineEdit;
@@ -21,9 +21,9 @@ class TFindWindowForm final : public QWidget {
   Q_OBJECT
 
  public:
-  // `tree` and `desktop` must outlive the box; `owner` destroys it at the
-  // latest.
-  TFindWindowForm(QWidget& owner, TreeView& tree, Desktop& desktop);
+  // `tree` shows the tree `windows` gives (its node ids are the rows) and
+  // must outlive the box; `owner` destroys it at the latest.
+  TFindWindowForm(QWidget& owner, TreeView& tree, std::function<const WindowTree&()> windows);
 
   QLineEdit* FindText;
   QLabel* CountLabel;
@@ -34,15 +34,9 @@ class TFindWindowForm final : public QWidget {
   void Recount();
 
  private:
-  const WindowIdentity* IdentityOf(HWND window);
-
   TreeView& tree_;
-  Desktop& desktop_;
-  // WM_CLASS and process ids of the tree's windows, read in one batch when
-  // first needed for this filling of the tree.
-  std::unordered_map<HWND, WindowIdentity> identities_;
-  unsigned identitiesGeneration_ = 0;
-  bool identitiesRead_ = false;
+  // WM_CLASS and process ids come with the tree, read once for each tree.
+  std::function<const WindowTree&()> windows_;
 };
 
 }  // namespace vitrine

@@ -179,7 +179,7 @@ void TWatchEventsForm::Watch(HWND window) {
 void TWatchEventsForm::Heard() {
   if (!watch_) return;
   events_.clear();
-  if (watch_->Drain(events_)) QTimer::singleShot(0, this, Guarded([this] { Heard(); }));
+  if (watch_->Drain(events_)) Queue(this, [this] { Heard(); });
   for (const WindowEvent& event : events_) log_.Append(GroupOf(event.kind), WindowEventLine(event, originMs_));
   if (watch_->Over() && notifier_ != nullptr) notifier_->setEnabled(false);
   if (!events_.empty() && !showTimer_->isActive()) showTimer_->start();

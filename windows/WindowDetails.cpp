@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "inventory/WindowDetailsText.h"
+#include "platform/qt/Connect.h"
 #include "windows/WindowPropertiesView.h"
 
 namespace vitrine {
@@ -39,7 +40,7 @@ TWindowDetailsForm::TWindowDetailsForm(QWidget& owner, Desktop& desktop, std::fu
   row->addWidget(CopyButton);
   column->addWidget(split, 1);
   column->addLayout(row);
-  connect(CopyButton, &QPushButton::clicked, this, [this] { CopyButtonClick(); });
+  Connect(CopyButton, &QPushButton::clicked, this, [this] { CopyButtonClick(); });
 }
 
 void TWindowDetailsForm::ShowWindow(HWND window) {

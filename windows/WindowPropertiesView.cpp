@@ -8,7 +8,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <string>
@@ -17,7 +16,6 @@
 #include "inventory/XpropText.h"
 #include "platform/qt/AbsentCommand.h"
 #include "platform/qt/Connect.h"
-#include "platform/qt/ErrorBox.h"
 #include "platform/qt/ShownText.h"
 
 namespace vitrine {
@@ -166,7 +164,7 @@ void WindowPropertiesView::Heard() {
   // Reading them again took round trips, during which further notices may
   // have been read off the connection: the descriptor no longer tells of
   // those, so the loop is asked to look once more.
-  if (!changes.empty()) QTimer::singleShot(0, this, Guarded([this] { Heard(); }));
+  if (!changes.empty()) Queue(this, [this] { Heard(); });
   std::vector<QTreeWidgetItem*> recount;
   for (PropertyChange& change : changes) {
     if (QTreeWidgetItem* section = SectionOf(change.window); section != nullptr) recount.push_back(section);
@@ -204,12 +202,12 @@ void WindowPropertiesView::Mark(const Key& key) {
   const QBrush highlight(QColor(255, 232, 128));
   for (int c = 0; c < kColumns; ++c) shown.item->setBackground(c, highlight);
   shown.item->setData(kName, kMarkedRole, true);
-  QTimer::singleShot(kMarkMs, this, Guarded([this, key, mark] {
-                       const auto it = shown_.find(key);
-                       if (it == shown_.end() || it->second.marks != mark) return;
-                       for (int c = 0; c < kColumns; ++c) it->second.item->setBackground(c, QBrush());
-                       it->second.item->setData(kName, kMarkedRole, false);
-                     }));
+  QueueAfter(this, std::chrono::milliseconds(kMarkMs), [this, key, mark] {
+    const auto it = shown_.find(key);
+    if (it == shown_.end() || it->second.marks != mark) return;
+    for (int c = 0; c < kColumns; ++c) it->second.item->setBackground(c, QBrush());
+    it->second.item->setData(kName, kMarkedRole, false);
+  });
 }
 
 void WindowPropertiesView::Caption(QTreeWidgetItem& section, bool exists) {

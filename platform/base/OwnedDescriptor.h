@@ -1,8 +1,7 @@
 #pragma once
 
 // One open file descriptor, closed when its owner goes: the one type every
-// part of the program that holds a descriptor uses. Header-only, so that the
-// help module, which links none of the platform's archives, has it too.
+// part of the program that holds a descriptor uses.
 
 #include <sys/types.h>
 #include <unistd.h>

@@ -16,22 +16,6 @@ PickResult Ended(PickOutcome outcome) {
 
 }  // namespace
 
-PickResult WindowPick::Outcome() const {
-  switch (Current()) {
-    case State::Picked: {
-      PickResult result = Ended(PickOutcome::Picked);
-      result.picked = Result();
-      return result;
-    }
-    case State::Failed:
-      return Ended(PickOutcome::Failed);
-    case State::Running:
-    case State::Cancelled:
-      break;
-  }
-  return Ended(PickOutcome::Cancelled);
-}
-
 PickResult RunPick(Picking& picking) {
   const std::unique_ptr<WindowPick> pick = picking.BeginPick(0, {});
   if (!pick) return Ended(PickOutcome::Unavailable);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/base/WindowHandle.h"
@@ -38,6 +39,11 @@ class WindowHierarchy {
 
   // True when the window and all its ancestors are shown.
   virtual bool IsWindowVisible(HWND window) = 0;
+
+  // How many windows the hierarchy holds, where it knows without asking
+  // the window system (a snapshot); 0 otherwise. A hint for the storage of
+  // a walk, which lists at most that many.
+  virtual std::size_t WindowCountHint() { return 0; }
 
   // The desktop's own name for `window`, shown in place of the handle's
   // numbers where those mean nothing to a person (a short id such as

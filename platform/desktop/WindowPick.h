@@ -60,7 +60,8 @@ class WindowPick {
   // Ends a running pick as Cancelled.
   virtual void Cancel() = 0;
 
-  // The end reached, once the state is no longer Running.
+  // How the pick ended (Cancelled while it still runs), with the window
+  // picked.
   PickResult Outcome() const;
 };
 

@@ -2,10 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +13,7 @@
 
 #include "platform/base/OwnedDescriptor.h"
 #include "platform/htmlhelp/ChmStream.h"
-
-extern char** environ;
+#include "platform/process/ChildProcess.h"
 
 namespace vitrine {
 
@@ -76,51 +72,20 @@ std::unique_ptr<ChmReading> ChmReading::Start(const std::string& path, const std
   // system's default stays where it allows no more.
   fcntl(output.Get(), F_SETPIPE_SZ, 1 << 20);
 
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return nullptr;
   // The reader gets the file and the pipe, and nothing else of ours.
-  if (posix_spawn_file_actions_adddup2(&actions, file.Get(), STDIN_FILENO) != 0 ||
-      posix_spawn_file_actions_adddup2(&actions, input.Get(), STDOUT_FILENO) != 0 ||
-      posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return nullptr;
-  }
-  posix_spawnattr_t attributes;
-  if (posix_spawnattr_init(&attributes) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return nullptr;
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (const int signal : {SIGPIPE, SIGCHLD, SIGXFSZ, SIGINT, SIGTERM}) sigaddset(&defaults, signal);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  std::string name = reader;
-  std::array<char*, 2> argv{name.data(), nullptr};
-  pid_t pid = -1;
-  const int failed = posix_spawn(&pid, reader.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return nullptr;
+  Spawned started = Spawn({reader, {}, {{file.Get(), STDIN_FILENO}, {input.Get(), STDOUT_FILENO}}});
+  if (started.error != 0) return nullptr;
   std::unique_ptr<ChmReading> reading(new ChmReading());
-  reading->pid_ = pid;
-  reading->output_ = output.Release();
+  reading->reader_ = std::move(started.child);
+  reading->output_ = std::move(output);
   return reading;
-}
-
-ChmReading::~ChmReading() {
-  if (output_ >= 0) close(output_);
-  Reap();
 }
 
 bool ChmReading::Read() {
   if (over_) return true;
   std::array<char, 65536> buffer;
   while (!over_) {
-    const ssize_t n = read(output_, buffer.data(), buffer.size());
+    const ssize_t n = read(output_.Get(), buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
     if (n <= 0) {
@@ -132,21 +97,15 @@ bool ChmReading::Read() {
     // The records' own lengths on top of the files'.
     if (stream_.size() > kMaxTotalSize + (64u << 20)) over_ = true;
   }
-  close(output_);
-  output_ = -1;
-  Reap();
-  return true;
-}
-
-void ChmReading::Reap() {
-  if (pid_ < 0) return;
+  output_.Reset();
   // Its output ended only when it did; otherwise it is still at work (or
-  // stopped) and is ended here.
-  if (!complete_) kill(pid_, SIGKILL);
-  // Gone already when the program lets the system reap its children.
-  while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  // stopped) and is ended here. Its status says nothing the stream does not.
+  if (complete_) {
+    static_cast<void>(reader_.Wait());
+  } else {
+    reader_.End();
   }
-  pid_ = -1;
+  return true;
 }
 
 std::unique_ptr<ChmFile> ChmReading::Finish() {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/OwnedDescriptor.h"
+#include "platform/process/ChildProcess.h"
+
 namespace vitrine {
 
 // The help file reader program, installed beside the help engine module.
@@ -72,11 +75,11 @@ class ChmReading {
   ChmReading(const ChmReading&) = delete;
   ChmReading& operator=(const ChmReading&) = delete;
   // A reader still at work is killed; the reader is reaped either way.
-  ~ChmReading();
+  ~ChmReading() = default;
 
   // The reader's output, not blocking: readable while it writes and at its
   // end.
-  int Output() const { return output_; }
+  int Output() const { return output_.Get(); }
   // Takes what the reader has written so far, without waiting. True once
   // the reading is over, whether the stream is complete or the reader
   // wrote too much.
@@ -87,10 +90,10 @@ class ChmReading {
 
  private:
   ChmReading() = default;
-  void Reap();
 
-  pid_t pid_ = -1;
-  int output_ = -1;
+  // Declared first, so that the reader is ended after its output is closed.
+  ChildProcess reader_;
+  OwnedDescriptor output_;
   std::string stream_;
   bool over_ = false;
   bool complete_ = false;

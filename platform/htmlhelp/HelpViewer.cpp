@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "platform/htmlhelp/PageBounds.h"
+#include "platform/qt/Connect.h"
 
 namespace vitrine {
 
@@ -40,7 +41,7 @@ std::string Fragment(const std::string& local) {
 ChmBrowser::ChmBrowser(const ChmFile& file, QWidget* parent) : QTextBrowser(parent), file_(file) {
   setObjectName(QStringLiteral("HelpPage"));
   setOpenLinks(false);
-  connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+  Connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
     const QUrl target = source().resolved(link);
     if (target.scheme() == QLatin1String(kScheme)) setSource(target);
   });
@@ -96,10 +97,10 @@ HelpViewer::HelpViewer(std::unique_ptr<ChmReading> reading, const QString& path)
   }
   reading_ = std::move(reading);
   readable_ = new QSocketNotifier(reading_->Output(), QSocketNotifier::Read, this);
-  connect(readable_, &QSocketNotifier::activated, this, [this] { ReadMore(); });
+  Connect(readable_, &QSocketNotifier::activated, this, [this] { ReadMore(); });
   readingTime_ = new QTimer(this);
   readingTime_->setSingleShot(true);
-  connect(readingTime_, &QTimer::timeout, this, [this] {
+  Connect(readingTime_, &QTimer::timeout, this, [this] {
     // A reader that spins or stopped: it is ended, and the file cannot be
     // read.
     delete readable_;
@@ -109,7 +110,7 @@ HelpViewer::HelpViewer(std::unique_ptr<ChmReading> reading, const QString& path)
   });
   readingTime_->start(ChmReading::kTime);
   // The program may end while the reader works: the reader goes with it.
-  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+  Connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
     delete readable_;
     readable_ = nullptr;
     reading_.reset();
@@ -180,9 +181,9 @@ void HelpViewer::Take(std::unique_ptr<ChmFile> file) {
   const auto open = [this](const QVariant& local) {
     if (!local.toString().isEmpty()) browser_->ShowPage(local.toString().toStdString());
   };
-  connect(contents_, &QTreeWidget::itemClicked, this,
+  Connect(contents_, &QTreeWidget::itemClicked, this,
           [open](QTreeWidgetItem* item, int) { open(item->data(0, kPathRole)); });
-  connect(index_, &QListWidget::itemClicked, this, [open](QListWidgetItem* item) { open(item->data(kPathRole)); });
+  Connect(index_, &QListWidget::itemClicked, this, [open](QListWidgetItem* item) { open(item->data(kPathRole)); });
 
   resize(900, 600);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {

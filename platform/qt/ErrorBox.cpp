@@ -7,6 +7,29 @@
 
 namespace vitrine {
 
+namespace {
+
+constexpr const char* kOpenPlatformDialogs = "vitrinePlatformDialogsOpen";
+
+int OpenPlatformDialogs() {
+  const QCoreApplication* application = QCoreApplication::instance();
+  return application != nullptr ? application->property(kOpenPlatformDialogs).toInt() : 0;
+}
+
+void CountPlatformDialogs(int change) {
+  if (QCoreApplication* application = QCoreApplication::instance()) {
+    application->setProperty(kOpenPlatformDialogs, OpenPlatformDialogs() + change);
+  }
+}
+
+}  // namespace
+
+PlatformDialogScope::PlatformDialogScope() { CountPlatformDialogs(1); }
+
+PlatformDialogScope::~PlatformDialogScope() { CountPlatformDialogs(-1); }
+
+bool PlatformDialogScope::AnyOpen() { return OpenPlatformDialogs() > 0; }
+
 void ShowErrorBox(const std::string& message) {
   const std::string title = ApplicationTitle(QCoreApplication::applicationFilePath().toStdString());
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(title),

@@ -17,17 +17,16 @@ void ShowErrorBox(const std::string& message);
 // Marks the platform's own dialogs (the error box, the save dialog) while
 // they are open: the program's windows are blocked by them, yet their
 // closing is no activation of the main window, which a modal window of the
-// program's own is.
+// program's own is. Counted on the application object, so that the error
+// boxes of the help module, which has its own copy of this code, count
+// too. Needs the application object.
 class PlatformDialogScope {
  public:
-  PlatformDialogScope() { ++open_; }
+  PlatformDialogScope();
   PlatformDialogScope(const PlatformDialogScope&) = delete;
   PlatformDialogScope& operator=(const PlatformDialogScope&) = delete;
-  ~PlatformDialogScope() { --open_; }
-  static bool AnyOpen() { return open_ > 0; }
-
- private:
-  static inline int open_ = 0;
+  ~PlatformDialogScope();
+  static bool AnyOpen();
 };
 
 // Shows the error box for a failure that escaped a handler.

@@ -16,6 +16,7 @@
 #include <new>
 
 #include "platform/qt/AccessibleFactory.h"
+#include "platform/qt/Connect.h"
 #include "platform/qt/ErrorBox.h"
 
 namespace vitrine {
@@ -373,8 +374,8 @@ void TImgView32::UpdateCursor(ViewPoint position) {
 void TImgView32::ReportPaintFailure(std::exception_ptr failure) {
   if (paintFailing_) return;
   paintFailing_ = true;
-  QMetaObject::invokeMethod(
-      this, [failure] { HandleException(failure); }, Qt::QueuedConnection);
+  // The guard shows it, as any handler's failure.
+  Queue(this, [failure] { std::rethrow_exception(failure); });
 }
 
 void TImgView32::wheelEvent(QWheelEvent* event) {

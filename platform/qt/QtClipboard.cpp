@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QMimeData>
 
+#include "platform/qt/Connect.h"
+#include "platform/qt/xcb/FormLibraryX11.h"
+
 namespace vitrine {
 
 namespace {
@@ -72,5 +75,11 @@ class QtClipboard final : public Clipboard {
 }  // namespace
 
 std::unique_ptr<Clipboard> MakeQtClipboard() { return std::make_unique<QtClipboard>(); }
+
+void InstallSelectionRequestGuard(SelectionRequestGuard& guard) {
+  if (!guard.Install()) return;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  Connect(clipboard, &QClipboard::dataChanged, clipboard, [&guard] { guard.ClipboardChanged(); });
+}
 
 }  // namespace vitrine

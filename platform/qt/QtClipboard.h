@@ -16,4 +16,11 @@ namespace vitrine {
 // use on.
 std::unique_ptr<Clipboard> MakeQtClipboard();
 
+class SelectionRequestGuard;
+
+// Installs `guard` (platform/qt/xcb/FormLibraryX11.h) on the form library's
+// X11 connection and tells it of every change of the clipboard's content,
+// through the one error guard. Once the application object exists.
+void InstallSelectionRequestGuard(SelectionRequestGuard& guard);
+
 }  // namespace vitrine

@@ -35,11 +35,11 @@ std::intptr_t ShellExecuteA(HWND owner, const char* verb, const char* file, cons
 void SetDesktopOpener(std::string program);
 std::string DesktopOpener();
 
-// Starts `program` (an absolute path) with the single argument `argument`,
-// in the program's environment, with default signal handling, no blocked
-// signals and no descriptor of the program's beyond standard input, output
-// and error. Returns the child's process id, or -1 when it could not
-// be started. The child is reaped when it ends, without anyone waiting for
+// Starts `program` (an absolute path) with the single argument `argument`
+// (Spawn, platform/process/ChildProcess.h: the program's environment,
+// default signal handling, only the standard descriptors) and lets it run
+// detached. Returns the child's process id, or -1 when it could not be
+// started. The child is reaped when it ends, without anyone waiting for
 // it; the parent never blocks.
 pid_t SpawnDetached(const std::string& program, const std::string& argument);
 

@@ -47,6 +47,10 @@ class TreeNodes {
   // when `parent` is kNone. Returns the new node.
   NodeId AddChildObject(NodeId parent, std::string caption, std::unique_ptr<TObject> data);
 
+  // Makes room for `count` nodes in all, so that a bulk filling does not
+  // move the nodes again and again.
+  void Reserve(std::size_t count) { nodes_.reserve(count); }
+
   // Batches changes: OnChanged is raised once, at the outermost EndUpdate.
   void BeginUpdate() { ++updateDepth_; }
   void EndUpdate();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 namespace vitrine {
@@ -19,26 +20,19 @@ bool MemoryByteSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out)
 
 FileByteSource::FileByteSource(const std::string& path) {
   // O_NONBLOCK so that opening a named pipe cannot hang; it is rejected below.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return;
+  OwnedDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file) return;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
-    ::close(fd);
-    return;
-  }
-  fd_ = fd;
+  if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return;
+  fd_ = std::move(file);
   size_ = static_cast<std::uint64_t>(info.st_size);
 }
 
-FileByteSource::~FileByteSource() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool FileByteSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
-  if (fd_ < 0 || offset > size_ || out.size() > size_ - offset) return false;
+  if (!fd_ || offset > size_ || out.size() > size_ - offset) return false;
   std::size_t done = 0;
   while (done < out.size()) {
-    const ssize_t got = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+    const ssize_t got = ::pread(fd_.Get(), out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;  // error, or the file shrank under us
     done += static_cast<std::size_t>(got);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/OwnedDescriptor.h"
+
 namespace vitrine {
 
 // Random-access bytes of a file or of memory. ReadAt fills all of `out` from
@@ -33,16 +35,15 @@ class MemoryByteSource final : public ByteSource {
 class FileByteSource final : public ByteSource {
  public:
   explicit FileByteSource(const std::string& path);
-  ~FileByteSource() override;
   FileByteSource(const FileByteSource&) = delete;
   FileByteSource& operator=(const FileByteSource&) = delete;
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return static_cast<bool>(fd_); }
   std::uint64_t Size() const override { return size_; }
   bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const override;
 
  private:
-  int fd_ = -1;
+  OwnedDescriptor fd_;
   std::uint64_t size_ = 0;
 };
 

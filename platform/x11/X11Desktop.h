@@ -29,9 +29,10 @@ struct X11DesktopOpening {
 // Without one the clipboard can never be taken.
 //
 // `redirectAtOpen` false: the windows' pixels are kept off the screen only
-// from KeepPictures() or the first picture on, every top-level window's, or, for a process
-// that grabs once and ends, from PrepareToGrab on, only the target's and
-// only where the screen does not show what the grab copies.
+// from KeepPictures() or the first picture on, every top-level window's,
+// or, for a process that grabs once and ends, from PrepareToGrab on, only
+// the target's and only where the screen does not show what the grab
+// copies.
 X11DesktopOpening OpenX11Desktop(const char* displayName = nullptr, std::unique_ptr<Clipboard> clipboard = nullptr,
                                  bool redirectAtOpen = true);
 

@@ -94,6 +94,7 @@ class XcbWindowHierarchy final : public WindowHierarchy {
   HWND FindWindowExA(HWND parent, HWND childAfter) override;
   int GetWindowTextA(HWND window, std::string& text, int maxCount) override;
   bool IsWindowVisible(HWND window) override;
+  std::size_t WindowCountHint() override { return WindowCount(); }
 
   // The root window the snapshot was taken below, and the number of windows
   // in it, the root included.

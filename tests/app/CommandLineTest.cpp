@@ -235,24 +235,21 @@ TEST(CommandLine, ARoleTheDesktopLacksIsSaidWithStatus1) {
   const std::filesystem::path output = std::filesystem::temp_directory_path() / "vitrine-absent-role-test.png";
   std::filesystem::remove(output);
   const std::string handle = std::to_string(window);
+  const std::string noPick = desktop.Picker().Absence();
+  const std::string noProperties = desktop.Watcher().Absence(Watched::Properties);
+  const std::string noEvents = desktop.Watcher().Absence(Watched::Events);
   const struct {
     const char* name;
     std::vector<const char*> words;
     int (*run)(const CommandLineRequest&, Desktop&, std::FILE*);
     std::string said;
   } cases[] = {
-      {"a pick",
-       {"--grab", "pick", "--output", output.c_str()},
-       RunGrabRequest,
-       "cannot pick a window: " + desktop.Picker().Absence()},
+      {"a pick", {"--grab", "pick", "--output", output.c_str()}, RunGrabRequest, "cannot pick a window: " + noPick},
       {"the properties",
        {"--info", handle.c_str()},
        RunInfoRequest,
-       "cannot read the properties of windows: " + desktop.Watcher().Absence(Watched::Properties)},
-      {"the events",
-       {"--watch", handle.c_str()},
-       RunWatchRequest,
-       "cannot watch the events of windows: " + desktop.Watcher().Absence(Watched::Events)},
+       "cannot read the properties of windows: " + noProperties},
+      {"the events", {"--watch", handle.c_str()}, RunWatchRequest, "cannot watch the events of windows: " + noEvents},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);

@@ -217,11 +217,9 @@ class FollowDesktopTest : public MainWindowFixture {
   }
 
   std::vector<std::string> Rebuilt() {
-    TreeNodes fresh;
     const auto own = static_cast<HWND>(form_->winId());
     const auto windows = desktop_->Windows().CaptureHierarchy(own);
-    WindowTreeBuilder(*windows, fresh).BuildWindowTree(own, form_->Options());
-    return testing::TreeLines(fresh);
+    return testing::TreeLines(WindowTreeBuilder(*windows).BuildWindowTree(own, form_->Options()));
   }
 
   std::string tag_;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/base/Bitmap32.h"
@@ -328,6 +329,19 @@ TEST_F(ProgramDragOut, APersonDragsTheGrabIntoAnotherProgramAsAPngAndAFile) {
   user_.MoveTo(window_, from.x, from.y);
   user_.Press(1);
   for (int step = 1; step <= 5; ++step) user_.MoveTo(window_, from.x + 5 * step, from.y + 3 * step);
+  // The drag has begun once the program owns the drag-and-drop selection:
+  // a move over the target before that would go unheard, and the target
+  // would wait for a move that never comes.
+  const xcb_atom_t dragSelection = Atom("XdndSelection");
+  bool dragging = false;
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       !dragging && std::chrono::steady_clock::now() < until;) {
+    const xcb::Owned<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, dragSelection), nullptr));
+    dragging = owner && owner->owner != XCB_NONE;
+    if (!dragging) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(dragging) << "the program did not begin the drag";
   user_.MoveTo(root_, targetX + 90, 190);
   const std::string entered = TargetSays("enter");
   EXPECT_NE(entered.find("image/png"), std::string::npos) << entered;

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/base/Exceptions.h"
 #include "tests/support/ExportFiles.h"
@@ -93,6 +96,52 @@ TEST(JpegFile, RowsGoToTheCodecAsRedGreenBlue) {
     const testing::DecodedJpeg decoded = DecodeJpeg(Encoded(picture));
     ASSERT_TRUE(decoded.ok) << decoded.error;
     EXPECT_LE(testing::MaxChannelDifference(decoded.pixels, picture), 4);
+  }
+}
+
+// The codec's own output for rows formed byte by byte, the writer's
+// parameters set the same way: the writer's file must hold these bytes.
+std::vector<std::uint8_t> EncodedByteByByte(const Bitmap32& picture) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* block = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &block, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(picture.Width());
+  cinfo.image_height = static_cast<JDIMENSION>(picture.Height());
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  cinfo.dct_method = JDCT_FLOAT;
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<unsigned char> row(static_cast<std::size_t>(picture.Width()) * 3);
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x) {
+      const std::uint32_t p = picture.Pixel(x, y);
+      row[static_cast<std::size_t>(x) * 3] = static_cast<unsigned char>(p >> 16);
+      row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<unsigned char>(p >> 8);
+      row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<unsigned char>(p);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<std::uint8_t> bytes(block, block + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(block);
+  return bytes;
+}
+
+// Rows are formed several pixels at a time: every width around those steps,
+// noise in every byte, must reach the codec exactly.
+TEST(JpegFile, RowsHoldEveryPixelsBytesInPlaceWhateverTheWidth) {
+  for (const int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 31, 64}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    const Bitmap32 picture = testing::NoisePicture(width, 5, static_cast<std::uint32_t>(width));
+    EXPECT_EQ(Encoded(picture), EncodedByteByByte(picture));
   }
 }
 

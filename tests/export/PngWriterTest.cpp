@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -149,6 +152,103 @@ TEST(PngFile, KeptAlphaDecodesAsRgbaElseRgb) {
 }
 
 // The file as written from the save commands, end to end.
+// The filter of each row is the one whose bytes, taken as signed, sum
+// smallest in magnitude (the first of equals), and every filter's rows come
+// back exactly. Rows of noise, flat rows, repeated rows and smooth ones in
+// both directions, so that each filter is the best for some.
+TEST(PngFile, EachRowTakesTheFilterThatLeavesItSmallestAndComesBackExactly) {
+  constexpr int kWidth = 23;
+  constexpr int kHeight = 40;
+  constexpr std::size_t kPixel = 3;
+  constexpr std::size_t kBytes = kWidth * kPixel;
+  std::uint32_t seed = 12345;
+  const auto random = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(range));
+  };
+  std::vector<std::vector<int>> rows;
+  for (int y = 0; y < kHeight; ++y) {
+    std::vector<int> row(kBytes);
+    const int kind = y % 5;
+    for (std::size_t i = 0; i < kBytes; ++i) {
+      const int x = static_cast<int>(i / kPixel);
+      const int channel = static_cast<int>(i % kPixel);
+      switch (kind) {
+        case 0:  // noise
+          row[i] = random(256);
+          break;
+        case 1:  // the row above with a little noise
+          row[i] = std::clamp(rows.back()[i] + random(3) - 1, 0, 255);
+          break;
+        case 2:  // a ramp along the row
+          row[i] = (x * (channel + 3) + y) & 0xFF;
+          break;
+        case 3:  // smooth in both directions
+          row[i] = (x * x / 3 + y * y / 2 + channel * 40 + random(2)) & 0xFF;
+          break;
+        default:  // one colour
+          row[i] = 17 * channel + 5;
+          break;
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  Bitmap32 picture(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    const std::vector<int>& r = rows[static_cast<std::size_t>(y)];
+    for (int x = 0; x < kWidth; ++x) {
+      const std::size_t i = static_cast<std::size_t>(x) * kPixel;
+      picture.SetPixel(x, y,
+                       Color32(static_cast<std::uint8_t>(r[i]), static_cast<std::uint8_t>(r[i + 1]),
+                               static_cast<std::uint8_t>(r[i + 2])));
+    }
+  }
+  const ScratchFolder folder;
+  const std::string path = folder / "filters.png";
+  const auto grow = [](void* block, std::size_t size) { return std::realloc(block, size); };
+  const EncodedPng png = detail::EncodePng(picture, 96, grow, {});
+  const std::vector<std::uint8_t> file(png.data.get(), png.data.get() + png.size);
+  testing::WriteBytes(path, std::string(file.begin(), file.end()));
+  EXPECT_EQ(DecodedByLibpng(path), Rgb(picture));
+
+  std::vector<std::uint8_t> stream;
+  for (const auto& [type, payload] : Chunks(file)) {
+    if (type == "IDAT") stream.insert(stream.end(), payload.begin(), payload.end());
+  }
+  std::vector<std::uint8_t> filtered(static_cast<std::size_t>(kHeight) * (kBytes + 1));
+  uLongf length = static_cast<uLongf>(filtered.size());
+  ASSERT_EQ(uncompress(filtered.data(), &length, stream.data(), static_cast<uLong>(stream.size())), Z_OK);
+  ASSERT_EQ(length, filtered.size());
+
+  const auto paeth = [](int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+  };
+  std::vector<int> used(5, 0);
+  const std::vector<int> zeros(kBytes, 0);
+  for (std::size_t y = 0; y < rows.size(); ++y) {
+    const std::vector<int>& row = rows[y];
+    const std::vector<int>& above = y > 0 ? rows[y - 1] : zeros;
+    long sums[5] = {};
+    for (std::size_t i = 0; i < kBytes; ++i) {
+      const int a = i >= kPixel ? row[i - kPixel] : 0;
+      const int c = i >= kPixel ? above[i - kPixel] : 0;
+      const int predictions[5] = {0, a, above[i], (a + above[i]) / 2, paeth(a, above[i], c)};
+      for (int type = 0; type < 5; ++type) {
+        const int v = (row[i] - predictions[type]) & 0xFF;
+        sums[type] += v < 128 ? v : 256 - v;
+      }
+    }
+    const int best = static_cast<int>(std::min_element(sums, sums + 5) - sums);
+    EXPECT_EQ(filtered[y * (kBytes + 1)], best) << "row " << y;
+    ++used[static_cast<std::size_t>(best)];
+  }
+  // The picture shows each filter at work, or it shows too little.
+  EXPECT_EQ(std::count(used.begin(), used.end(), 0), 0)
+      << used[0] << " " << used[1] << " " << used[2] << " " << used[3] << " " << used[4];
+}
+
 TEST(PngFile, WrittenFileDecodesToThePicture) {
   const ScratchFolder folder;
   const Bitmap32 picture = testing::Pattern(640, 480, 5, 200);

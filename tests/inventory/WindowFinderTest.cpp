@@ -1,13 +1,11 @@
-// Finding a window's node: the handle forms a search understands, the step
+// Finding a window's row: the handle forms a search understands, the step
 // from match to match, and what a pick comes to in the tree.
 #include "inventory/WindowFinder.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <memory>
-
-#include "inventory/MyRecordObj.h"
+#include <vector>
 
 namespace vitrine {
 namespace {
@@ -41,73 +39,78 @@ std::string Lower(const std::string& text) {
   return folded;
 }
 
-// root A (1) { B (2) { C (3) } }, root D (4), root E (5), built out of order
-// so node ids are not tree order.
+// root A (1) { B (2) { C (3) } }, root D (4), root E (5); D's program is
+// known to the desktop.
 struct SmallTree {
-  TreeNodes tree;
-  TreeNodes::NodeId a, b, c, d, e;
+  static constexpr WindowTree::Row a = 0, b = 1, c = 2, d = 3, e = 4;
+  int identityReads = 0;
+  WindowTree tree{[this](const std::vector<HWND>& windows) {
+    ++identityReads;
+    std::vector<WindowIdentity> identities(windows.size());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+      if (windows[i] == 4) identities[i] = {"xterm", "XTerm", 77u};
+    }
+    return identities;
+  }};
   SmallTree() {
-    const auto add = [&](TreeNodes::NodeId parent, HWND handle, const char* title) {
-      auto record = std::make_unique<MyRecordObj>();
-      record->Handle = handle;
-      record->Title = title;
-      return tree.AddChildObject(parent, title, std::move(record));
+    const auto add = [&](WindowTree::Row parent, HWND handle, const char* title) {
+      WindowRow row;
+      row.handle = handle;
+      row.parent = parent;
+      row.caption = row.title = title;
+      return tree.Append(std::move(row));
     };
-    a = add(TreeNodes::kNone, 1, "Editor one");
-    d = add(TreeNodes::kNone, 4, "Terminal");
-    b = add(a, 2, "editor pane");
-    e = add(TreeNodes::kNone, 5, "Editor two");
-    c = add(b, 3, "");
+    add(WindowTree::kNoRow, 1, "Editor one");
+    add(a, 2, "editor pane");
+    add(b, 3, "");
+    add(WindowTree::kNoRow, 4, "Terminal");
+    add(WindowTree::kNoRow, 5, "Editor two");
   }
 };
 
 TEST(WindowFinder, MatchesInTreeOrderAndStepsRoundTheEnds) {
   SmallTree t;
-  const TreeIndex index(t.tree);
-  EXPECT_EQ(index.Order(), (std::vector<TreeNodes::NodeId>{t.a, t.b, t.c, t.d, t.e}));
-  const WindowIdentity terminal{"xterm", "XTerm", 77u};
-  const auto identity = [&](HWND w) { return w == 4 ? &terminal : nullptr; };
-  const auto matches = [&](const char* text) {
-    return MatchingNodes(t.tree, index, WindowQuery(text, Lower), identity);
-  };
-  EXPECT_EQ(matches("EDITOR"), (std::vector<TreeNodes::NodeId>{t.a, t.b, t.e}));
-  EXPECT_EQ(matches(" xterm "), std::vector<TreeNodes::NodeId>{t.d});
-  EXPECT_EQ(matches("77"), std::vector<TreeNodes::NodeId>{t.d});
-  EXPECT_EQ(matches("$0003"), std::vector<TreeNodes::NodeId>{t.c});
+  using Rows = std::vector<WindowTree::Row>;
+  const auto matches = [&](const char* text) { return MatchingRows(t.tree, WindowQuery(text, Lower)); };
+  EXPECT_EQ(matches("EDITOR"), (Rows{t.a, t.b, t.e}));
+  EXPECT_EQ(matches(" xterm "), Rows{t.d});
+  EXPECT_EQ(matches("77"), Rows{t.d});
+  EXPECT_EQ(matches("$0003"), Rows{t.c});
   EXPECT_TRUE(matches("").empty());
+  // The tree read its windows' identities once, for all searches.
+  EXPECT_EQ(t.identityReads, 1);
 
   const auto editors = matches("editor");
-  EXPECT_EQ(NextMatch(index, editors, TreeNodes::kNone, true), t.a);
-  EXPECT_EQ(NextMatch(index, editors, TreeNodes::kNone, false), t.e);
-  EXPECT_EQ(NextMatch(index, editors, t.b, true), t.e);
-  EXPECT_EQ(NextMatch(index, editors, t.c, true), t.e);  // from a row that is no match
-  EXPECT_EQ(NextMatch(index, editors, t.e, true), t.a);
-  EXPECT_EQ(NextMatch(index, editors, t.a, false), t.e);
-  EXPECT_EQ(NextMatch(index, editors, t.d, false), t.b);
-  EXPECT_EQ(NextMatch(index, {}, t.a, true), TreeNodes::kNone);
+  EXPECT_EQ(NextMatch(t.tree, editors, WindowTree::kNoRow, true), t.a);
+  EXPECT_EQ(NextMatch(t.tree, editors, WindowTree::kNoRow, false), t.e);
+  EXPECT_EQ(NextMatch(t.tree, editors, t.b, true), t.e);
+  EXPECT_EQ(NextMatch(t.tree, editors, t.c, true), t.e);  // from a row that is no match
+  EXPECT_EQ(NextMatch(t.tree, editors, t.e, true), t.a);
+  EXPECT_EQ(NextMatch(t.tree, editors, t.a, false), t.e);
+  EXPECT_EQ(NextMatch(t.tree, editors, t.d, false), t.b);
+  EXPECT_EQ(NextMatch(t.tree, {}, t.a, true), WindowTree::kNoRow);
 }
 
 TEST(WindowFinder, PickComesToTheDeepestListedWindowOrTheTopLevel) {
   SmallTree t;
-  const TreeIndex index(t.tree);
   struct Case {
     const char* name;
     PickedWindow picked;
     HWND handle;
-    TreeNodes::NodeId node;
+    WindowTree::Row row;
   };
   const Case cases[] = {
       {"deepest listed", {{1, 2, 3}, false}, 3, t.c},
       {"an unlisted window below a listed one", {{1, 2, 9}, false}, 2, t.b},
       {"with Shift the top level", {{1, 2, 3}, true}, 1, t.a},
-      {"nothing listed", {{8, 9}, false}, 9, TreeNodes::kNone},
-      {"with Shift an unlisted top level", {{8, 9}, true}, 8, TreeNodes::kNone},
-      {"nothing under the pointer", {{}, false}, 0, TreeNodes::kNone},
+      {"nothing listed", {{8, 9}, false}, 9, WindowTree::kNoRow},
+      {"with Shift an unlisted top level", {{8, 9}, true}, 8, WindowTree::kNoRow},
+      {"nothing under the pointer", {{}, false}, 0, WindowTree::kNoRow},
   };
   for (const Case& c : cases) {
-    const PickChoice choice = ChoosePicked(index, c.picked);
+    const PickChoice choice = ChoosePicked(t.tree, c.picked);
     EXPECT_EQ(choice.handle, c.handle) << c.name;
-    EXPECT_EQ(choice.node, c.node) << c.name;
+    EXPECT_EQ(choice.row, c.row) << c.name;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "inventory/HandleText.h"
 #include "inventory/MyRecordObj.h"
 #include "inventory/WindowParents.h"
+#include "inventory/WindowTreeNodes.h"
 #include "tests/support/FakeDesktop.h"
 #include "tests/support/SmallStack.h"
 #include "tests/support/TreeText.h"
@@ -37,6 +38,30 @@ TEST(HandleText, DecimalAndHexForms) {
   for (const auto& c : cases) {
     EXPECT_EQ(HandleDecimal(c.handle), c.decimal) << c.handle;
     EXPECT_EQ(HandleHex(c.handle), c.hex) << c.handle;
+  }
+}
+
+// A desktop whose handles are no numbers for a person gives its own names,
+// which stand in place of both number forms.
+TEST(HandleText, ADesktopsOwnNameStandsForTheNumbers) {
+  const HandleLabelTexts numbers = HandleLabels(18);
+  EXPECT_EQ(numbers.decimal, "18");
+  EXPECT_EQ(numbers.hex, "$0012");
+  const HandleLabelTexts named = HandleLabels(18, "{1a2b3c4d}");
+  EXPECT_EQ(named.decimal, "{1a2b3c4d}");
+  EXPECT_EQ(named.hex, "");
+  const struct {
+    const char* title;
+    const char* ticked;
+    const char* caption;
+  } cases[] = {
+      {"Report", "", "Report"},
+      {"Report", "SX", "{1a2b3c4d}  Report"},
+      {"", "", "{1a2b3c4d}"},
+      {"", "X", "{1a2b3c4d}"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NodeCaption(1234, c.title, Options(c.ticked), "{1a2b3c4d}"), c.caption) << c.title << c.ticked;
   }
 }
 
@@ -115,13 +140,12 @@ class WalkShape : public ::testing::Test {
   }
 
   std::vector<std::string> Walk(const std::string& ticked) {
-    WindowTreeBuilder builder(desktop, tree);
-    builder.BuildWindowTree(0, Options(ticked));
+    tree = WindowTreeBuilder(desktop).BuildWindowTree(0, Options(ticked));
     return TreeLines(tree);
   }
 
   FakeDesktop desktop;
-  TreeNodes tree;
+  WindowTree tree;
   HWND alpha = 0;
 };
 
@@ -153,33 +177,47 @@ TEST_F(WalkShape, HexWithoutShowHandlsChangesOnlyUntitledCaptions) {
                                         "    0104  Deep", "0200", "  0201  Bee child", "0400  Delta"));
 }
 
-TEST_F(WalkShape, RecordsCarryHandleAndTitle) {
+TEST_F(WalkShape, RowsAndTheirNodesRecordsCarryHandleAndTitle) {
   Walk("C");
-  const auto root = tree.FirstRoot();
-  const auto* record = dynamic_cast<const MyRecordObj*>(tree.Data(root));
+  ASSERT_GE(tree.Count(), 2u);
+  EXPECT_EQ(tree[0].handle, alpha);
+  EXPECT_EQ(tree[0].title, "Alpha");
+  EXPECT_EQ(tree[1].handle, 0x101u);
+  EXPECT_EQ(tree[1].parent, 0);
+  EXPECT_EQ(tree[1].title, "");
+  EXPECT_TRUE(tree[1].shown);
+  TreeNodes nodes;
+  ShowWindowTree(tree, nodes);
+  const auto root = nodes.FirstRoot();
+  const auto* record = dynamic_cast<const MyRecordObj*>(nodes.Data(root));
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->Handle, alpha);
   EXPECT_EQ(record->Title, "Alpha");
-  const auto* untitled = dynamic_cast<const MyRecordObj*>(tree.Data(tree.FirstChild(root)));
+  const auto* untitled = dynamic_cast<const MyRecordObj*>(nodes.Data(nodes.FirstChild(root)));
   ASSERT_NE(untitled, nullptr);
   EXPECT_EQ(untitled->Handle, 0x101u);
   EXPECT_EQ(untitled->Title, "");
 }
 
 TEST_F(WalkShape, RebuildFreesEveryOldRecordAndGivesTheSameTree) {
+  TreeNodes nodes;
   std::vector<HWND> deleted;
-  tree.OnDeletion = [&](TreeNodes::NodeId n) {
-    deleted.push_back(dynamic_cast<MyRecordObj&>(*tree.Data(n)).Handle);
-    tree.TakeData(n).reset();
+  nodes.OnDeletion = [&](TreeNodes::NodeId n) {
+    deleted.push_back(dynamic_cast<MyRecordObj&>(*nodes.Data(n)).Handle);
+    nodes.TakeData(n).reset();
   };
   const auto first = Walk("VMC");
-  const std::size_t count = tree.Count();
+  ShowWindowTree(tree, nodes);
+  const std::size_t count = nodes.Count();
+  EXPECT_EQ(count, tree.Count());
   EXPECT_TRUE(deleted.empty());
   const auto second = Walk("VMC");
+  ShowWindowTree(tree, nodes);
   EXPECT_EQ(first, second);
+  EXPECT_EQ(TreeLines(nodes), second);
   EXPECT_EQ(deleted.size(), count);
-  // The fixture's tree outlives `deleted`.
-  tree.OnDeletion = nullptr;
+  // `nodes` outlives `deleted`.
+  nodes.OnDeletion = nullptr;
 }
 
 // The tree puts Bee child under Alpha; its parent is the untitled top all
@@ -201,17 +239,13 @@ TEST(WalkOrder, UnlistedFirstTopLevelWindowsGiveRootsAheadOfTheFirstListed) {
   desktop.Add(frame2, "Terminal");
   desktop.Add(0, "Panel");
   desktop.Add(0, "");
-  TreeNodes tree;
-  WindowTreeBuilder(desktop, tree).BuildWindowTree(0, {});
-  EXPECT_THAT(TreeLines(tree), ElementsAre("Editor", "Terminal", "Panel"));
+  EXPECT_THAT(TreeLines(WindowTreeBuilder(desktop).BuildWindowTree(0, {})), ElementsAre("Editor", "Terminal", "Panel"));
 }
 
 TEST(WalkOrder, EmptyDesktopGivesEmptyTree) {
   FakeDesktop desktop;
-  TreeNodes tree;
-  WindowTreeBuilder builder(desktop, tree);
-  builder.BuildWindowTree(0, Options("VMC"));
-  EXPECT_EQ(tree.Count(), 0u);
+  WindowTreeBuilder builder(desktop);
+  EXPECT_TRUE(builder.BuildWindowTree(0, Options("VMC")).Empty());
   EXPECT_EQ(builder.CurrentTop, 0u);
 }
 
@@ -221,21 +255,49 @@ TEST(WalkTitles, LongTitlesAreCutTo254Characters) {
   std::string accented;
   for (int i = 0; i < 300; ++i) accented += "\xC3\xA9";  // é, two bytes each
   desktop.Add(0, accented);
-  TreeNodes tree;
-  WindowTreeBuilder(desktop, tree).BuildWindowTree(0, {});
+  const WindowTree tree = WindowTreeBuilder(desktop).BuildWindowTree(0, {});
   ASSERT_EQ(tree.Count(), 2u);
-  const auto first = tree.FirstRoot();
-  EXPECT_EQ(tree.Caption(first), std::string(254, 'x'));
-  EXPECT_EQ(dynamic_cast<MyRecordObj&>(*tree.Data(first)).Title, std::string(254, 'x'));
-  EXPECT_EQ(tree.Caption(tree.NextSibling(first)), accented.substr(0, 508));
+  EXPECT_EQ(tree[0].caption, std::string(254, 'x'));
+  EXPECT_EQ(tree[0].title, std::string(254, 'x'));
+  EXPECT_EQ(tree[1].caption, accented.substr(0, 508));
 }
 
 TEST(WalkTitles, InvalidBytesBecomeReplacementCharacters) {
   FakeDesktop desktop;
   desktop.Add(0, "ab\xFF\xC3(c");
-  TreeNodes tree;
-  WindowTreeBuilder(desktop, tree).BuildWindowTree(0, {});
-  EXPECT_EQ(tree.Caption(tree.FirstRoot()), "ab\xEF\xBF\xBD\xEF\xBF\xBD(c");
+  const WindowTree tree = WindowTreeBuilder(desktop).BuildWindowTree(0, {});
+  ASSERT_EQ(tree.Count(), 1u);
+  EXPECT_EQ(tree[0].caption, "ab\xEF\xBF\xBD\xEF\xBF\xBD(c");
+}
+
+// Names the windows it was given as a Wayland desktop does.
+class NamingDesktop final : public WindowHierarchy {
+ public:
+  NamingDesktop(FakeDesktop& inner, std::unordered_map<HWND, std::string> names)
+      : inner_(inner), names_(std::move(names)) {}
+  HWND GetWindow(HWND w, unsigned c) override { return inner_.GetWindow(w, c); }
+  HWND FindWindowExA(HWND p, HWND a) override { return inner_.FindWindowExA(p, a); }
+  int GetWindowTextA(HWND w, std::string& text, int max) override { return inner_.GetWindowTextA(w, text, max); }
+  bool IsWindowVisible(HWND w) override { return inner_.IsWindowVisible(w); }
+  std::string HandleName(HWND w) override { return names_.contains(w) ? names_.at(w) : std::string(); }
+
+ private:
+  FakeDesktop& inner_;
+  std::unordered_map<HWND, std::string> names_;
+};
+
+TEST(WalkTitles, RowsOfANamingDesktopCarryAndShowItsNames) {
+  FakeDesktop desktop;
+  const HWND top = desktop.Add(0, "Top", true, 0x10);
+  desktop.Add(top, "", true, 0x11);
+  desktop.Add(0, "Numbered", true, 0x12);
+  NamingDesktop naming(desktop, {{0x10, "{1a2b3c4d}"}, {0x11, "{00ff00ff}"}});
+  const WindowTree tree = WindowTreeBuilder(naming).BuildWindowTree(0, Options("SC"));
+  EXPECT_THAT(TreeLines(tree), ElementsAre("{1a2b3c4d}  Top", "  {00ff00ff}", "18  Numbered"));
+  ASSERT_EQ(tree.Count(), 3u);
+  EXPECT_EQ(tree[0].name, "{1a2b3c4d}");
+  EXPECT_EQ(tree[1].handle, 0x11u);
+  EXPECT_EQ(tree[2].name, "");
 }
 
 // Destroys one window at the moment the walk reads its text, as another
@@ -265,16 +327,16 @@ TEST(WalkVanishing, AWindowGoneDuringTheWalkEndsItsLevel) {
   desktop.Add(top, "After");
   desktop.Add(0, "Next top");
   VanishingDesktop vanishing(desktop, victim);
-  TreeNodes tree;
-  WindowTreeBuilder(vanishing, tree).BuildWindowTree(0, Options("VC"));
-  // Listed as untitled (hidden boxes ticked), no children, and "After" is not
-  // reached; the next top-level window still is.
+  const WindowTree tree = WindowTreeBuilder(vanishing).BuildWindowTree(0, Options("VC"));
+  // Listed as untitled (hidden boxes ticked), not shown, no children, and
+  // "After" is not reached; the next top-level window still is.
   EXPECT_THAT(TreeLines(tree), ElementsAre("Top", "  Before", "  " + HandleDecimal(victim), "Next top"));
+  EXPECT_FALSE(tree[2].shown);
 }
 
-// The walk and the clearing of its tree keep their own stacks: on a thread
-// with a small stack, a nest far deeper than that stack could hold as
-// recursion is walked to the bottom.
+// The walk, the filling of a view's nodes and their clearing keep their own
+// stacks: on a thread with a small stack, a nest far deeper than that stack
+// could hold as recursion is walked to the bottom.
 TEST(WalkDepth, TenThousandNestedWindowsNeedNoDeepStack) {
   constexpr int kDepth = 10'000;
   FakeDesktop desktop;
@@ -283,14 +345,18 @@ TEST(WalkDepth, TenThousandNestedWindowsNeedNoDeepStack) {
   desktop.Add(0, "after the nest");
   TreeNodes tree;
   testing::RunOnSmallStack([&] {
-    WindowTreeBuilder builder(desktop, tree);
-    builder.BuildWindowTree(0, Options("C"));
-    ASSERT_EQ(tree.Count(), static_cast<std::size_t>(kDepth) + 2);
+    WindowTreeBuilder builder(desktop);
+    const WindowTree deep = builder.BuildWindowTree(0, Options("C"));
+    ASSERT_EQ(deep.Count(), static_cast<std::size_t>(kDepth) + 2);
+    EXPECT_EQ(deep[kDepth].caption, "bottom");
+    EXPECT_EQ(deep[kDepth].depth, kDepth);
+    EXPECT_EQ(deep.RowOf(parent), kDepth);
+    ShowWindowTree(deep, tree);
     const auto deepest = static_cast<TreeNodes::NodeId>(kDepth);
     EXPECT_EQ(tree.Caption(deepest), "bottom");
     EXPECT_EQ(tree.Level(deepest), kDepth);
     EXPECT_EQ(tree.RootCount(), 2);
-    builder.BuildWindowTree(0, Options(""));  // clearing the deep tree is flat too
+    ShowWindowTree(builder.BuildWindowTree(0, Options("")), tree);  // clearing the deep tree is flat too
     EXPECT_THAT(TreeLines(tree), ElementsAre("level 0", "  bottom", "after the nest"));
     const std::unordered_map<HWND, HWND> parents = WindowParents(desktop, 0);
     EXPECT_EQ(parents.size(), static_cast<std::size_t>(kDepth) + 2);

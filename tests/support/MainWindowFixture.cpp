@@ -31,10 +31,13 @@ void MainWindowFixture::TearDown() {
   Application().OnDeactivate = {};
 }
 
-void MainWindowFixture::ShowMainWindow(std::unique_ptr<Clipboard> clipboard) {
+void MainWindowFixture::ShowMainWindow(std::unique_ptr<Clipboard> clipboard, WithheldRoles withheld) {
   ASSERT_TRUE(client_.Ok()) << "no X server on DISPLAY";
   desktop_ = OpenX11Desktop(nullptr, std::move(clipboard)).desktop;
   ASSERT_TRUE(desktop_);
+  if (withheld.pictures || withheld.hints || withheld.picking || withheld.watching) {
+    desktop_ = std::make_unique<WithholdingDesktop>(std::move(desktop_), withheld);
+  }
   form_ = std::make_unique<TChooseForm>(*desktop_);
   form_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));

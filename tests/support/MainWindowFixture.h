@@ -17,6 +17,7 @@
 #include "app/Main.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/tree/TreeNodes.h"
+#include "tests/support/FakeDesktop.h"
 #include "tests/support/TestClient.h"
 
 class QWidget;
@@ -33,8 +34,9 @@ class MainWindowFixture : public ::testing::Test {
   void TearDown() override;
 
   // Opens the X11 desktop (with `clipboard` as its clipboard, none when
-  // null), makes the main window on it and waits until it is shown.
-  void ShowMainWindow(std::unique_ptr<Clipboard> clipboard = nullptr);
+  // null, and without the roles `withheld`), makes the main window on it
+  // and waits until it is shown.
+  void ShowMainWindow(std::unique_ptr<Clipboard> clipboard = nullptr, WithheldRoles withheld = {});
   // Has the window manager make the main window the active window with the
   // focus, as a click on it would, and waits until the program and the
   // window manager both say so.

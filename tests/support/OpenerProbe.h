@@ -1,6 +1,6 @@
 #pragma once
 
-// The test's end of the opener probe (tests/shell/OpenerProbe.cpp), set as
+// The test's end of the opener probe (tests/platform/shell/OpenerProbe.cpp), set as
 // the desktop's opener while this lives: what the probe was started with
 // (its arguments, its descriptors), and its release. Plain POSIX.
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "inventory/WindowTree.h"
 #include "inventory/WindowTreeBuilder.h"
 #include "platform/tree/TreeNodes.h"
 
@@ -34,6 +35,16 @@ inline std::vector<std::string> TreeLines(const TreeNodes& tree) {
     std::vector<TreeNodes::NodeId> children;
     for (auto c = tree.FirstChild(n); c != TreeNodes::kNone; c = tree.NextSibling(c)) children.push_back(c);
     stack.insert(stack.end(), children.rbegin(), children.rend());
+  }
+  return lines;
+}
+
+// The same for the rows of a WindowTree, which are in display order.
+inline std::vector<std::string> TreeLines(const WindowTree& tree) {
+  std::vector<std::string> lines;
+  lines.reserve(tree.Count());
+  for (const WindowRow& row : tree.Rows()) {
+    lines.push_back(std::string(static_cast<std::size_t>(row.depth) * 2, ' ') + row.caption);
   }
   return lines;
 }

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QObject>
 #include <QWindow>
 #include <vector>
 
@@ -65,7 +64,9 @@ unsigned SelectionRequestGuard::Atom(const QByteArray& name) {
   return reply->atom;
 }
 
-void SelectionRequestGuard::NoteOffer() {
+// Keeps the targets offered while the form library's clipboard holds
+// pictures alone, none otherwise.
+void SelectionRequestGuard::ClipboardChanged() {
   offered_.clear();
   const QClipboard* clipboard = QGuiApplication::clipboard();
   // Asked of a clipboard it does not own, the form library would ask the
@@ -115,9 +116,9 @@ void KeepTransientFor(QWindow& window, QWindow& owner) {
   xcb_flush(c);
 }
 
-void SelectionRequestGuard::Install() {
+bool SelectionRequestGuard::Install() {
   xcb_connection_t* c = FormLibraryConnection();
-  if (c == nullptr) return;
+  if (c == nullptr) return false;
   connection_ = c;
   const xcb_intern_atom_cookie_t multiple = xcb_intern_atom(c, 0, 8, "MULTIPLE");
   const xcb_intern_atom_cookie_t atomPair = xcb_intern_atom(c, 0, 9, "ATOM_PAIR");
@@ -125,7 +126,7 @@ void SelectionRequestGuard::Install() {
   const auto m = xcb::Fetch(c, multiple, xcb_intern_atom_reply);
   const auto p = xcb::Fetch(c, atomPair, xcb_intern_atom_reply);
   const auto cm = xcb::Fetch(c, manager, xcb_intern_atom_reply);
-  if (!m || !p || !cm) return;
+  if (!m || !p || !cm) return false;
   multiple_ = m->atom;
   atomPair_ = p->atom;
   clipboardManager_ = cm->atom;
@@ -133,13 +134,9 @@ void SelectionRequestGuard::Install() {
   targets_ = Atom("TARGETS");
   timestamp_ = Atom("TIMESTAMP");
   saveTargets_ = Atom("SAVE_TARGETS");
-  if (clipboard_ == 0 || targets_ == 0 || timestamp_ == 0 || saveTargets_ == 0) return;
-  // Said at once when the program places a picture, clears the clipboard
-  // or loses it to another program. The list outlives the clipboard
-  // object, which goes before the hand-over at exit while the form library
-  // serves the same picture to the end.
-  QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [this] { NoteOffer(); });
+  if (clipboard_ == 0 || targets_ == 0 || timestamp_ == 0 || saveTargets_ == 0) return false;
   QCoreApplication::instance()->installNativeEventFilter(this);
+  return true;
 }
 
 bool SelectionRequestGuard::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

@@ -42,16 +42,22 @@ class SelectionRequestGuard final : public QAbstractNativeEventFilter {
   SelectionRequestGuard(const SelectionRequestGuard&) = delete;
   SelectionRequestGuard& operator=(const SelectionRequestGuard&) = delete;
 
-  void Install();
+  // False where there is nothing to guard (no xcb, atoms that could not
+  // be had); then ClipboardChanged need never be called.
+  bool Install();
+
+  // To be called at once whenever the clipboard's content changes: when
+  // the program places a picture, clears the clipboard or loses it to
+  // another program. The form library serves the same picture to the end,
+  // after its clipboard object has gone at exit, so the last word stands.
+  // InstallSelectionRequestGuard (platform/qt/QtClipboard.h) calls it.
+  void ClipboardChanged();
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
   // Whether `requestor` is a window of the clipboard manager's client.
   bool FromClipboardManager(void* connection, std::uint32_t requestor) const;
-  // Keeps the targets offered while the form library's clipboard holds
-  // pictures alone, none otherwise.
-  void NoteOffer();
   // Answers TARGETS from them; false leaves the request to the form library.
   bool AnswerTargets(const void* request);
   unsigned Atom(const QByteArray& name);

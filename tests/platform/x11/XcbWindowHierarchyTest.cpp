@@ -12,6 +12,7 @@
 
 #include "inventory/MyRecordObj.h"
 #include "inventory/WindowTreeBuilder.h"
+#include "inventory/WindowTreeNodes.h"
 #include "platform/x11/XcbConnection.h"
 #include "tests/support/SmallStack.h"
 #include "tests/support/TestClient.h"
@@ -70,7 +71,7 @@ class XcbWindowHierarchyTest : public ::testing::Test {
   // A fresh snapshot walked into tree_, as a rebuild of the main window does.
   void Build(const TreeOptions& options) {
     auto hierarchy = CaptureWindowHierarchy(*connection_, 0);
-    WindowTreeBuilder(*hierarchy, tree_).BuildWindowTree(0, options);
+    ShowWindowTree(WindowTreeBuilder(*hierarchy).BuildWindowTree(0, options), tree_);
   }
 
   xcb_window_t TopLevel(const std::string& title) {
@@ -306,7 +307,7 @@ TEST_F(XcbWindowHierarchyTest, WindowGoneBetweenTheLevelsKeepsItsLevelWalked) {
     EXPECT_EQ(windows->GetWindow(victim, GW_HWNDNEXT), below);
     EXPECT_EQ(windows->FindWindowExA(victim, 0), 0u);
 
-    WindowTreeBuilder(*windows, tree_).BuildWindowTree(0, Options("VMC"));
+    ShowWindowTree(WindowTreeBuilder(*windows).BuildWindowTree(0, Options("VMC")), tree_);
     const auto aboveNode = FindNode(tree_, above);
     const auto victimNode = FindNode(tree_, victim);
     const auto belowNode = FindNode(tree_, below);

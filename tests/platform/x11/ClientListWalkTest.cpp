@@ -61,9 +61,7 @@ std::vector<std::string> Everything(WindowHierarchy& windows) {
 }
 
 std::vector<std::string> Tree(WindowHierarchy& windows, const std::string& options) {
-  TreeNodes tree;
-  WindowTreeBuilder(windows, tree).BuildWindowTree(0, Options(options));
-  return testing::TreeLines(tree);
+  return testing::TreeLines(WindowTreeBuilder(windows).BuildWindowTree(0, Options(options)));
 }
 
 struct Compared {

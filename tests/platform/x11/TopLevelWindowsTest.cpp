@@ -15,6 +15,7 @@
 
 #include "inventory/MyRecordObj.h"
 #include "inventory/WindowTreeBuilder.h"
+#include "inventory/WindowTreeNodes.h"
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbReply.h"
 #include "platform/x11/XcbWindowHierarchy.h"
@@ -124,7 +125,7 @@ TEST_F(OpenboxTopLevel, ClientsAreRootNodesInStackingOrder) {
   EXPECT_FALSE(windows->IsWindowVisible(frame));
   EXPECT_EQ(windows->FindWindowExA(frame, 0), 0u);
 
-  WindowTreeBuilder(*windows, tree_).BuildWindowTree(0, Options(""));
+  ShowWindowTree(WindowTreeBuilder(*windows).BuildWindowTree(0, Options("")), tree_);
   std::vector<std::string> roots;
   for (auto n = tree_.FirstRoot(); n != TreeNodes::kNone; n = tree_.NextSibling(n)) roots.push_back(tree_.Caption(n));
   const auto at = [&](const std::string& title) {
@@ -135,7 +136,7 @@ TEST_F(OpenboxTopLevel, ClientsAreRootNodesInStackingOrder) {
   EXPECT_LT(at("Vitrine framed lower"), static_cast<long>(roots.size()));
 
   // With every box ticked nothing of the frame gets a node.
-  WindowTreeBuilder(*windows, tree_).BuildWindowTree(0, Options("VMC"));
+  ShowWindowTree(WindowTreeBuilder(*windows).BuildWindowTree(0, Options("VMC")), tree_);
   const std::vector<HWND> listed = Handles(tree_);
   for (const xcb_window_t w : nonClient) EXPECT_THAT(listed, Not(Contains(w))) << "frame window " << w;
   EXPECT_THAT(listed, Contains(child));
@@ -156,7 +157,7 @@ class PrivateDesktop : public ::testing::Test {
 
   std::vector<std::string> Build(const std::string& options) {
     auto windows = CaptureWindowHierarchy(*connection_, 0);
-    WindowTreeBuilder(*windows, tree_).BuildWindowTree(0, Options(options));
+    ShowWindowTree(WindowTreeBuilder(*windows).BuildWindowTree(0, Options(options)), tree_);
     return TreeLines(tree_);
   }
 
@@ -232,7 +233,7 @@ TEST_F(PrivateDesktop, UnderAReparentingManagerTheClientsAreTheTopLevel) {
 
   // Nothing of the frames around clients gets a node, however the boxes
   // stand; the withdrawn client's frame is walked as it is.
-  WindowTreeBuilder(*windows, tree_).BuildWindowTree(0, Options("VMC"));
+  ShowWindowTree(WindowTreeBuilder(*windows).BuildWindowTree(0, Options("VMC")), tree_);
   const std::vector<HWND> listed = Handles(tree_);
   std::unordered_set<HWND> leftFrameWindows{leftFrame};
   for (const xcb_window_t w : Descendants(client_->get(), leftFrame)) leftFrameWindows.insert(w);
@@ -308,7 +309,7 @@ TEST_F(PrivateDesktop, FramesAndClientsGoneDuringTheSnapshot) {
     EXPECT_FALSE(windows->IsWindowVisible(victim));
     EXPECT_EQ(windows->FindWindowExA(victim, 0), 0u);
 
-    WindowTreeBuilder(*windows, tree_).BuildWindowTree(0, Options("VMC"));
+    ShowWindowTree(WindowTreeBuilder(*windows).BuildWindowTree(0, Options("VMC")), tree_);
     const std::vector<HWND> listed = Handles(tree_);
     EXPECT_THAT(listed, Contains(below));
     EXPECT_THAT(listed, Contains(victim));

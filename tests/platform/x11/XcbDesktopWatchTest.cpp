@@ -158,9 +158,7 @@ class XcbDesktopWatchTest : public ::testing::TestWithParam<Sequence> {
 
   // Every window listed, so every one's place counts.
   static std::vector<std::string> Walked(WindowHierarchy& windows) {
-    TreeNodes tree;
-    WindowTreeBuilder(windows, tree).BuildWindowTree(0, testing::Options("VMC"));
-    return testing::TreeLines(tree);
+    return testing::TreeLines(WindowTreeBuilder(windows).BuildWindowTree(0, testing::Options("VMC")));
   }
   std::vector<std::string> Watched() { return Walked(*watch_->Heard()); }
   std::vector<std::string> Fresh() { return Walked(*CaptureWindowHierarchy(*connection_, 0)); }

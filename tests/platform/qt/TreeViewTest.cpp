@@ -11,6 +11,7 @@
 
 #include "inventory/MyRecordObj.h"
 #include "inventory/WindowTreeBuilder.h"
+#include "inventory/WindowTreeNodes.h"
 #include "platform/qt/DpiScale.h"
 #include "platform/qt/VclFont.h"
 #include "tests/support/FakeDesktop.h"
@@ -29,8 +30,7 @@ class TreeViewTest : public ::testing::Test {
   }
 
   void Fill(FakeDesktop& desktop, const TreeOptions& options = {}) {
-    WindowTreeBuilder builder(desktop, view_.Items());
-    builder.BuildWindowTree(0, options);
+    ShowWindowTree(WindowTreeBuilder(desktop).BuildWindowTree(0, options), view_.Items());
   }
 
   // Waits for the next paint of the rows.
