@@ -73,19 +73,25 @@ std::vector<std::unique_ptr<StartedProgram>>& Clients() {
 struct Listed {
   std::string caption;
   bool native;
+  std::string name;  // a native window's: the first group of KWin's uuid, in braces
 };
 
 std::vector<Listed> KWinsOwnList() {
+  // A line a window: "n" or "x", the uuid's first group, the caption.
   const std::string text = RunKWinScript(R"JS(
     var list = workspace.clientList(), out = [];
-    for (var i = 0; i < list.length; i++) out.push((list[i].windowId ? "x " : "n ") + list[i].caption);
+    for (var i = 0; i < list.length; i++) {
+      out.push((list[i].windowId ? "x " : "n ") + String(list[i].internalId).substr(1, 8) + " " + list[i].caption);
+    }
     done(out.join("\n"));)JS");
   std::vector<Listed> listed;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
-    if (end - at > 2) listed.push_back({text.substr(at + 2, end - at - 2), text[at] == 'n'});
+    if (end - at > 11) {
+      listed.push_back({text.substr(at + 11, end - at - 11), text[at] == 'n', "{" + text.substr(at + 2, 8) + "}"});
+    }
     at = end + 1;
   }
   return listed;
@@ -196,6 +202,14 @@ TEST_F(KWinMainWindow, TheTreeListsEveryWindowKWinLists) {
       EXPECT_EQ(Tree().FirstChild(node), TreeNodes::kNone);
     }
   }
+  // With "ShowHandls" a native window's caption starts with its name.
+  form_->Handls->click();
+  for (const Listed& window : listed) {
+    if (window.native) {
+      EXPECT_NE(NodeCaptioned(window.name + "  " + window.caption), TreeNodes::kNone) << window.name;
+    }
+  }
+  form_->Handls->click();
   // Shown ones only, with the option unticked again.
   ClickOn(*form_->Visible, QPoint(8, form_->Visible->height() / 2));
   ASSERT_TRUE(QTest::qWaitFor([this] { return !form_->Visible->isChecked(); }, 5000));
@@ -216,6 +230,17 @@ TEST_P(KWinGrab, IsTheClientAreaExactly) {
   ASSERT_EQ(picture.Height(), client.height);
   EXPECT_TRUE(picture == Pattern(client.width, client.height, client.seed));
   EXPECT_TRUE(notices_.empty());
+  // A native window's labels show its name where an X window's show its
+  // handle's numbers.
+  for (const Listed& window : KWinsOwnList()) {
+    if (window.caption != client.title) continue;
+    if (window.native) {
+      EXPECT_EQ(form_->Label4->text().toStdString(), window.name);
+      EXPECT_EQ(form_->Label3->text().toStdString(), "");
+    } else {
+      EXPECT_EQ(form_->Label3->text().toStdString().rfind('$', 0), 0u);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, KWinGrab, ::testing::Values("uncovered", "covered", "half-off", "xwayland"),
