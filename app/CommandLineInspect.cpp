@@ -166,7 +166,10 @@ int RunWatchRequest(const CommandLineRequest& request, Desktop& desktop, std::FI
   sigdelset(&waiting, SIGTERM);
 
   const std::unique_ptr<WindowEventWatch> watch = desktop.Watcher().WatchWindowEvents(window, request.children);
-  if (!watch) return Fail(errors, "this desktop cannot watch " + Named(window));
+  if (!watch) {
+    return Fail(errors, "this desktop cannot watch " +
+                            (request.handleName.empty() ? Named(window) : "window " + request.handleName));
+  }
   const std::int64_t originMs = NowMs();
   std::vector<WindowEvent> events;
   while (true) {

@@ -194,6 +194,15 @@ TEST_F(KWinProgram, InfoOfANativeWindowIsKWinsFacts) {
   EXPECT_EQ(object.value(QStringLiteral("title")).toString().toStdString(), "uncovered");
 }
 
+TEST_F(KWinProgram, ANativeWindowsEventsAreNotWatchedAndSaySo) {
+  const std::vector<Listed> listed = KWinsOwnList();
+  const Listed* window = Captioned(listed, "uncovered");
+  ASSERT_NE(window, nullptr);
+  const CapturedRun run = RunCapturing(VITRINE_PROGRAM, {"--watch", NameOf(*window)});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vitrine: this desktop cannot watch window " + NameOf(*window) + "\n");
+}
+
 TEST_F(KWinProgram, ANameNoWindowHasIsSaidSo) {
   const CapturedRun run = RunCapturing(VITRINE_PROGRAM, {"--grab", "{00000000}", "--output", Folder() + "/none.png"});
   EXPECT_EQ(run.status, 1);
