@@ -64,6 +64,10 @@ TChooseForm::TChooseForm(Desktop& desktop, QWidget* parent) : QMainWindow(parent
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setWindowTitle(QStringLiteral("Choose a window from  LIST"));
+  // The native window first, and the manager asked for its frame now: it
+  // answers while the controls are built, before the first show places
+  // the window by it.
+  desktop_.Hints().AskFrameExtents(static_cast<HWND>(winId()));
   CreateControls();
   CreateMenus();
   SizeToDesign();

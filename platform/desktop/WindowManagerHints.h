@@ -44,6 +44,12 @@ class WindowManagerHints {
   // can be placed by its outer edges before it appears. Nothing when the
   // window manager does not tell ahead (or there is none).
   virtual std::optional<FrameExtents> RequestFrameExtents(HWND window) = 0;
+
+  // Asks the window manager ahead for the frame of `window` (as above), so
+  // that it answers while the window is being built; the next
+  // RequestFrameExtents for the same window then only waits for that
+  // answer.
+  virtual void AskFrameExtents(HWND window) = 0;
 };
 
 // The hints of a desktop without a window manager: nobody hears them.
@@ -56,6 +62,7 @@ class NoWindowManager final : public WindowManagerHints {
   void RefuseFocus(HWND) override {}
   void SetStaysAbove(HWND, bool) override {}
   std::optional<FrameExtents> RequestFrameExtents(HWND) override { return std::nullopt; }
+  void AskFrameExtents(HWND) override {}
 
  private:
   std::string reason_;

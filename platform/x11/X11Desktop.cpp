@@ -179,11 +179,24 @@ class XcbHints final : public WindowManagerHints {
   void RefuseFocus(HWND window) override { vitrine::RefuseFocus(connection_, window); }
   void SetStaysAbove(HWND window, bool above) override { vitrine::SetStaysAbove(connection_, window, above); }
   std::optional<FrameExtents> RequestFrameExtents(HWND window) override {
+    if (asked_ && *asked_ == window) {
+      const bool sent = askedSent_;
+      asked_.reset();
+      if (!sent) return std::nullopt;
+      return vitrine::AwaitFrameExtents(connection_, window, kFrameExtentsLimitMs);
+    }
     return vitrine::RequestFrameExtents(connection_, window, kFrameExtentsLimitMs);
+  }
+  void AskFrameExtents(HWND window) override {
+    asked_ = window;
+    askedSent_ = vitrine::AskFrameExtents(connection_, window);
   }
 
  private:
   XcbConnection& connection_;
+  // The window whose frame was asked for ahead, and whether the request went.
+  std::optional<HWND> asked_;
+  bool askedSent_ = false;
 };
 
 class XcbPicking final : public Picking {

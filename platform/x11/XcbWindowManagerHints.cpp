@@ -132,22 +132,21 @@ bool Supports(XcbConnection& connection, xcb_window_t root, xcb_atom_t request) 
 
 }  // namespace
 
-std::optional<FrameExtents> RequestFrameExtents(XcbConnection& connection, HWND window, int limitMs) {
+bool AskFrameExtents(XcbConnection& connection, HWND window) {
   xcb_connection_t* c = connection.get();
   connection.InternAtoms({"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"});
   const xcb_atom_t requestAtom = connection.Atom("_NET_REQUEST_FRAME_EXTENTS");
-  const xcb_atom_t extentsAtom = connection.Atom("_NET_FRAME_EXTENTS");
   const xcb_screen_t* screen = connection.ScreenOf(window);
-  if (window == 0 || screen == nullptr || requestAtom == 0 || extentsAtom == 0 ||
+  if (window == 0 || screen == nullptr || requestAtom == 0 || connection.Atom("_NET_FRAME_EXTENTS") == 0 ||
       !Supports(connection, screen->root, requestAtom)) {
-    return std::nullopt;
+    return false;
   }
   // The answer is a change of the window's property: heard on this
   // connection, whose event mask on the window is its own (the form
   // library's stays as it is).
   const std::uint32_t propertyMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
   if (!xcb::Check(c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &propertyMask))) {
-    return std::nullopt;  // the window is gone
+    return false;  // the window is gone
   }
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;
@@ -157,7 +156,12 @@ std::optional<FrameExtents> RequestFrameExtents(XcbConnection& connection, HWND 
   xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&message));
   xcb_flush(c);
+  return true;
+}
 
+std::optional<FrameExtents> AwaitFrameExtents(XcbConnection& connection, HWND window, int limitMs) {
+  xcb_connection_t* c = connection.get();
+  const xcb_atom_t extentsAtom = connection.Atom("_NET_FRAME_EXTENTS");
   using Clock = std::chrono::steady_clock;
   const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
   bool answered = false;
@@ -178,6 +182,11 @@ std::optional<FrameExtents> RequestFrameExtents(XcbConnection& connection, HWND 
   xcb::Check(c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &noMask));
   // A frame set before the request came is an answer too.
   return ReadFrameExtents(c, window, extentsAtom);
+}
+
+std::optional<FrameExtents> RequestFrameExtents(XcbConnection& connection, HWND window, int limitMs) {
+  if (!AskFrameExtents(connection, window)) return std::nullopt;
+  return AwaitFrameExtents(connection, window, limitMs);
 }
 
 }  // namespace vitrine

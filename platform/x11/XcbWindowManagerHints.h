@@ -30,4 +30,12 @@ void SetStaysAbove(XcbConnection& connection, HWND window, bool above);
 // not answered within `limitMs`.
 std::optional<FrameExtents> RequestFrameExtents(XcbConnection& connection, HWND window, int limitMs);
 
+// The same in two steps, so that the window manager answers while the
+// program goes on: AskFrameExtents sends the request (false when the manager
+// does not list it as supported, or the window is gone), AwaitFrameExtents
+// then waits for the answer, up to `limitMs` from its call. Events on the
+// connection in between are dropped by the wait.
+bool AskFrameExtents(XcbConnection& connection, HWND window);
+std::optional<FrameExtents> AwaitFrameExtents(XcbConnection& connection, HWND window, int limitMs);
+
 }  // namespace vitrine

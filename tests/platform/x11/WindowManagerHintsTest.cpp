@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbReply.h"
@@ -76,6 +78,33 @@ TEST(WindowManagerHints, AWindowGoneBeforeTheChangesLeavesNoErrorQueued) {
     const xcb::Owned<xcb_generic_event_t> queued(xcb_poll_for_queued_event(connection->get()));
     EXPECT_EQ(queued, nullptr) << "queued: response type " << static_cast<int>(queued->response_type) << ", error "
                                << static_cast<int>(reinterpret_cast<xcb_generic_error_t*>(queued.get())->error_code);
+  }
+}
+
+// The frame asked for ahead, answered while the program does other work on
+// the connection, is the frame asked for in one step; either way the
+// connection's own event mask on the window is taken off again.
+TEST(WindowManagerHints, AFrameAskedAheadIsTheFrameAskedInOneStep) {
+  std::unique_ptr<XcbConnection> connection = XcbConnection::Open();
+  ASSERT_TRUE(connection);
+  testing::TestClient client;
+  const xcb_window_t once = client.Create({});
+  const xcb_window_t ahead = client.Create({});
+  RoundTrip(client.get());
+  const std::optional<FrameExtents> inOneStep = RequestFrameExtents(*connection, once, 5000);
+  ASSERT_TRUE(inOneStep) << "the window manager told no frame";
+  ASSERT_TRUE(AskFrameExtents(*connection, ahead));
+  RoundTrip(connection->get());
+  const std::optional<FrameExtents> asked = AwaitFrameExtents(*connection, ahead, 5000);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(std::tie(asked->left, asked->right, asked->top, asked->bottom),
+            std::tie(inOneStep->left, inOneStep->right, inOneStep->top, inOneStep->bottom));
+  EXPECT_GT(asked->top, 0);
+  for (const xcb_window_t window : {once, ahead}) {
+    const auto attributes = xcb::Fetch(connection->get(), xcb_get_window_attributes(connection->get(), window),
+                                       xcb_get_window_attributes_reply);
+    ASSERT_TRUE(attributes);
+    EXPECT_EQ(attributes.reply->your_event_mask, 0U);
   }
 }
 
