@@ -111,19 +111,30 @@ class KWinMainWindow : public ::testing::Test {
     ASSERT_TRUE(opening.desktop) << opening.error;
     desktop_ = std::move(opening.desktop);
     form_ = std::make_unique<TChooseForm>(*desktop_);
-    form_->resize(kMainWindow.size());
-    form_->move(kMainWindow.topLeft());
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    // KWin activates the window it is told to; the program's activation
-    // rebuilds the tree.
-    ASSERT_EQ(RunKWinScript(R"JS(
+    // The first show places the window by its design; KWin puts it where
+    // the test wants it (its client area at kMainWindow) and activates it,
+    // and the program's activation rebuilds the tree.
+    const std::string place =
+        "var want = {x: " + std::to_string(kMainWindow.x()) + ", y: " + std::to_string(kMainWindow.y()) +
+        ", width: " + std::to_string(kMainWindow.width()) + ", height: " + std::to_string(kMainWindow.height()) + "};";
+    ASSERT_EQ(RunKWinScript(place + R"JS(
       var list = workspace.clientList(), n = 0;
       for (var i = 0; i < list.length; i++) {
-        if (list[i].caption.indexOf("Choose a window from") === 0) { workspace.activeClient = list[i]; n++; }
+        var c = list[i];
+        if (c.caption.indexOf("Choose a window from") !== 0) continue;
+        var f = c.frameGeometry, g = c.bufferGeometry;
+        c.frameGeometry = { x: want.x - (g.x - f.x), y: want.y - (g.y - f.y),
+                            width: want.width + (f.width - g.width), height: want.height + (f.height - g.height) };
+        workspace.activeClient = c;
+        n++;
       }
       done(n);)JS"),
               "1");
+    // Qt hears of the new size, and lays the controls out by it.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form_->size() == kMainWindow.size(); }, 10000))
+        << form_->width() << "x" << form_->height();
     ASSERT_TRUE(QTest::qWaitFor([] { return Application().Active(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([this] { return Tree().Count() > 0; }, 10000));
   }
@@ -298,13 +309,18 @@ TEST_F(KWinMainWindow, WindowDetailsOfANativeWindowAreKWinsFacts) {
 }
 
 // The crosshair pressed through Xwayland; KWin's own crosshair then takes
-// the click, which only KWin hears (its fake input).
+// the click, which only KWin hears (its fake input). The window picked is
+// raised first: whatever the main window's place, it lies on top there.
 TEST_F(KWinMainWindow, PickWindowSelectsTheNativeWindowKWinPicks) {
-  const PatternClient& client = ClientNamed("covered");
+  const PatternClient& client = ClientNamed("uncovered");
+  ASSERT_EQ(RunKWinScript(R"JS(
+    var list = workspace.clientList(), n = 0;
+    for (var i = 0; i < list.length; i++) if (list[i].caption === "uncovered") { workspace.activeClient = list[i]; n++; }
+    done(n);)JS"),
+            "1");
   ClickOn(*form_->SpeedButton3, form_->SpeedButton3->rect().center());
   ASSERT_TRUE(QTest::qWaitFor([this] { return form_->PickRunning(); }, 5000));
-  // Where "covered" is not covered by "cover".
-  ASSERT_TRUE(KWinClickAt(client.left + 20, client.top + 20));
+  ASSERT_TRUE(KWinClickAt(client.left + client.width / 2, client.top + client.height / 2));
   ASSERT_TRUE(QTest::qWaitFor([this] { return !form_->PickRunning(); }, 10000));
   const TreeNodes::NodeId selected = form_->TreeView1->Selected();
   ASSERT_NE(selected, TreeNodes::kNone);
