@@ -137,10 +137,19 @@ TEST_P(KWinPictures, AreTheClientAreaExactly) {
   for (const Client& c : kClients) {
     if (GetParam() == std::string(c.title)) client = &c;
   }
+  const Bitmap32 drawn = Pattern(client->width, client->height, client->seed);
   Bitmap32 picture;
-  const KWinCapture capture = session_->CaptureWindow(window->InternalId, picture);
+  KWinCapture capture = session_->CaptureWindow(window->InternalId, picture);
+  // Xwayland hands KWin an X window's pixels on its own schedule, and no
+  // event tells when KWin's copy has caught up with what the client drew:
+  // that window's copy is asked again, boundedly, until it has.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (GetParam() == std::string("xwayland") && capture && !(picture == drawn) &&
+         std::chrono::steady_clock::now() < until) {
+    capture = session_->CaptureWindow(window->InternalId, picture);
+  }
   ASSERT_TRUE(capture) << capture.Message;
-  EXPECT_TRUE(picture == Pattern(client->width, client->height, client->seed));
+  EXPECT_TRUE(picture == drawn);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, KWinPictures, ::testing::Values("uncovered", "covered", "half-off", "xwayland"),
