@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <iterator>
@@ -173,6 +174,17 @@ TEST_F(MainWindowGrab, APictureThatGoesGivesItsMemoryBackToTheSystem) {
   constexpr std::size_t kSlack = std::size_t{4} << 20;
 #endif
 
+  // What the process holds once what other threads let go of meanwhile
+  // (the toolkit's painting threads come and go) has gone, at most a
+  // moment later; a picture kept for good is still counted then.
+  const auto HeldSettled = [](std::size_t limit) {
+    std::size_t held = HeldBytes();
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+         held > limit && std::chrono::steady_clock::now() < until; held = HeldBytes()) {
+      QTest::qWait(20);
+    }
+    return held;
+  };
   for (std::size_t i = 0; i < std::size(sizes); ++i) {
     SCOPED_TRACE(sizes[i].what);
     const auto bytes = static_cast<std::size_t>(sizes[i].width) * static_cast<std::size_t>(sizes[i].height) * 4;
@@ -187,7 +199,8 @@ TEST_F(MainWindowGrab, APictureThatGoesGivesItsMemoryBackToTheSystem) {
     PressGrab();
     ASSERT_TRUE(form_->Label6->isVisible());
     ASSERT_TRUE(Picture().Empty());
-    EXPECT_LE(HeldBytes(), before + kSlack) << "held " << (HeldBytes() - before) / 1024 << " kB beyond the start";
+    EXPECT_LE(HeldSettled(before + kSlack), before + kSlack)
+        << "held " << (HeldBytes() - before) / 1024 << " kB beyond the start";
     // The server has let go of the memory once it has handled the
     // program's requests so far (a round trip on its connection).
     ASSERT_TRUE(desktop_->Windows().WindowExists(windows[i]));
@@ -199,7 +212,8 @@ TEST_F(MainWindowGrab, APictureThatGoesGivesItsMemoryBackToTheSystem) {
     Select(small);
     PressGrab();
     ASSERT_EQ(Picture().Width(), 64);
-    EXPECT_LE(HeldBytes(), before + kSlack) << "held " << (HeldBytes() - before) / 1024 << " kB beyond the start";
+    EXPECT_LE(HeldSettled(before + kSlack), before + kSlack)
+        << "held " << (HeldBytes() - before) / 1024 << " kB beyond the start";
   }
 }
 
