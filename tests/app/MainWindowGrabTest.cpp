@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -162,18 +163,6 @@ TEST_F(MainWindowGrab, APictureThatGoesGivesItsMemoryBackToTheSystem) {
   ASSERT_TRUE(client_.IconifyAndWait(minimised));
   PressGrab();
   ASSERT_TRUE(form_->Label6->isVisible());
-  const std::size_t before = HeldBytes();
-  const std::size_t serverBefore = ServerSharedBytes();
-  ASSERT_NE(serverBefore, 0u) << "the X server's memory is not readable: run under scripts/with-display";
-  // Room for what a grab and a repaint take for themselves meanwhile; under
-  // AddressSanitizer also for its shadow of the memory touched, which it
-  // keeps. Below the smallest picture (6.9 MiB), so a kept one shows.
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr std::size_t kSlack = std::size_t{6} << 20;
-#else
-  constexpr std::size_t kSlack = std::size_t{4} << 20;
-#endif
-
   // What the process holds once what other threads let go of meanwhile
   // (the toolkit's painting threads come and go) has gone, at most a
   // moment later; a picture kept for good is still counted then.
@@ -185,6 +174,23 @@ TEST_F(MainWindowGrab, APictureThatGoesGivesItsMemoryBackToTheSystem) {
     }
     return held;
   };
+  // The start is the least held over a moment, for the same reason.
+  std::size_t before = HeldBytes();
+  for (int i = 0; i < 10; ++i) {
+    QTest::qWait(20);
+    before = std::min(before, HeldBytes());
+  }
+  const std::size_t serverBefore = ServerSharedBytes();
+  ASSERT_NE(serverBefore, 0u) << "the X server's memory is not readable: run under scripts/with-display";
+  // Room for what a grab and a repaint take for themselves meanwhile; under
+  // AddressSanitizer also for its shadow of the memory touched, which it
+  // keeps. Below the smallest picture (6.9 MiB), so a kept one shows.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr std::size_t kSlack = std::size_t{6} << 20;
+#else
+  constexpr std::size_t kSlack = std::size_t{4} << 20;
+#endif
+
   for (std::size_t i = 0; i < std::size(sizes); ++i) {
     SCOPED_TRACE(sizes[i].what);
     const auto bytes = static_cast<std::size_t>(sizes[i].width) * static_cast<std::size_t>(sizes[i].height) * 4;
