@@ -288,8 +288,8 @@ class ProgramDragOut : public ProgramLens {
   // The target's next line of one of these kinds; fails the test when it
   // ended first.
   std::string TargetSays(std::string_view kind) {
-    const std::optional<std::string> line = target_->NextLineStartingWith(kind);
-    EXPECT_TRUE(line) << "the drop target ended before saying " << kind;
+    const std::optional<std::string> line = target_->NextLineStartingWithin(kind, std::chrono::seconds(60));
+    EXPECT_TRUE(line) << "the drop target ended or did not say " << kind << " within 60 s";
     return line.value_or("");
   }
 
@@ -343,7 +343,16 @@ TEST_F(ProgramDragOut, APersonDragsTheGrabIntoAnotherProgramAsAPngAndAFile) {
   }
   ASSERT_TRUE(dragging) << "the program did not begin the drag";
   user_.MoveTo(root_, targetX + 90, 190);
-  const std::string entered = TargetSays("enter");
+  // A move the server handled before the drag held the pointer went to the
+  // target's window itself, and the drag never heard it: the hand moves on
+  // by a pixel, as a person's does, until the drag enters the target.
+  std::optional<std::string> heard = target_->NextLineStartingWithin("enter", std::chrono::milliseconds(250));
+  for (int nudge = 1; !heard && nudge <= 80; ++nudge) {
+    user_.MoveTo(root_, targetX + 90 + nudge % 2, 190);
+    heard = target_->NextLineStartingWithin("enter", std::chrono::milliseconds(250));
+  }
+  ASSERT_TRUE(heard) << "the drag never entered the drop target";
+  const std::string entered = *heard;
   EXPECT_NE(entered.find("image/png"), std::string::npos) << entered;
   EXPECT_NE(entered.find("text/uri-list"), std::string::npos) << entered;
   ASSERT_FALSE(TargetSays("move").empty());

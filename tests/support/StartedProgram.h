@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -215,6 +217,32 @@ class StartedProgram {
     return found;
   }
 
+  // The next line starting with `prefix`, waiting at most `bound` for it;
+  // none when the program ended or the bound passed first. Reads the
+  // output itself, not through the stream NextLineStartingWith reads, so a
+  // test uses one of the two on a program.
+  std::optional<std::string> NextLineStartingWithin(std::string_view prefix, std::chrono::milliseconds bound) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+      for (std::size_t end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n')) {
+        std::string line = pending_.substr(0, end + 1);
+        pending_.erase(0, end + 1);
+        if (std::string_view(line).substr(0, prefix.size()) == prefix) return line;
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+      if (out_ == nullptr || left <= 0) return std::nullopt;
+      pollfd ready{fileno(out_), POLLIN, 0};
+      const int polled = poll(&ready, 1, static_cast<int>(left));
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled <= 0) return std::nullopt;
+      char bytes[4096];
+      const ssize_t got = read(fileno(out_), bytes, sizeof bytes);
+      if (got <= 0) return std::nullopt;
+      pending_.append(bytes, static_cast<std::size_t>(got));
+    }
+  }
+
   // Whether it has ended, without waiting; its wait status is then in
   // `status`.
   bool Ended(int& status) {
@@ -245,6 +273,7 @@ class StartedProgram {
   bool reaped_ = false;
   int status_ = 0;
   FILE* out_ = nullptr;
+  std::string pending_;
 };
 
 }  // namespace vitrine::testing
